@@ -1,0 +1,33 @@
+#pragma once
+// The settings view's saving: the four fields as typed are checked before the
+// settings file is replaced, so that nothing is written that the next start
+// would read back differently than intended (other than a typed "|", which the
+// file's format cannot carry and which is kept as typed).
+#include "access/adminsettings.h"
+
+#include <QString>
+
+namespace larendo::admin {
+
+struct SettingsFields {
+    QString login;       // Edit3
+    QString password;    // Edit4
+    QString repeated;    // Edit5
+    QString testLogPath; // Edit6
+};
+
+enum class SettingsCheck {
+    Ok,              // settings holds the bytes to write
+    PasswordsDiffer, // letter case counts
+    Unstorable,      // a field holds a character the one-line Windows-1251 file cannot hold
+};
+
+struct SettingsVerdict {
+    SettingsCheck check = SettingsCheck::Ok;
+    QString message;                       // the box's text when not Ok
+    larendo::access::AdminSettings settings; // when Ok: login, the repeated password, log path
+};
+
+SettingsVerdict checkSettings(const SettingsFields &fields);
+
+} // namespace larendo::admin
