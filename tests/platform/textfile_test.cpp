@@ -21,6 +21,11 @@ TEST(TextLines, SplitAtEveryLineEnd)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(splitLines(c.content), c.lines);
+        // Decoded text splits at the same places.
+        QStringList decoded;
+        for (const QByteArray &line : c.lines)
+            decoded.append(QString::fromLatin1(line));
+        EXPECT_EQ(splitLines(QString::fromLatin1(c.content)), decoded);
     }
 }
 
