@@ -26,12 +26,12 @@ QString systemReason(const QFileDevice &file)
 {
     const QFileInfo info(fullPath);
     if (!info.dir().exists())
-        raise(QStringLiteral("Path not found"));
+        raise(ErrorKind::PathNotFound);
     if (!forWriting && !info.exists())
-        raise(QStringLiteral("File not found"));
+        raise(ErrorKind::FileNotFound);
     if (info.exists() && (info.isDir() || !(forWriting ? info.isWritable() : info.isReadable())))
-        raise(QStringLiteral("Access denied"));
-    raise(QStringLiteral("I/O error"));
+        raise(ErrorKind::AccessDenied);
+    raise(ErrorKind::IoError);
 }
 
 QByteArray joinLines(const QList<QByteArray> &lines)
