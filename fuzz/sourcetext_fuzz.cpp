@@ -3,7 +3,7 @@
 // no problem, and a sound source built into a test file reads back as a
 // source that builds the same number of questions.
 #include "admin/sourcetext.h"
-#include "testing/testfile.h"
+#include "quiz/testfile.h"
 
 #include <QDir>
 #include <QFile>
