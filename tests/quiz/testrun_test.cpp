@@ -262,6 +262,21 @@ TEST_F(TestLog, ALogThatCannotBeWrittenRaisesNamingIt)
     EXPECT_FALSE(QDir().exists(QStringLiteral("nofolder")));
 }
 
+// The log's reader is told in Russian why the line could not be written.
+TEST_F(TestLog, FailedAppendSaysWhyInRussian)
+{
+    QDir().mkpath(path(QStringLiteral("folder.txt")));
+    const std::pair<const char *, const char *> cases[] = {
+        {"nofolder\\otchet.txt", "папка не найдена"},
+        {"folder.txt", "нет доступа"},
+    };
+    for (const auto &[logPath, reason] : cases) {
+        SCOPED_TRACE(logPath);
+        const QString message = messageOf([&] { appendTestLog(logPath, "x"); });
+        EXPECT_TRUE(message.endsWith(QStringLiteral(": ") + QString::fromUtf8(reason))) << message.toStdString();
+    }
+}
+
 // The end of a run: the grade reaches users.ini whatever becomes of the log.
 TEST_F(TestLog, FinishedRunIsRecordedGradeFirst)
 {
