@@ -270,10 +270,10 @@ TEST_F(TestLog, FailedAppendSaysWhyInRussian)
         {"nofolder\\otchet.txt", "папка не найдена"},
         {"folder.txt", "нет доступа"},
     };
-    for (const auto &[logPath, reason] : cases) {
-        SCOPED_TRACE(logPath);
-        const QString message = messageOf([&] { appendTestLog(logPath, "x"); });
-        EXPECT_TRUE(message.endsWith(QStringLiteral(": ") + QString::fromUtf8(reason))) << message.toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        const QString message = messageOf([&] { appendTestLog(c.first, "x"); });
+        EXPECT_TRUE(message.endsWith(QStringLiteral(": ") + QString::fromUtf8(c.second))) << message.toStdString();
     }
 }
 
