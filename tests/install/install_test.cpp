@@ -16,6 +16,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kStaging = QStringLiteral(LARENDO_STAGING);
@@ -40,6 +42,12 @@ QStringList entries(const QString &folder)
     return found;
 }
 
+unsigned modeOf(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 // Polls condition until it holds or ms pass; its last value.
 bool waitFor(const std::function<bool()> &condition, int ms)
 {
@@ -54,7 +62,7 @@ bool waitFor(const std::function<bool()> &condition, int ms)
 
 } // namespace
 
-TEST(InstalledTree, HoldsTheProgramTheMenuEntryIconsMetadataAndTheReadOnlyCourse)
+TEST(InstalledTree, HoldsTheProgramTheMenuEntryIconsMetadataAndTheCourse)
 {
     EXPECT_TRUE(QFileInfo(staged(QStringLiteral("bin/larendo"))).isExecutable());
 
@@ -68,18 +76,16 @@ TEST(InstalledTree, HoldsTheProgramTheMenuEntryIconsMetadataAndTheReadOnlyCourse
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
         EXPECT_TRUE(QFileInfo::exists(staged(QStringLiteral("share/icons/hicolor/%1x%1/apps/larendo.png").arg(size)))) << size;
 
-    // The bundled course, whole and read-only.
+    // The bundled course, whole, with ordinary modes: a copy of it starts writable by its owner.
     const QString source = QStringLiteral(LARENDO_SOURCE_DIR "/course");
     const QString installed = staged(QStringLiteral("share/larendo/course"));
     ASSERT_FALSE(entries(source).isEmpty());
     EXPECT_EQ(entries(installed), entries(source));
     for (const QString &file : entries(source)) {
         const QFileInfo info(installed + u'/' + file);
-        if (info.isDir())
-            continue;
-        EXPECT_EQ(contents(info.filePath()), contents(source + u'/' + file)) << file.toStdString();
-        EXPECT_FALSE(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther))
-            << file.toStdString();
+        EXPECT_EQ(modeOf(info.filePath()), info.isDir() ? 0755u : 0644u) << file.toStdString();
+        if (!info.isDir())
+            EXPECT_EQ(contents(info.filePath()), contents(source + u'/' + file)) << file.toStdString();
     }
 }
 
