@@ -47,7 +47,7 @@ protected:
 TEST_F(PendingGrades, LinesReadBackAsWrittenAndOthersArePassedOver)
 {
     const QList<PendingGrade> grades = {
-        grade("Иванов", "test3", 5, kMorning.toTimeZone(QTimeZone::fromSecondsAheadOfUtc(3 * 3600))),
+        grade("Иванов", "test3", 5, QDateTime(QDate(2026, 12, 11), QTime(9, 0), Qt::OffsetFromUTC, 3 * 3600)),
         {QStringLiteral("/srv/a | b"), "student", "test10", 2, kMorning.toUTC()}, // a folder may hold the separator
     };
     keepPendingGrades(file, grades.mid(0, 1));
