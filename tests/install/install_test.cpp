@@ -171,6 +171,51 @@ TEST_F(InstalledProgram, WorksInTheCourseFolderGivenAsItsArgument)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("home/.local/share/larendo"))));
 }
 
+// The menu entry starts the program without an argument: the computer's
+// settings file sends it to the class's folder, the user's own file above it.
+TEST_F(InstalledProgram, WorksInTheFolderTheSettingsFileNames)
+{
+    larendo::platform::copyCourse(QStringLiteral(LARENDO_SOURCE_DIR "/course"), path(QStringLiteral("class/course")));
+    larendo::platform::copyCourse(QStringLiteral(LARENDO_SOURCE_DIR "/course"), path(QStringLiteral("own/course")));
+    writeFile(QStringLiteral("etc/xdg/larendo/larendo.conf"),
+              "# the class's folder\ncourse=" + path(QStringLiteral("class/course")).toUtf8() + "\n");
+    QProcessEnvironment env = program.processEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), path(QStringLiteral("etc/xdg")));
+    program.setProcessEnvironment(env);
+    start({});
+    ASSERT_TRUE(worksIn(path(QStringLiteral("class/course")))) << program.readAllStandardError().toStdString();
+    program.kill();
+    program.waitForFinished(10000);
+
+    writeFile(QStringLiteral("home/.config/larendo/larendo.conf"), "course=" + path(QStringLiteral("own/course")).toUtf8());
+    start({});
+    ASSERT_TRUE(worksIn(path(QStringLiteral("own/course")))) << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("home/.local/share/larendo/course"))));
+}
+
+// Answered in the terminal before any window system is needed: no display at all.
+TEST_F(InstalledProgram, AnswersHelpAndVersionWithoutADisplay)
+{
+    QProcessEnvironment env = program.processEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    program.setProcessEnvironment(env);
+    const struct {
+        const char *argument;
+        const char *begins;
+    } cases[] = {{"--version", "larendo " LARENDO_VERSION "\n"}, {"--help", "Использование: larendo [ПАПКА_КУРСА]"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.argument);
+        start({QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        EXPECT_TRUE(QString::fromUtf8(program.readAllStandardOutput()).startsWith(QString::fromUtf8(c.begins)));
+    }
+    EXPECT_TRUE(entries(path(QStringLiteral("start"))).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("home/.local/share/larendo"))));
+}
+
 TEST_F(InstalledProgram, RefusesAFolderThatIsNotACourseAndWritesNothing)
 {
     writeFile(QStringLiteral("papers/notes.txt"), "notes");
