@@ -52,7 +52,9 @@ void adoptFolderGroup(int fd, const QString &fullPath)
     mode_t mode = (0666 & ~processUmask()) | kOwnerReadWrite;
     if (dir.st_mode & S_IWGRP)
         mode |= S_IRGRP | S_IWGRP;
-    (void)::fchown(fd, static_cast<uid_t>(-1), dir.st_gid);
+    if (::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) {
+        // not a member of the folder's group: the file keeps the writer's
+    }
     (void)::fchmod(fd, mode);
 }
 
@@ -62,7 +64,9 @@ void adoptModeAndGroup(int fd, const QString &fullPath)
 {
     struct stat st{};
     if (::stat(QFile::encodeName(fullPath).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // not a member of the file's group: the replacement keeps the writer's
+        }
         (void)::fchmod(fd, (st.st_mode & 07777) | kOwnerReadWrite);
         return;
     }

@@ -122,6 +122,7 @@ protected:
         env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("home/.local/share")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("home/.config")));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), path(QStringLiteral("etc/xdg"))); // not the computer's settings
         env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("home/.cache")));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(path(QStringLiteral("start")));
@@ -179,9 +180,6 @@ TEST_F(InstalledProgram, WorksInTheFolderTheSettingsFileNames)
     larendo::platform::copyCourse(QStringLiteral(LARENDO_SOURCE_DIR "/course"), path(QStringLiteral("own/course")));
     writeFile(QStringLiteral("etc/xdg/larendo/larendo.conf"),
               "# the class's folder\ncourse=" + path(QStringLiteral("class/course")).toUtf8() + "\n");
-    QProcessEnvironment env = program.processEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), path(QStringLiteral("etc/xdg")));
-    program.setProcessEnvironment(env);
     start({});
     ASSERT_TRUE(worksIn(path(QStringLiteral("class/course")))) << program.readAllStandardError().toStdString();
     program.kill();
