@@ -153,6 +153,46 @@ void keepPendingGrades(const QString &file, const QList<PendingGrade> &grades)
     writeLines(file, lines);
 }
 
+QString saveFailureText(const QString &problem, bool keepFailed)
+{
+    if (keepFailed)
+        return QStringLiteral("Оценки не записаны в папку курса и не сохранены на этом компьютере: %1\n\n"
+                              "«Повторить» — попробовать записать их ещё раз; «Выйти без сохранения» — "
+                              "оценки будут потеряны.")
+            .arg(problem);
+    return QStringLiteral("Оценки не записаны в папку курса: %1\n\n"
+                          "«Повторить» — попробовать ещё раз; «Выйти без сохранения» — оценки останутся на этом "
+                          "компьютере и будут записаны при следующем запуске программы.")
+        .arg(problem);
+}
+
+SaveOutcome saveOrKeep(const std::function<void()> &save, const QList<PendingGrade> &grades, const QString &file,
+                       const std::function<SaveChoice(const QString &problem)> &ask)
+{
+    QString keepProblem;
+    for (;;) {
+        QString problem;
+        try {
+            save();
+            return {};
+        } catch (const platform::PlatformError &e) {
+            problem = e.message();
+        }
+        if (!keepProblem.isEmpty())
+            problem += QStringLiteral("; ") + keepProblem;
+        if (ask(saveFailureText(problem, !keepProblem.isEmpty())) == SaveChoice::Retry)
+            continue;
+        if (!keepProblem.isEmpty() || grades.isEmpty())
+            return {grades.isEmpty() ? SaveOutcome::Kept : SaveOutcome::Lost, problem};
+        try {
+            keepPendingGrades(file, grades);
+            return {SaveOutcome::Kept, problem};
+        } catch (const platform::PlatformError &e) {
+            keepProblem = e.message();
+        }
+    }
+}
+
 QString PendingReplay::note() const
 {
     if (written.isEmpty())

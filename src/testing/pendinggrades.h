@@ -13,6 +13,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace larendo::quiz {
 
 struct PendingGrade {
@@ -42,6 +44,31 @@ struct PendingReplay {
     // In Russian for the start-up note; empty when nothing was written.
     QString note() const;
 };
+
+// What the student chose when grades could not be written.
+enum class SaveChoice {
+    Retry,
+    LeaveUnsaved, // «Выйти без сохранения»: the grades go to the recovery file
+};
+
+struct SaveOutcome {
+    enum Status {
+        Saved, // save succeeded (perhaps after retries)
+        Kept,  // the student left; the grades are in the recovery file
+        Lost,  // the student left, and the recovery file could not take them either
+    } status = Saved;
+    QString problem; // the last failure, for Kept and Lost
+};
+
+// Runs save (which raises PlatformError on failure) until it succeeds or the
+// student, asked with the failure's text, chooses to leave; leaving keeps the
+// grades in the recovery file file. When that fails too the student is asked
+// once more, with both reasons; leaving then gives Lost. Never loops on its own.
+SaveOutcome saveOrKeep(const std::function<void()> &save, const QList<PendingGrade> &grades, const QString &file,
+                       const std::function<SaveChoice(const QString &problem)> &ask);
+
+// The text of the question: what failed and what leaving does.
+QString saveFailureText(const QString &problem, bool keepFailed);
 
 // At start, in the course folder (the current directory): writes the file's
 // grades of that folder into users.ini under its lock. Of several grades of one

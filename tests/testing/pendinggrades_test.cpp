@@ -2,6 +2,7 @@
 
 #include "access/userregistry.h"
 #include "platform/codec.h"
+#include "platform/error.h"
 #include "support/tempdir.h"
 #include "testing/testrun.h"
 
@@ -122,4 +123,52 @@ TEST_F(PendingGrades, AFolderThatStillRefusesKeepsEveryGrade)
     EXPECT_EQ(replay.written.size(), 1);
     EXPECT_EQ(ReadGrade("student", 2), 5);
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// A failed save asks until it succeeds or the student leaves; leaving keeps the
+// grades, and when even that fails the student is told they will be lost.
+TEST_F(PendingGrades, AFailedSaveAsksAndLeavingKeepsTheGrades)
+{
+    const QList<PendingGrade> grades{grade("student", "test2", 5, kMorning)};
+    struct Case {
+        const char *name;
+        int failures;                  // saves that fail before one succeeds
+        QList<SaveChoice> answers;     // what the student answers, in turn
+        bool recoveryWritable;
+        SaveOutcome::Status expected;
+        int asked;
+    } cases[] = {
+        {"saved", 0, {}, true, SaveOutcome::Saved, 0},
+        {"saved-on-retry", 2, {SaveChoice::Retry, SaveChoice::Retry}, true, SaveOutcome::Saved, 2},
+        {"left", 9, {SaveChoice::Retry, SaveChoice::LeaveUnsaved}, true, SaveOutcome::Kept, 2},
+        {"left-and-lost", 9, {SaveChoice::LeaveUnsaved, SaveChoice::LeaveUnsaved}, false, SaveOutcome::Lost, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        QDir(file).removeRecursively();
+        if (!c.recoveryWritable)
+            QDir().mkpath(file); // a folder where the file should be
+        int failures = c.failures;
+        QStringList questions;
+        const SaveOutcome outcome = saveOrKeep(
+            [&] {
+                if (failures-- > 0)
+                    larendo::platform::raise(QStringLiteral("нет доступа"));
+            },
+            grades, file,
+            [&](const QString &question) {
+                questions.append(question);
+                return c.answers.value(questions.size() - 1, SaveChoice::LeaveUnsaved);
+            });
+        EXPECT_EQ(outcome.status, c.expected);
+        EXPECT_EQ(questions.size(), c.asked);
+        if (c.expected == SaveOutcome::Kept) {
+            EXPECT_EQ(readPendingGrades(file), grades);
+            EXPECT_EQ(questions.last(), saveFailureText(QStringLiteral("нет доступа"), false));
+        }
+        if (c.expected == SaveOutcome::Lost) {
+            EXPECT_TRUE(questions.last().contains(QStringLiteral("оценки будут потеряны"))) << questions.last().toStdString();
+        }
+    }
 }
