@@ -10,4 +10,5 @@ if [ ! -d "$WORK" ]; then
   cp -r "$ROOT/course" "$WORK"
 fi
 cd "$WORK"
-exec "$ROOT/build-run/src/larendo"
+# Named as the argument: a settings file of this computer must not send it elsewhere.
+exec "$ROOT/build-run/src/larendo" "$WORK"
