@@ -109,7 +109,7 @@ public:
     void saveGradesOnLeaving();
     // Asks whether a grade save that failed is to be tried again or left, the
     // grades then kept on this computer.
-    quiz::SaveChoice askRetryOrLeave(const QString &question);
+    larendo::quiz::SaveChoice askRetryOrLeave(const QString &question);
     void readAdminSettings();
 
     // Course content.
