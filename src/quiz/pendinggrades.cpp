@@ -26,7 +26,7 @@ const QString kSeparator = QStringLiteral(" | ");
 QString lineOf(const PendingGrade &g)
 {
     return QStringList{g.courseFolder, platform::fromAnsi(g.user), QString::fromLatin1(g.testName),
-                       QString::number(g.grade), g.at.toString(Qt::ISODate)}
+                       QString::number(g.grade), g.at.toOffsetFromUtc(g.at.offsetFromUtc()).toString(Qt::ISODate)}
         .join(kSeparator);
 }
 

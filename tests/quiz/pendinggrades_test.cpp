@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 using namespace larendo::quiz;
 using larendo::access::ReadGrade;
@@ -60,6 +61,14 @@ TEST_F(PendingGrades, LinesReadBackAsWrittenAndOthersArePassedOver)
     EXPECT_EQ(readPendingGrades(file), grades);
     EXPECT_TRUE(readFile(QStringLiteral("home/larendo/pending-grades.txt"))
                     .startsWith(QString(course + QStringLiteral(" | Иванов | test3 | 5 | 2026-12-11T09:00:00+03:00\n")).toUtf8()));
+
+    // The local time of a finished test is written with its offset, so another time zone reads the same moment.
+    QFile::remove(file);
+    keepPendingGrades(file, {grade("student", "test1", 4, kMorning)});
+    const QString line = QString::fromUtf8(readFile(QStringLiteral("home/larendo/pending-grades.txt"))).trimmed();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\| 2026-12-11T\\d\\d:00:00([+-]\\d\\d:\\d\\d|Z)$")).match(line).hasMatch())
+        << line.toStdString();
+    EXPECT_EQ(readPendingGrades(file).value(0).at, kMorning);
 }
 
 // Only the latest grade of a user's test is written, and never over a newer one
