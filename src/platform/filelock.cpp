@@ -314,10 +314,16 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
         }
         if (watch.see(seen, now))
             cannotRemove = {};
-        // Watched from the start, so that a stale .rmlock beside a stale lock
-        // costs the stale time once, not twice.
-        const Seen rm = look(rmPath);
-        rmWatch.see(rm, now);
+        // Watched alongside a lock that shows no holder or stops being
+        // refreshed, so that a stale .rmlock beside a stale lock costs the
+        // stale time once, not twice; a lock that changes hands as usual
+        // costs no look at it.
+        Seen rm;
+        if (seen.present
+            && (seen.holder.isEmpty() || now - watch.since >= std::min(currentTimings.refreshEvery, currentTimings.staleAfter))) {
+            rm = look(rmPath);
+            rmWatch.see(rm, now);
+        }
         if (stale(seen, watch, now))
             cannotRemove = takeOver(lockPath, seen.signature, token, rm, rmWatch, now);
         if (now - watch.progress >= currentTimings.giveUpAfter) {
