@@ -155,6 +155,20 @@ QProcess *startChild(const Options &o, int k, const QString &self)
     return p;
 }
 
+// Starts the programs of the class and waits until each is ready.
+QList<QProcess *> startClass(const Options &o, const QString &self)
+{
+    QList<QProcess *> programs;
+    for (int k = 1; k <= o.processes; ++k)
+        programs.append(startChild(o, k, self));
+    for (QProcess *p : programs) {
+        while (!p->canReadLine() && p->state() != QProcess::NotRunning)
+            p->waitForReadyRead(30000);
+        p->readLine(); // "ready"
+    }
+    return programs;
+}
+
 // The student as another program finds it afterwards: listed once, signs in, all grades "5".
 bool verified(const QByteArray &name, const QList<QByteArray> &list)
 {
@@ -184,13 +198,8 @@ int runKillTest(const Options &o, const QString &self)
     while (killed < o.kills) {
         Options r = o;
         r.prefix = o.prefix + QStringLiteral("r%1-").arg(++round);
-        QList<QProcess *> programs;
-        for (int k = 1; k <= o.processes; ++k)
-            programs.append(startChild(r, k, self));
+        const QList<QProcess *> programs = startClass(r, self);
         for (QProcess *p : programs) {
-            while (!p->canReadLine() && p->state() != QProcess::NotRunning)
-                p->waitForReadyRead(30000);
-            p->readLine();
             p->write("g");
             p->closeWriteChannel();
         }
@@ -246,14 +255,7 @@ int runClass(Options o, const QString &self)
     if (o.kills > 0)
         return runKillTest(o, self);
 
-    QList<QProcess *> programs;
-    for (int k = 1; k <= o.processes; ++k)
-        programs.append(startChild(o, k, self));
-    for (QProcess *p : programs) {
-        while (!p->canReadLine() && p->state() != QProcess::NotRunning)
-            p->waitForReadyRead(30000);
-        p->readLine(); // "ready"
-    }
+    const QList<QProcess *> programs = startClass(o, self);
     QElapsedTimer wall;
     wall.start();
     // All at once: QProcess holds written bytes until asked to pass them on.
