@@ -11,7 +11,8 @@
 # Environment:
 #   CACHE       where the image lives (default ~/.cache/larendo/share-vm)
 #   PROGRAMS    class sizes to run (default "30 60")
-#   SHARES      which shares (default "smb nfs3 nfs4.2")
+#   SHARES      which shares (default "smb smb-nooplocks nfs3 nfs4.2")
+#   RUN_TIMEOUT seconds after which one run counts as hung (default 1800)
 #   KILLS       programs killed in the kill test (default 40)
 #   SEED        users in the folder before the class starts (default 10000)
 #   VM_MEMORY   guest memory in MiB (default 3072), VM_CPUS (default 2)
@@ -27,9 +28,10 @@ if [ "${1:-}" = "--image-only" ]; then
 fi
 BUILD="${1:-$ROOT/build}"
 PROGRAMS="${PROGRAMS:-30 60}"
-SHARES="${SHARES:-smb nfs3 nfs4.2}"
+SHARES="${SHARES:-smb smb-nooplocks nfs3 nfs4.2}"
 KILLS="${KILLS:-40}"
 SEED="${SEED:-10000}"
+RUN_TIMEOUT="${RUN_TIMEOUT:-1800}"
 VM_MEMORY="${VM_MEMORY:-3072}"
 VM_CPUS="${VM_CPUS:-2}"
 
@@ -139,6 +141,7 @@ PROGRAMS="$PROGRAMS"
 SHARES="$SHARES"
 KILLS="$KILLS"
 SEED="$SEED"
+RUN_TIMEOUT="$RUN_TIMEOUT"
 GUEST
 cat >>"$RUN/guest.sh" <<'GUEST'
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
@@ -162,40 +165,58 @@ rpc.mountd
 rpc.nfsd 8
 id teacher >/dev/null 2>&1 || useradd -M teacher
 printf 'pw\npw\n' | smbpasswd -s -a teacher
+grep -q class-nooplocks /etc/samba/smb.conf || printf '[class-nooplocks]\n   path = /srv/class\n   read only = no\n   valid users = teacher\n   force user = root\n   oplocks = no\n   level2 oplocks = no\n' >>/etc/samba/smb.conf
 smbd -D
 sleep 12 # the NFSv4 grace time
 set +x
 
 # One kind of share mounted twice, as two computers of the class would.
+# smb: the server's defaults (oplocks and leases on); smb-nooplocks: the same
+# folder shared with "oplocks = no" (no oplocks, no leases).
 mount_share() { # share mountpoint
   case "$1" in
     smb) mount -t cifs //127.0.0.1/class "$2" -o username=teacher,password=pw,nosharesock ;;
+    smb-nooplocks) mount -t cifs //127.0.0.1/class-nooplocks "$2" -o username=teacher,password=pw,nosharesock ;;
     nfs3) mount -t nfs -o vers=3,nosharecache 127.0.0.1:/srv/class "$2" ;;
     nfs4.2) mount -t nfs -o vers=4.2,nosharecache 127.0.0.1:/srv/class "$2" ;;
   esac
 }
 
-for share in $SHARES; do
-  mount_share "$share" /mnt/a && mount_share "$share" /mnt/b || { echo "RESULT $share: cannot mount"; continue; }
+# A run that hangs is ended and reported, with what the blocked processes wait in.
+run() { # share label bench-arguments...
+  share=$1 label=$2
+  shift 2
+  mount_share "$share" /mnt/a && mount_share "$share" /mnt/b || { echo "RESULT $share $label: cannot mount"; return; }
   options=$(awk '$2 == "/mnt/a" {print $3 " " $4}' /proc/mounts)
-  echo "mounted $share: $options"
-  for n in $PROGRAMS; do
-    dir="run-$share-$n-$$"
-    mkdir -p "/srv/class/$dir"
-    start=$(date +%s)
-    line=$(/host/classroom_bench --processes "$n" --seed "$SEED" --folder "/mnt/a/$dir" \
-             --folder2 "/mnt/b/$dir" --host2 other-pc 2>"/host/$dir.err" | tail -1)
-    echo "RESULT $share $n programs ($options): $line [$(( $(date +%s) - start )) s]"
-  done
-  if [ "$KILLS" -gt 0 ]; then
-    dir="kill-$share-$$"
-    mkdir -p "/srv/class/$dir"
-    line=$(/host/classroom_bench --processes 10 --seed "$SEED" --kills "$KILLS" --folder "/mnt/a/$dir" \
-             --folder2 "/mnt/b/$dir" --host2 other-pc 2>"/host/$dir.err" | tail -1)
-    echo "RESULT $share kill test ($options): $line"
+  dir="$share-$label-$$"
+  dir=$(echo "$dir" | tr ' ' '_')
+  mkdir -p "/srv/class/$dir"
+  start=$(date +%s)
+  line=$(timeout -k 10 "$RUN_TIMEOUT" /host/classroom_bench --seed "$SEED" --folder "/mnt/a/$dir" \
+           --folder2 "/mnt/b/$dir" --host2 other-pc "$@" 2>"/host/$dir.err" | tail -1)
+  if [ $(( $(date +%s) - start )) -ge "$RUN_TIMEOUT" ]; then
+    line="hung: ended after $RUN_TIMEOUT s"
+    for pid in $(ps -eo pid=,stat= | awk '$2 ~ /D/ {print $1}'); do
+      echo "== $pid $(cat /proc/$pid/cmdline | tr '\0' ' ')"
+      cat "/proc/$pid/stack"
+    done >"/host/$dir.stacks" 2>&1
+    dmesg | tail -50 >"/host/$dir.dmesg"
+    pkill -9 -f /host/classroom_bench
   fi
-  umount /mnt/a /mnt/b
+  echo "RESULT $share $label ($options): $line [$(( $(date +%s) - start )) s]"
+  umount -f /mnt/a /mnt/b || umount -l /mnt/a /mnt/b
+}
+
+for n in $PROGRAMS; do
+  for share in $SHARES; do
+    run "$share" "$n programs" --processes "$n"
+  done
 done
+if [ "$KILLS" -gt 0 ]; then
+  for share in $SHARES; do
+    run "$share" "kill test" --processes 10 --kills "$KILLS"
+  done
+fi
 echo "guest done"
 GUEST
 chmod +x "$RUN/guest.sh"
