@@ -249,7 +249,9 @@ public:
               std::unique_lock<std::mutex> guard(mutex_);
               while (!cv_.wait_for(guard, currentTimings.refreshEvery, [this] { return done_; })) {
                   QFile file(lockPath);
-                  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || !ownedBy(file.read(4096), token))
+                  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+                      continue; // a share refusing one open: the next turn tries again
+                  if (!ownedBy(file.read(4096), token))
                       return;
                   file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
               }
