@@ -346,8 +346,11 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
         // grows with what one try costs there, so that the waiters' tries do
         // not crowd out the holder's own reading and writing.
         const int lo = static_cast<int>(currentTimings.tryMin.count()), hi = static_cast<int>(currentTimings.tryMax.count());
+        // A try that hung (a server waiting out an oplock break) pushes the
+        // next one at most a second away.
         const auto tryCost = std::chrono::duration_cast<milliseconds>(Clock::now() - tryStart);
-        std::this_thread::sleep_for(milliseconds(QRandomGenerator::global()->bounded(lo, hi + 1)) + 4 * tryCost);
+        std::this_thread::sleep_for(milliseconds(QRandomGenerator::global()->bounded(lo, hi + 1))
+                                    + std::min<milliseconds>(4 * tryCost, std::chrono::seconds(1)));
     }
 }
 
