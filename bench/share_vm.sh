@@ -26,7 +26,7 @@ if [ "${1:-}" = "--image-only" ]; then
   IMAGE_ONLY=1
   shift
 fi
-BUILD="${1:-$ROOT/build}"
+BUILD="${1:-$ROOT/build-test}"
 PROGRAMS="${PROGRAMS:-30 60}"
 SHARES="${SHARES:-smb smb-nooplocks nfs3 nfs4.2}"
 KILLS="${KILLS:-40}"
