@@ -2,16 +2,25 @@
 // each registers one student "<prefix><k>" and saves that student's twelve
 // grades three times, the last time all "5". Then every name is checked.
 //
-//   classroom_bench [--processes N] [--prefix P] [--folder DIR]
-//                   [--folder2 DIR2 [--host2 NAME]]
+//   classroom_bench [--processes N] [--prefix P] [--folder DIR] [--seed USERS]
+//                   [--folder2 DIR2 [--host2 NAME]] [--kills K]
 //
-// Without --folder a new temporary folder seeded with 10,000 users is used;
-// a given folder is seeded only when it holds no users.ini. The files stay.
+// Without --folder a new temporary folder seeded with 10,000 users (--seed) is
+// used; a given folder is seeded only when it holds no users.ini. The files stay.
 // With --folder2 the second half of the programs works through DIR2 (a second
 // mount of the same share: another computer) and, with --host2, runs under
 // that host name (needs unshare and root).
 // The last line printed:
-//   classroom: N of N registered, M of M saves, 0 failed, slowest X s
+//   classroom: N of N registered, M of M saves, F failed, L lost, slowest X s
+// failed: programs that reported an error (nothing claimed); lost: students
+// whose program reported success but who are not found whole afterwards.
+//
+// With --kills K the kill test runs instead: rounds of the class in which a
+// random half of the programs is killed at a random instant, until K are
+// killed. A killed program's student must be whole or absent, any other whole;
+// afterwards, past the lock's stale time, one more change must leave no
+// temporary copy of the data beside it. Its last line:
+//   kill test: K killed, N whole, A absent, L lost, C copies left
 #include "access/signin.h"
 #include "access/store.h"
 #include "access/userlist.h"
@@ -19,6 +28,7 @@
 
 #include "platform/codec.h"
 #include "platform/error.h"
+#include "platform/filelock.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
 
@@ -27,7 +37,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -36,7 +48,6 @@ using namespace larendo::access;
 
 namespace {
 
-constexpr int kSeedUsers = 10000;
 constexpr int kSaves = 3;
 
 struct Options {
@@ -45,6 +56,8 @@ struct Options {
     QString folder;
     QString folder2;
     QString host2;
+    int seed = 10000;
+    int kills = 0;
     int child = 0; // k of a child program; 0 in the parent
 };
 
@@ -65,20 +78,25 @@ Options parse(const QStringList &args)
             o.host2 = value;
         else if (key == u"--child")
             o.child = value.toInt();
+        else if (key == u"--seed")
+            o.seed = value.toInt();
+        else if (key == u"--kills")
+            o.kills = value.toInt();
     }
     return o;
 }
 
-QByteArray studentName(const Options &o, int k) { return larendo::platform::toAnsi(o.prefix + QString::number(k)); }
+QByteArray toAnsiName(const QString &name) { return larendo::platform::toAnsi(name); }
+QByteArray studentName(const Options &o, int k) { return toAnsiName(o.prefix + QString::number(k)); }
 
-void seed(const QString &folder)
+void seed(const QString &folder, int users)
 {
     QDir::setCurrent(folder);
     if (QFileInfo::exists(QStringLiteral("users.ini")))
         return;
     QList<EncodedWrite> writes;
     QList<QByteArray> names;
-    for (int u = 0; u < kSeedUsers; ++u) {
+    for (int u = 0; u < users; ++u) {
         const QByteArray name = "student" + QByteArray::number(u);
         names.append(name);
         writes.append({name, "password", "pass" + QByteArray::number(u)});
@@ -137,6 +155,20 @@ QProcess *startChild(const Options &o, int k, const QString &self)
     return p;
 }
 
+// Starts the programs of the class and waits until each is ready.
+QList<QProcess *> startClass(const Options &o, const QString &self)
+{
+    QList<QProcess *> programs;
+    for (int k = 1; k <= o.processes; ++k)
+        programs.append(startChild(o, k, self));
+    for (QProcess *p : programs) {
+        while (!p->canReadLine() && p->state() != QProcess::NotRunning)
+            p->waitForReadyRead(30000);
+        p->readLine(); // "ready"
+    }
+    return programs;
+}
+
 // The student as another program finds it afterwards: listed once, signs in, all grades "5".
 bool verified(const QByteArray &name, const QList<QByteArray> &list)
 {
@@ -152,6 +184,64 @@ bool verified(const QByteArray &name, const QList<QByteArray> &list)
     return true;
 }
 
+// Temporary copies of the data beside it ("users.XXXXXX", "users.ini.XXXXXX").
+int leftCopies(const QString &folder)
+{
+    return static_cast<int>(
+        QDir(folder).entryList({QStringLiteral("users.??????"), QStringLiteral("users.ini.??????")}, QDir::Files).size());
+}
+
+int runKillTest(const Options &o, const QString &self)
+{
+    int killed = 0, whole = 0, absent = 0, lost = 0, round = 0;
+    QDir::setCurrent(o.folder);
+    while (killed < o.kills) {
+        Options r = o;
+        r.prefix = o.prefix + QStringLiteral("r%1-").arg(++round);
+        const QList<QProcess *> programs = startClass(r, self);
+        for (QProcess *p : programs) {
+            p->write("g");
+            p->closeWriteChannel();
+        }
+        QList<bool> wasKilled(o.processes + 1, false);
+        for (int k = 1; k <= o.processes; ++k) {
+            if (QRandomGenerator::global()->bounded(2) == 0 || killed >= o.kills)
+                continue;
+            QThread::msleep(QRandomGenerator::global()->bounded(1, 200)); // a random instant
+            programs[k - 1]->kill();
+            wasKilled[k] = true;
+            ++killed;
+        }
+        for (int k = 1; k <= o.processes; ++k) {
+            QProcess *p = programs[k - 1];
+            p->waitForFinished(600000);
+            const QByteArray out = p->readAllStandardOutput().trimmed();
+            std::fprintf(stderr, "%s", p->readAllStandardError().constData());
+            wasKilled[k] = wasKilled[k] && !out.startsWith("done"); // killed after it had finished: an ordinary run
+            delete p;
+        }
+        const QList<QByteArray> list = loadUserList();
+        for (int k = 1; k <= o.processes; ++k) {
+            const QByteArray name = studentName(r, k);
+            const bool listed = list.count(name) == 1;
+            const bool signsIn = SignInStudent(name, "pw" + name).has_value();
+            if (wasKilled[k] ? listed == signsIn && list.count(name) <= 1 : verified(name, list)) {
+                ++(listed ? whole : absent);
+            } else {
+                ++lost; // finished but not whole, or half registered
+                std::fprintf(stderr, "%s: not whole after the kill test\n", name.constData());
+            }
+        }
+    }
+    // Past the stale time one more change: nothing a kill left may remain.
+    QThread::msleep(static_cast<unsigned long>(larendo::platform::lockTimings().staleAfter.count()) + 1000);
+    RegisterUser(toAnsiName(o.prefix + QStringLiteral("last%1").arg(QRandomGenerator::global()->generate())), "pw");
+    const int copies = leftCopies(o.folder);
+    std::printf("kill test: %d killed, %d whole, %d absent, %d lost, %d copies left\n", killed, whole, absent, lost,
+                copies);
+    return lost == 0 && copies == 0 ? 0 : 1;
+}
+
 int runClass(Options o, const QString &self)
 {
     std::unique_ptr<QTemporaryDir> temp;
@@ -160,17 +250,12 @@ int runClass(Options o, const QString &self)
         temp->setAutoRemove(false);
         o.folder = temp->path();
     }
-    seed(o.folder);
+    seed(o.folder, o.seed);
     std::printf("folder %s\n", qPrintable(o.folder));
+    if (o.kills > 0)
+        return runKillTest(o, self);
 
-    QList<QProcess *> programs;
-    for (int k = 1; k <= o.processes; ++k)
-        programs.append(startChild(o, k, self));
-    for (QProcess *p : programs) {
-        while (!p->canReadLine() && p->state() != QProcess::NotRunning)
-            p->waitForReadyRead(30000);
-        p->readLine(); // "ready"
-    }
+    const QList<QProcess *> programs = startClass(o, self);
     QElapsedTimer wall;
     wall.start();
     // All at once: QProcess holds written bytes until asked to pass them on.
@@ -181,8 +266,9 @@ int runClass(Options o, const QString &self)
     for (QProcess *p : programs)
         p->closeWriteChannel();
 
-    int registered = 0, saves = 0, failed = 0;
+    int registered = 0, saves = 0, failed = 0, lost = 0;
     QList<bool> ok(o.processes + 1, false);
+    QList<bool> claimed(o.processes + 1, false); // the program reported every step done
     double slowest = 0;
     for (int k = 1; k <= o.processes; ++k) {
         QProcess *p = programs[k - 1];
@@ -194,7 +280,7 @@ int runClass(Options o, const QString &self)
         if (words.size() == 4 && words[0] == "done") {
             registered += words[1].toInt();
             saves += words[2].toInt();
-            ok[k] = words[1].toInt() == 1 && words[2].toInt() == kSaves;
+            ok[k] = claimed[k] = words[1].toInt() == 1 && words[2].toInt() == kSaves;
             slowest = qMax(slowest, words[3].toDouble());
         }
         delete p;
@@ -208,10 +294,11 @@ int runClass(Options o, const QString &self)
             std::fprintf(stderr, "%s: not found whole afterwards\n", studentName(o, k).constData());
         }
         failed += ok[k] ? 0 : 1;
+        lost += claimed[k] && !ok[k] ? 1 : 0;
     }
     const int expectedSaves = kSaves * o.processes;
-    std::printf("classroom: %d of %d registered, %d of %d saves, %d failed, slowest %.2f s\n", registered, o.processes,
-                saves, expectedSaves, failed, slowest);
+    std::printf("classroom: %d of %d registered, %d of %d saves, %d failed, %d lost, slowest %.2f s\n", registered,
+                o.processes, saves, expectedSaves, failed, lost, slowest);
     return failed == 0 ? 0 : 1;
 }
 

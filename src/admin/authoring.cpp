@@ -111,8 +111,9 @@ OpenedTest writeSourceOfTest(const QString &testPath, const QString &sourcePath)
         platform::raise(QStringLiteral("Файл \"%1\" не является файлом теста: %2")
                             .arg(QDir::toNativeSeparators(test), e.message()));
     }
-    platform::rewriteText(platform::dataPath(sourcePath), text.lines);
-    return {text.questionCount, text.notes};
+    const KeptSource kept = keptSourceText(text.lines);
+    platform::rewriteText(platform::dataPath(sourcePath), kept.lines);
+    return {text.questionCount, text.notes + kept.notes};
 }
 
 } // namespace larendo::admin

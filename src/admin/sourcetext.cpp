@@ -1,5 +1,6 @@
 #include "sourcetext.h"
 
+#include "access/store.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
 
@@ -196,6 +197,32 @@ void fromAnswerKeyBank(QList<QByteArray> &lines, QList<SourceProblem> &problems)
     }
 }
 
+// A byte that the lines cannot carry through a source text and its build.
+bool unkeepable(char c) { return c == '\0' || !access::isStorable(QByteArray(1, c)); }
+
+QString byteNote(int question, char c)
+{
+    return QStringLiteral("Вопрос %1: байт 0x%2, которого не может быть в исходном тексте, заменен пробелом")
+        .arg(question)
+        .arg(static_cast<unsigned char>(c), 2, 16, QLatin1Char('0'));
+}
+
+// Replaces every byte of the lines that the source text cannot keep by a blank, noting each.
+void blankBytes(QList<QByteArray> &lines, QStringList &notes)
+{
+    int question = 1;
+    for (QByteArray &line : lines) {
+        for (char &c : line) {
+            if (unkeepable(c)) {
+                notes.append(byteNote(question, c));
+                c = ' ';
+            }
+        }
+        if (line == "********")
+            ++question;
+    }
+}
+
 } // namespace
 
 SourceEncoding detectEncoding(const QByteArray &bytes)
@@ -239,6 +266,38 @@ SourceLines readSourceText(const QByteArray &bytes)
     if (source.answerLines)
         fromAnswerKeyBank(source.lines, source.problems);
     return source;
+}
+
+KeptSource keptSourceText(QList<QByteArray> lines)
+{
+    KeptSource kept;
+    blankBytes(lines, kept.notes);
+    int question = 1;
+    for (const QByteArray &line : lines) {
+        if (isAnswerKeyLine(line))
+            kept.notes.append(QStringLiteral("Вопрос %1: строка «%2…» будет прочитана как строка правильного ответа; "
+                                             "измените ее начало")
+                                  .arg(question)
+                                  .arg(QString::fromLatin1(kAnswerKey)));
+        if (line == "********")
+            ++question;
+    }
+    QByteArray text;
+    for (const QByteArray &line : lines)
+        text += line + "\r\n";
+    if (detectEncoding(text) == SourceEncoding::Windows1251) {
+        kept.lines = lines;
+        return kept;
+    }
+    // Bytes that happen to form UTF-8 (or begin like a mark) would be read as
+    // UTF-8: the mark says what the text is. Every byte of the code page
+    // comes back from UTF-8 as it was.
+    for (const QByteArray &line : lines)
+        kept.lines.append(platform::fromAnsi(line).toUtf8());
+    if (kept.lines.isEmpty())
+        kept.lines.append(QByteArray());
+    kept.lines.front().prepend(kUtf8Mark);
+    return kept;
 }
 
 } // namespace larendo::admin

@@ -39,4 +39,17 @@ struct SourceLines {
 // page lacks is a problem of that line.
 SourceLines readSourceText(const QByteArray &bytes);
 
+// The lines of a source text written from a test file (native layout, a
+// separator line after each question), made such that readSourceText reads
+// them back as they are and the builder can store them: a byte the source
+// text cannot keep (NUL, which would make the whole text read as UTF-16, and
+// the bytes a test file cannot store) becomes a blank, each with a note
+// naming its question; a text that would be taken for UTF-8 is written as
+// UTF-8 with a byte-order mark instead.
+struct KeptSource {
+    QList<QByteArray> lines; // to be written with CR LF after each
+    QStringList notes;       // "Вопрос N: ..."
+};
+KeptSource keptSourceText(QList<QByteArray> lines);
+
 } // namespace larendo::admin

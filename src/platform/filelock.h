@@ -7,9 +7,12 @@
 // shorter sleep. A lock is taken over when it is stale: at once when its
 // holder ran on this computer (same host name and same boot) and is gone;
 // otherwise (another computer, an empty or unreadable lock, a dangling link)
-// when it has not changed for the stale time while we watched. A holder keeps
-// its lock fresh while it works, so a live holder is never robbed. No change
-// ever runs without the lock.
+// when it has not changed for the stale time while we watched. A running
+// holder on this computer is never taken over, however long it takes; one on
+// another computer keeps its lock fresh while it works. A holder that was
+// frozen past the stale time (a suspended laptop, a paused virtual machine)
+// and robbed finds out before it replaces a file: its change is dropped and
+// done again under a fresh lock. No change ever runs without the lock.
 #include <QString>
 
 #include <chrono>
@@ -20,9 +23,23 @@ namespace larendo::platform {
 // Runs change while holding the lock of fullPath. Raises "Unable to write to
 // <fullPath>" when no lock can be made in that folder at all (missing,
 // read-only, or refusing every try while no lock stands there), and a Russian
-// "busy" message when the lock has not changed hands for the give-up time;
-// change has not run then.
+// message when the lock has not changed hands for the give-up time ("busy", or
+// naming a stale lock that cannot be removed and why); change has not run
+// then. change may run more than once (see above): it reads what it changes
+// afresh each time.
 void withFileLock(const QString &fullPath, const std::function<void()> &change);
+
+// For the file layer while a change runs under a lock on this thread; no-ops
+// otherwise. noteFileRead records the file a change read (fd: its open file,
+// -1 when there was none). beginFileChange is true the first time the change
+// is about to replace a file. confirmLockHeld, just before a file is replaced
+// or appended to, drops the change (to be done again under a fresh lock) when
+// the lock is no longer this change's or the file is not the one it read;
+// noteFileWritten records what the change wrote.
+void noteFileRead(const QString &fullPath, int fd);
+bool beginFileChange(const QString &fullPath);
+void confirmLockHeld(const QString &fullPath);
+void noteFileWritten(const QString &fullPath);
 
 // What a wait looks like to whoever shows it: called between tries while the
 // lock is busy, and once with finished set when a wait that called it ends.

@@ -1,6 +1,7 @@
 #include "textfile.h"
 
 #include "error.h"
+#include "filelock.h"
 #include "wholefile.h"
 
 #include <QDir>
@@ -10,6 +11,10 @@
 
 #include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace larendo::platform {
 
@@ -32,6 +37,16 @@ QString systemReason(const QFileDevice &file)
     if (info.exists() && (info.isDir() || !(forWriting ? info.isWritable() : info.isReadable())))
         raise(ErrorKind::AccessDenied);
     raise(ErrorKind::IoError);
+}
+
+bool syncToDisk(const QFile &file)
+{
+#ifdef Q_OS_UNIX
+    return ::fsync(file.handle()) == 0 || errno == EINVAL; // EINVAL: a file system that cannot sync
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
 }
 
 QByteArray joinLines(const QList<QByteArray> &lines)
@@ -162,7 +177,9 @@ void appendLine(const QString &fullPath, const QByteArray &line)
         adoptFolderMode(file.handle(), fullPath);
     const qint64 before = file.size();
     const QByteArray record = line + "\r\n";
-    if (file.write(record) != record.size() || !file.flush()) {
+    confirmLockHeld(fullPath);
+    // Synced: a power cut must not undo a record already reported as kept.
+    if (file.write(record) != record.size() || !file.flush() || !syncToDisk(file)) {
         // A torn record would glue the next one to it: the file goes back to what it was.
         file.resize(before);
         raiseIoError(fullPath, true);

@@ -1,10 +1,15 @@
 #include "wholefile.h"
 
+#include "filelock.h"
+
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -87,6 +92,42 @@ void adoptModeAndGroup(int, const QString &) {}
 bool renameRefusedHere(const QString &) { return false; }
 #endif
 
+// A rename is durable only once its folder is: without this a power cut may
+// bring back the file a reported save replaced.
+void syncFolder(const QString &fullPath)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(QFileInfo(fullPath).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd); // some shares refuse it for folders: the server then decides
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(fullPath);
+#endif
+}
+
+// The temporary copies a replacement killed before its rename left beside
+// the file ("<name>.XXXXXX"): full copies of the data, passwords included.
+// Called under the file's lock, so none of them is being written any more.
+void removeLeftCopies(const QString &fullPath)
+{
+    const QFileInfo target(fullPath);
+    const QString prefix = target.fileName() + u'.';
+    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-lockTimings().staleAfter.count());
+    const QFileInfoList entries = QDir(target.absolutePath()).entryInfoList({prefix + QStringLiteral("??????")},
+                                                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        const QString suffix = entry.fileName().mid(prefix.size());
+        const bool copyName = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        });
+        if (copyName && !entry.isSymLink() && entry.lastModified() < before)
+            QFile::remove(entry.filePath());
+    }
+}
+
 bool rewriteInPlace(const QString &fullPath, const QByteArray &content, QString *reason)
 {
     QFile file(fullPath);
@@ -104,8 +145,10 @@ FileRead readDataFile(const QString &fullPath)
 {
     FileRead r;
     const QFileInfo info(fullPath);
-    if (!info.exists())
+    if (!info.exists()) {
+        noteFileRead(fullPath, -1);
         return r;
+    }
     if (!info.isFile()) {
         r.status = FileRead::Refused;
         r.reason = notRegularReason();
@@ -122,6 +165,7 @@ FileRead readDataFile(const QString &fullPath)
         r.reason = file.errorString();
         return r;
     }
+    noteFileRead(fullPath, file.handle());
     r.bytes = file.readAll(); // a regular file, checked just now: its end is near
     if (r.bytes.size() > kDataFileLimit) {
         r.status = FileRead::Refused;
@@ -140,17 +184,28 @@ QString refusalMessage(const QString &fullPath, const QString &reason)
 
 bool replaceFile(const QString &fullPath, const QByteArray &content, QString *reason)
 {
+    if (beginFileChange(fullPath))
+        removeLeftCopies(fullPath);
     QSaveFile file(fullPath);
     if (file.open(QIODevice::WriteOnly)) {
         adoptModeAndGroup(file.handle(), fullPath);
-        if (file.write(content) == content.size() && file.commit())
-            return true;
+        if (file.write(content) == content.size()) {
+            confirmLockHeld(fullPath); // a robbed holder stops here; its copy is discarded
+            if (file.commit()) {
+                syncFolder(fullPath);
+                noteFileWritten(fullPath);
+                return true;
+            }
+        }
     }
     if (reason)
         *reason = file.errorString().isEmpty() ? QStringLiteral("Unknown error") : file.errorString();
-    if (renameRefusedHere(fullPath))
-        return rewriteInPlace(fullPath, content, reason);
-    return false;
+    if (!renameRefusedHere(fullPath))
+        return false;
+    confirmLockHeld(fullPath);
+    const bool rewritten = rewriteInPlace(fullPath, content, reason);
+    noteFileWritten(fullPath);
+    return rewritten;
 }
 
 void adoptFolderMode(int fd, const QString &fullPath) { adoptFolderGroup(fd, fullPath); }

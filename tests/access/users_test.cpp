@@ -7,6 +7,7 @@
 #include "platform/filelock.h"
 #include "support/tempdir.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -259,6 +260,13 @@ TEST_F(Users, KilledAtAnyInstantEveryNameIsWholeOrAbsent)
             }
         }
     }
+    // A copy of the data a kill left before its rename (names and passwords)
+    // does not outlive the stale time: the next change under the lock removes it.
+    shortStale.staleAfter = std::chrono::milliseconds(1);
+    larendo::platform::setLockTimings(shortStale);
+    EXPECT_EQ(RegisterUser("last", "pwlast").status, Registration::Registered);
+    EXPECT_EQ(QDir(dir()).entryList({QStringLiteral("users.??????"), QStringLiteral("users.ini.??????")}, QDir::Files),
+              QStringList());
 }
 
 class Progress : public InTempDir {};

@@ -359,6 +359,46 @@ TEST_F(Authoring, OpenedTestBuildsBackToTheSameFile)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("x.txt"))));
 }
 
+// A stored question holding bytes the source text cannot keep: each becomes a
+// blank with a note, and the text builds again; bytes that would make the
+// text read as UTF-8 are kept by writing it as UTF-8 with a mark.
+TEST_F(Authoring, OpenedTestNotesEveryByteItCannotKeep)
+{
+    const auto stored = [](const QByteArray &plain) {
+        QByteArray out;
+        larendo::access::crypt(plain, larendo::access::kCipherKey, out);
+        return out;
+    };
+    struct Case {
+        const char *name;
+        QByteArray question;  // as stored, decoded
+        QByteArray built;     // the question after opening and building again
+        const char *note;     // "" for none
+        bool utf8;            // the text written as UTF-8 with a mark
+    } cases[] = {
+        {"nul", QByteArray("Q\0x?", 4), "Q x?", "Вопрос 1: байт 0x00", false},
+        {"unstorable", "Q\x0Bx?", "Q x?", "Вопрос 1: байт 0x0b", false},
+        {"reads-as-utf8", "\xD0\xB0?", "\xD0\xB0?", "", true},
+        {"utf8-with-a-byte-the-code-page-lacks", "x\xC2\x98?", "x\xC2\x98?", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("t.ini"), "[inf]\r\nvsego=" + stored("1") + "\r\n[1]\r\nq=" + stored(c.question)
+                                               + "\r\na1=" + stored("A) one") + "\r\na2=" + stored("B) two")
+                                               + "\r\nap=" + stored("1") + "\r\n");
+        const OpenedTest opened = writeSourceOfTest(QStringLiteral("t.ini"), QStringLiteral("back.txt"));
+        EXPECT_TRUE(opened.notes.join(u' ').contains(QString::fromUtf8(c.note))) << opened.notes.join(u' ').toStdString();
+        EXPECT_EQ(opened.notes.isEmpty(), !*c.note);
+        EXPECT_EQ(readFile(QStringLiteral("back.txt")).startsWith("\xEF\xBB\xBF"), c.utf8);
+        const AuthoringResult r = buildTest(QStringLiteral("b"), QStringLiteral("back.txt"), {});
+        ASSERT_EQ(r.outcome, BuildOutcome::Built) << r.build.problemText().toStdString();
+        const larendo::quiz::SourceText again = larendo::quiz::sourceTextOf(readFile(QStringLiteral("b.ini")));
+        ASSERT_FALSE(again.lines.isEmpty());
+        EXPECT_EQ(again.lines.front(), QByteArray(c.built));
+        EXPECT_EQ(again.lines.mid(1), QList<QByteArray>({"A) one*", "B) two", "********"}));
+    }
+}
+
 // ---- the grade sheet
 
 class Sheet : public InTempDir {

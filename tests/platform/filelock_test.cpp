@@ -1,15 +1,19 @@
 #include "platform/filelock.h"
 
 #include "platform/error.h"
+#include "platform/inifile.h"
+#include "platform/wholefile.h"
 #include "support/tempdir.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSysInfo>
 
 #include <atomic>
+#include <csignal>
 #include <optional>
 #include <thread>
 
@@ -158,6 +162,204 @@ TEST_F(FileLock, ALiveHolderElsewhereIsNeverRobbed)
     EXPECT_TRUE(message.contains(QStringLiteral("занят"))) << message.toStdString();
     EXPECT_FALSE(ran);
     EXPECT_TRUE(QFile::exists(lock()));
+}
+
+namespace {
+
+// Counts the lock's tries, so that a test sees a wait that runs hot.
+std::function<bool(const QString &, const QByteArray &)> countingCreator(int &tries)
+{
+    return [&tries](const QString &p, const QByteArray &c) {
+        ++tries;
+        return realCreate(p, c);
+    };
+}
+
+qint64 elapsedSince(const QDateTime &start) { return start.msecsTo(QDateTime::currentDateTimeUtc()); }
+
+} // namespace
+
+// A stale lock that cannot be removed, or an unreadable one that keeps
+// changing, is reported within the give-up time with nothing written, and the
+// wait pauses between tries all along.
+TEST_F(FileLock, LocksThatCannotBeTakenOverAreReportedNeverSpunOn)
+{
+    struct Case {
+        const char *name;
+        std::function<bool(const QString &)> make; // false: not possible here
+        const char *message;
+        std::function<void(const QString &)> undo;
+    } cases[] = {
+        {"directory", [](const QString &l) { return QDir().mkpath(l + QStringLiteral("/inside")); },
+         "нельзя удалить: на его месте папка", [](const QString &l) { QDir(l).removeRecursively(); }},
+        {"immutable", [](const QString &l) {
+             QFile f(l);
+             f.open(QIODevice::WriteOnly);
+             f.close();
+             return QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), l}) == 0;
+         }, "нельзя удалить",
+         [](const QString &l) {
+             QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), l});
+             QFile::remove(l);
+         }},
+        // Unreadable as a lock and touched all the time: no holder ever shows.
+        {"unreadable-changing", [](const QString &l) { return QDir().mkpath(l); }, "занят",
+         [](const QString &l) { QDir(l).removeRecursively(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.make(lock())) {
+            c.undo(lock());
+            std::fprintf(stderr, "%s: cannot be made here, skipped\n", c.name);
+            continue;
+        }
+        std::atomic<bool> stop{false};
+        std::thread toucher([&] {
+            for (int n = 0; !stop && std::string(c.name) == "unreadable-changing"; ++n) {
+                QDir(lock()).mkdir(QString::number(n)); // the folder's time changes
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+        int tries = 0;
+        setLockCreator(countingCreator(tries));
+        bool ran = false;
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        const QString message = messageOf([&] { withFileLock(target(), [&] { ran = true; }); });
+        const qint64 waited = elapsedSince(start);
+        stop = true;
+        toucher.join();
+        setLockCreator({});
+        c.undo(lock());
+        EXPECT_FALSE(ran);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << message.toStdString();
+        EXPECT_GE(waited, 1500);
+        EXPECT_LT(waited, 4000);
+        // Every try pauses at least the shortest pause (4 ms): a spinning wait tries thousands of times.
+        EXPECT_LE(tries, 1500 / 4 + 10);
+    }
+}
+
+// A stale .rmlock (a taker that crashed) beside an empty lock (a holder that
+// crashed before writing it): both are waited out together, in one stale time.
+TEST_F(FileLock, AnEmptyLockBesideALeftRemovalLockCostsTheStaleTimeOnce)
+{
+    LockTimings t = lockTimings();
+    t.staleAfter = 600ms;
+    t.giveUpAfter = 5000ms;
+    setLockTimings(t);
+    QFile(lock()).open(QIODevice::WriteOnly);
+    {
+        QFile rm(lock() + QStringLiteral(".rmlock"));
+        ASSERT_TRUE(rm.open(QIODevice::WriteOnly));
+        rm.write(holderLine(QCoreApplication::applicationPid(), "another-pc", "another-boot"));
+    }
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    bool ran = false;
+    withFileLock(target(), [&] { ran = true; });
+    const qint64 waited = elapsedSince(start);
+    EXPECT_TRUE(ran);
+    EXPECT_GE(waited, 600);
+    EXPECT_LT(waited, 1100); // twice the stale time is what it cost before
+    EXPECT_FALSE(QFile::exists(lock() + QStringLiteral(".rmlock")));
+}
+
+namespace {
+
+// A program holding the lock of a file, frozen (SIGSTOP) in its change
+// between reading the file and writing it; host: its lock names that computer.
+class FrozenHolder {
+public:
+    FrozenHolder(const QString &file, const QByteArray &section, const QByteArray &host)
+    {
+        QStringList args{QStringLiteral("hold"), file, QString::fromLatin1(section)};
+        if (!host.isEmpty())
+            args.append(QString::fromLatin1(host));
+        process_.start(QStringLiteral(INI_WRITER_CHILD), args);
+        ready_ = process_.waitForReadyRead(10000) && process_.readLine().trimmed() == "read";
+        if (ready_)
+            ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP);
+    }
+    ~FrozenHolder() { process_.kill(); process_.waitForFinished(); }
+    bool ready() const { return ready_; }
+    // Resumes it; it then writes what it was about to write.
+    void resume()
+    {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+        process_.write("go\n");
+        process_.waitForBytesWritten(5000);
+    }
+    // Its last line once it has ended ("attempts N"), or its error.
+    QByteArray finish()
+    {
+        process_.waitForFinished(20000);
+        return (process_.readAllStandardOutput() + process_.readAllStandardError()).trimmed();
+    }
+
+private:
+    QProcess process_;
+    bool ready_ = false;
+};
+
+} // namespace
+
+// Frozen past the stale time, a holder on this computer keeps its lock: the
+// other program waits for it. One named as another computer is robbed, and
+// on waking finds out before it writes and does its change again. Either way
+// both changes are in the file.
+TEST_F(FileLock, AFrozenHolderLosesNothing)
+{
+    for (const QByteArray &host : {QByteArray(), QByteArray("another-pc")}) {
+        SCOPED_TRACE(host.isEmpty() ? "this computer" : "another computer");
+        QFile::remove(target());
+        FrozenHolder frozen(target(), "frozen", host);
+        ASSERT_TRUE(frozen.ready());
+        bool resumed = false;
+        setLockWaitHook([&](const LockWait &w) {
+            // Well past the stale time and still waiting: the frozen holder here was not robbed.
+            if (!resumed && w.waited >= 1000ms) {
+                resumed = true;
+                frozen.resume();
+            }
+        });
+        withFileLock(target(), [&] {
+            QByteArray content = readIniFile(target());
+            iniSetValue(content, "waiter", "v", "1");
+            replaceIniFile(target(), content);
+        });
+        setLockWaitHook({});
+        EXPECT_EQ(resumed, host.isEmpty()); // elsewhere: taken over after the stale time
+        if (!resumed)
+            frozen.resume();
+        EXPECT_EQ(frozen.finish(), host.isEmpty() ? "attempts 1" : "attempts 2");
+        const QByteArray content = readFile(QStringLiteral("users.ini"));
+        EXPECT_TRUE(iniHasSection(content, "frozen")) << content.constData();
+        EXPECT_TRUE(iniHasSection(content, "waiter")) << content.constData();
+    }
+}
+
+// Copies of a file that a writer killed before its rename left beside it are
+// removed at the next change under the file's lock once older than the stale
+// time; anything else stays, and nothing is removed without the lock.
+TEST_F(FileLock, LeftCopiesAreRemovedUnderTheLock)
+{
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const auto make = [&](const QString &name, const QDateTime &time) {
+        writeFile(name, "copy");
+        QFile f(path(name));
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(time, QFileDevice::FileModificationTime);
+    };
+    make(QStringLiteral("users.ini.Ab3xZ9"), old);
+    make(QStringLiteral("users.ini.young1"), QDateTime::currentDateTimeUtc());
+    make(QStringLiteral("users.ini.bak"), old);
+    make(QStringLiteral("users.ini.a-b_c1"), old);
+    make(QStringLiteral("other.ini.Ab3xZ9"), old);
+    replaceFile(target(), "unlocked");
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("users.ini.Ab3xZ9"))));
+    withFileLock(target(), [&] { replaceFile(target(), "locked"); });
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("users.ini.Ab3xZ9"))));
+    for (const char *kept : {"users.ini.young1", "users.ini.bak", "users.ini.a-b_c1", "other.ini.Ab3xZ9"})
+        EXPECT_TRUE(QFile::exists(path(QString::fromLatin1(kept)))) << kept;
 }
 
 // A holder whose lock was taken from it while it worked (judged stale during a

@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# The class folder on the kernel's own SMB and NFS clients, which this machine
+# cannot mount itself: a small Debian 12 guest under QEMU (no network device)
+# serves one folder by Samba and by the kernel NFS server (v3 and v4.2) over its
+# own loopback, mounts each share twice (two sessions, as two computers would),
+# and runs the classroom benchmark across the two mounts with two host names,
+# then the kill test. One line per share and mount options.
+#
+#   bench/share_vm.sh [build dir]            build the image if missing, then run
+#   bench/share_vm.sh --image-only           only build the image
+# Environment:
+#   CACHE       where the image lives (default ~/.cache/larendo/share-vm)
+#   PROGRAMS    class sizes to run (default "30 60")
+#   SHARES      which shares (default "smb smb-nooplocks nfs3 nfs4.2")
+#   RUN_TIMEOUT seconds after which one run counts as hung (default 1800)
+#   KILLS       programs killed in the kill test (default 40)
+#   SEED        users in the folder before the class starts (default 10000)
+#   VM_MEMORY   guest memory in MiB (default 3072), VM_CPUS (default 2)
+#   MIRROR      a Debian mirror for debootstrap (default: debootstrap's own)
+# Needs root (debootstrap), qemu-system-x86, qemu-utils and debootstrap.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+CACHE="${CACHE:-$HOME/.cache/larendo/share-vm}"
+IMAGE_ONLY=0
+if [ "${1:-}" = "--image-only" ]; then
+  IMAGE_ONLY=1
+  shift
+fi
+BUILD="${1:-$ROOT/build-test}"
+PROGRAMS="${PROGRAMS:-30 60}"
+SHARES="${SHARES:-smb smb-nooplocks nfs3 nfs4.2}"
+KILLS="${KILLS:-40}"
+SEED="${SEED:-10000}"
+RUN_TIMEOUT="${RUN_TIMEOUT:-1800}"
+VM_MEMORY="${VM_MEMORY:-3072}"
+VM_CPUS="${VM_CPUS:-2}"
+
+need() {
+  local missing=()
+  for tool in "$@"; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+  if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -q qemu-system-x86 qemu-utils debootstrap >/dev/null
+    else
+      echo "missing: ${missing[*]} (apt-get install qemu-system-x86 qemu-utils debootstrap)" >&2
+      exit 2
+    fi
+  fi
+}
+
+# The guest's first process: loads the 9p modules, mounts the host's work folder
+# and hands over to the run script there, so a new run needs no new image.
+write_init() {
+  cat >"$1" <<'EOF'
+#!/bin/sh
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev 2>/dev/null
+mkdir -p /dev/pts /dev/shm /run /tmp
+mount -t devpts devpts /dev/pts
+mount -t tmpfs tmpfs /run
+mount -t tmpfs tmpfs /tmp
+modprobe 9pnet_virtio
+modprobe 9p
+mkdir -p /host
+mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 work /host
+if [ -x /host/guest.sh ]; then
+  /host/guest.sh >/host/guest.log 2>&1
+fi
+sync
+echo o >/proc/sysrq-trigger
+sleep 5 # if the power-off did not happen: ending the first process panics, and panic=1 restarts, which ends QEMU
+EOF
+  chmod +x "$1"
+}
+
+build_image() {
+  [ -f "$CACHE/root.img" ] && [ -f "$CACHE/vmlinuz" ] && [ -f "$CACHE/initrd.img" ] && return 0
+  need debootstrap qemu-system-x86_64 mkfs.ext4
+  local rootfs="$CACHE/rootfs"
+  rm -rf "$rootfs"
+  mkdir -p "$rootfs"
+  echo "building the guest image in $CACHE (debootstrap; takes a while)" >&2
+  debootstrap --variant=minbase \
+    --include=linux-image-amd64,initramfs-tools,kmod,udev,util-linux,procps,iproute2,psmisc,samba,nfs-kernel-server,nfs-common,rpcbind,cifs-utils,libqt6core6,libinih1 \
+    bookworm "$rootfs" ${MIRROR:+"$MIRROR"} >"$CACHE/debootstrap.log" 2>&1
+  # The initrd must find a virtio disk; "most" already carries virtio, made explicit.
+  printf 'virtio_pci\nvirtio_blk\n' >>"$rootfs/etc/initramfs-tools/modules"
+  chroot "$rootfs" update-initramfs -u -k all >>"$CACHE/debootstrap.log" 2>&1
+  echo larendo-vm >"$rootfs/etc/hostname"
+  write_init "$rootfs/sbin/larendo-init"
+  # Two Samba shares of one folder would be one session per client anyway;
+  # one share, mounted twice with nosharesock, gives two sessions.
+  cat >"$rootfs/etc/samba/smb.conf" <<'EOF'
+[global]
+   server role = standalone server
+   map to guest = never
+   interfaces = lo
+   bind interfaces only = yes
+   log file = /var/log/samba/log.%m
+   max log size = 1000
+[class]
+   path = /srv/class
+   read only = no
+   valid users = teacher
+   force user = root
+EOF
+  echo '/srv/class 127.0.0.1(rw,sync,no_subtree_check,no_root_squash,fsid=1)' >"$rootfs/etc/exports"
+  mkdir -p "$rootfs/srv/class"
+  cp "$(ls "$rootfs"/boot/vmlinuz-* | tail -1)" "$CACHE/vmlinuz.new"
+  cp "$(ls "$rootfs"/boot/initrd.img-* | tail -1)" "$CACHE/initrd.img.new"
+  chmod 0644 "$CACHE/vmlinuz.new" "$CACHE/initrd.img.new"
+  rm -f "$CACHE/root.img.new"
+  mkfs.ext4 -q -F -L larendo-root -d "$rootfs" "$CACHE/root.img.new" 4G
+  mv "$CACHE/vmlinuz.new" "$CACHE/vmlinuz"
+  mv "$CACHE/initrd.img.new" "$CACHE/initrd.img"
+  mv "$CACHE/root.img.new" "$CACHE/root.img"
+  rm -rf "$rootfs"
+}
+
+mkdir -p "$CACHE"
+build_image
+[ "$IMAGE_ONLY" -eq 1 ] && exit 0
+
+CLASSROOM="$BUILD/bench/classroom_bench"
+if [ ! -x "$CLASSROOM" ]; then
+  echo "no $CLASSROOM: build the target classroom_bench first" >&2
+  exit 2
+fi
+RUN="$CACHE/run"
+rm -rf "$RUN"
+mkdir -p "$RUN/lib"
+cp "$CLASSROOM" "$RUN/classroom_bench"
+# The guest is the same Debian release; the libraries go along all the same,
+# so that a build against anything it lacks still runs.
+ldd "$CLASSROOM" | awk '/=> \//{print $3}' | grep -v -E '/(libc|libm|ld-linux[^/]*)\.so' | xargs -r cp -L -t "$RUN/lib"
+
+cat >"$RUN/guest.sh" <<GUEST
+#!/bin/sh
+PROGRAMS="$PROGRAMS"
+SHARES="$SHARES"
+KILLS="$KILLS"
+SEED="$SEED"
+RUN_TIMEOUT="$RUN_TIMEOUT"
+GUEST
+cat >>"$RUN/guest.sh" <<'GUEST'
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+export LD_LIBRARY_PATH=/host/lib
+set -x
+ip link set lo up
+hostname larendo-vm
+mkdir -p /run/rpcbind /run/samba /var/lib/nfs/rpc_pipefs /var/log/samba /srv/class /mnt/a /mnt/b
+modprobe nfsd
+modprobe cifs
+mount -t rpc_pipefs sunrpc /var/lib/nfs/rpc_pipefs
+mount -t nfsd nfsd /proc/fs/nfsd
+rpcbind -w
+rpc.statd --no-notify
+# The shortest grace and lease the server takes: a fresh server otherwise
+# refuses NFSv4 opens for its first 90 seconds.
+echo 10 >/proc/fs/nfsd/nfsv4leasetime
+echo 10 >/proc/fs/nfsd/nfsv4gracetime
+exportfs -ra
+rpc.mountd
+rpc.nfsd 8
+id teacher >/dev/null 2>&1 || useradd -M teacher
+printf 'pw\npw\n' | smbpasswd -s -a teacher
+grep -q class-nooplocks /etc/samba/smb.conf || printf '[class-nooplocks]\n   path = /srv/class\n   read only = no\n   valid users = teacher\n   force user = root\n   oplocks = no\n   level2 oplocks = no\n' >>/etc/samba/smb.conf
+smbd -D
+sleep 12 # the NFSv4 grace time
+set +x
+
+# One kind of share mounted twice, as two computers of the class would.
+# smb: the server's defaults (oplocks and leases on); smb-nooplocks: the same
+# folder shared with "oplocks = no" (no oplocks, no leases).
+mount_share() { # share mountpoint
+  case "$1" in
+    smb) mount -t cifs //127.0.0.1/class "$2" -o username=teacher,password=pw,nosharesock ;;
+    smb-nooplocks) mount -t cifs //127.0.0.1/class-nooplocks "$2" -o username=teacher,password=pw,nosharesock ;;
+    nfs3) mount -t nfs -o vers=3,nosharecache 127.0.0.1:/srv/class "$2" ;;
+    nfs4.2) mount -t nfs -o vers=4.2,nosharecache 127.0.0.1:/srv/class "$2" ;;
+  esac
+}
+
+# A run that hangs is ended and reported, with what the blocked processes wait in.
+run() { # share label bench-arguments...
+  share=$1 label=$2
+  shift 2
+  mount_share "$share" /mnt/a && mount_share "$share" /mnt/b || { echo "RESULT $share $label: cannot mount"; return; }
+  options=$(awk '$2 == "/mnt/a" {print $3 " " $4}' /proc/mounts)
+  dir="$share-$label-$$"
+  dir=$(echo "$dir" | tr ' ' '_')
+  mkdir -p "/srv/class/$dir"
+  start=$(date +%s)
+  line=$(timeout -k 10 "$RUN_TIMEOUT" /host/classroom_bench --seed "$SEED" --folder "/mnt/a/$dir" \
+           --folder2 "/mnt/b/$dir" --host2 other-pc "$@" 2>"/host/$dir.err" | tail -1)
+  if [ $(( $(date +%s) - start )) -ge "$RUN_TIMEOUT" ]; then
+    line="hung: ended after $RUN_TIMEOUT s"
+    for pid in $(ps -eo pid=,stat= | awk '$2 ~ /D/ {print $1}'); do
+      echo "== $pid $(cat /proc/$pid/cmdline | tr '\0' ' ')"
+      cat "/proc/$pid/stack"
+    done >"/host/$dir.stacks" 2>&1
+    dmesg | tail -50 >"/host/$dir.dmesg"
+    pkill -9 -f /host/classroom_bench
+  fi
+  echo "RESULT $share $label ($options): $line [$(( $(date +%s) - start )) s]"
+  umount -f /mnt/a /mnt/b || umount -l /mnt/a /mnt/b
+}
+
+for n in $PROGRAMS; do
+  for share in $SHARES; do
+    run "$share" "$n programs" --processes "$n"
+  done
+done
+if [ "$KILLS" -gt 0 ]; then
+  for share in $SHARES; do
+    run "$share" "kill test" --processes 10 --kills "$KILLS"
+  done
+fi
+echo "guest done"
+GUEST
+chmod +x "$RUN/guest.sh"
+
+echo "booting the guest (log: $RUN/console.log, $RUN/guest.log)" >&2
+timeout "${VM_TIMEOUT:-10800}" qemu-system-x86_64 -machine q35 -m "$VM_MEMORY" -smp "$VM_CPUS" \
+  -nographic -no-reboot -nic none \
+  -kernel "$CACHE/vmlinuz" -initrd "$CACHE/initrd.img" \
+  -append "root=/dev/vda rw console=ttyS0 init=/sbin/larendo-init panic=1 quiet" \
+  -drive "file=$CACHE/root.img,format=raw,if=virtio,snapshot=on" \
+  -virtfs "local,path=$RUN,mount_tag=work,security_model=none" \
+  </dev/null >"$RUN/console.log" 2>&1 || true
+grep '^RESULT' "$RUN/guest.log" | sed 's/^RESULT //' || { echo "no results: see $RUN/guest.log and $RUN/console.log" >&2; exit 1; }
