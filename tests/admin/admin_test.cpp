@@ -321,7 +321,7 @@ TEST_F(Authoring, AnExistingFileIsAskedForAndTheMessageSaysWhatWasBuilt)
 
     r = buildTest(QStringLiteral("test1"), QStringLiteral("source.txt"), [](const QString &) { return true; });
     EXPECT_EQ(r.outcome, BuildOutcome::Built);
-    EXPECT_EQ(builtText(r), QStringLiteral("Тест создан.\nФайл: %1\nВопросов: 2\nИсходный текст прочитан в кодировке Windows-1251.")
+    EXPECT_EQ(builtText(r), QStringLiteral("Создание тестов успешно завершено.\nФайл: %1\nВопросов: 2\nИсходный текст прочитан в кодировке Windows-1251.")
                                 .arg(QDir::toNativeSeparators(path(QStringLiteral("test1.ini")))));
     // A refused source asks nothing.
     writeFile(QStringLiteral("bad.txt"), "Q\r\n");
