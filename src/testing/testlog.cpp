@@ -75,6 +75,11 @@ bool neverTaken(int n, int grade, const QByteArray &user, const std::optional<Te
     return n == 1 && grade == 1 && takers && !takers->took(user);
 }
 
+QString gradeText(int n, int grade, const QByteArray &user, const std::optional<TestTakers> &takers)
+{
+    return neverTaken(n, grade, user, takers) ? kNotTakenText : QString::number(grade);
+}
+
 QString unreadableLogNote()
 {
     return QStringLiteral("Журнал тестов не прочитан: оценка 1 за тест №1 может означать, что тест ещё не пройден.");

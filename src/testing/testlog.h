@@ -3,6 +3,7 @@
 // the grade of a run answered all wrong: only the log tells the two apart.
 #include <QByteArray>
 #include <QSet>
+#include <QString>
 
 #include <optional>
 
@@ -31,6 +32,12 @@ private:
 // True when the stored grade of test n means the test was never taken: 0, or
 // test1's 1 with no run of the user in a log that could be read (takers).
 bool neverTaken(int n, int grade, const QByteArray &user, const std::optional<TestTakers> &takers);
+
+// How every view shows a test never taken.
+inline const QString kNotTakenText = QStringLiteral("\u2014");
+
+// A stored grade as the views show it: kNotTakenText for a test never taken, else the number.
+QString gradeText(int n, int grade, const QByteArray &user, const std::optional<TestTakers> &takers);
 
 // What the views say once when the log could not be read.
 QString unreadableLogNote();

@@ -286,6 +286,7 @@ TEST_F(TestLog, NeverTakenIsTest1OfOneWithoutARunInTheLog)
         SCOPED_TRACE(c.user);
         EXPECT_EQ(neverTaken(c.test, c.grade, c.user, known), c.neverTaken);
         EXPECT_EQ(neverTaken(c.test, c.grade, c.user, std::nullopt), c.whenUnknown);
+        EXPECT_EQ(gradeText(c.test, c.grade, c.user, known), c.neverTaken ? QStringLiteral("—") : QString::number(c.grade));
     }
 }
 
