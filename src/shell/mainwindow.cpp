@@ -55,6 +55,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     menuBar()->setFont(desktop::formFont("MS Sans Serif", 11));
     desktop::reachByAltKey(menuBar());
     buildViews();
+    for (QToolButton *button : {ui_.signInButton, ui_.registerButton, ui_.removeUserButton, ui_.progressBackButton,
+                                ui_.testLogBackButton, ui_.applySettingsButton, ui_.settingsBackButton})
+        button->setText(desktop::withMnemonic(button->text(), usedMnemonics_));
     const QSize designed(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     resize(designed);
     // Made smaller on a small or scaled screen; the views then scroll.
@@ -94,10 +97,17 @@ void MainWindow::buildMenu()
 {
     const auto table = shell::menuTable();
     QMenu *parents[2] = {nullptr, nullptr};
+    QString usedIn[2]; // the shortcut letters taken in the submenu being built, by level below the bar
     for (size_t i = 0; i < table.size(); ++i) {
         const shell::MenuEntry &e = table[i];
         const bool hasChildren = i + 1 < table.size() && table[i + 1].level > e.level;
-        const QString caption = QString::fromUtf8(e.caption);
+        // Every item gets an Alt-letter shortcut, unique in its menu; the bar's share the window's with the buttons.
+        if (e.level == 1 && hasChildren)
+            usedIn[1].clear();
+        if (e.level == 0)
+            usedIn[0].clear();
+        const QString caption =
+            desktop::withMnemonic(QString::fromUtf8(e.caption), e.level == 0 ? usedMnemonics_ : usedIn[e.level - 1]);
         const QIcon icon = e.icon ? QIcon(QString::fromLatin1(e.icon)) : QIcon();
         QAction *action = nullptr;
         if (hasChildren) {
@@ -317,11 +327,18 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::prepareSignIn()
 {
-    desktop::setComboItems(ui_.userChooser, access::loadUserNames());
+    showSignInAnew();
+    readAdminSettings();
+}
+
+// The sign-in view as at the first showing, without reading the settings:
+// those read at start-up hold until the next start, as the settings view says.
+void MainWindow::showSignInAnew()
+{
+    fillChooser(access::loadUserNames());
     state_.signedIn = false;
     switchViews(shell::ViewSwitch::FirstShow);
     setMenuVisible(shell::menu::kContents, false);
-    readAdminSettings();
 }
 
 void MainWindow::readAdminSettings()
@@ -341,7 +358,7 @@ void MainWindow::exitProgram() { close(); }
 
 bool MainWindow::confirmExit()
 {
-    const desktop::Message question{desktop::MessageKind::Warning, QStringLiteral("Warning"),
+    const desktop::Message question{desktop::MessageKind::Warning, desktop::captionOf(desktop::MessageKind::Warning),
                                      QStringLiteral("Вы действительно хотите выйти из программы?"),
                                      desktop::MessageButtons::OkCancel};
     return desktop::showMessage(this, question) == desktop::MessageAnswer::Ok;
@@ -384,7 +401,8 @@ void MainWindow::setNavigator(std::function<void(const QUrl &)> navigator) { nav
 
 void MainWindow::startPresentation(const content::PresentationItem &item)
 {
-    desktop::startProgram(content::commandLineBytes(item));
+    if (const QString problem = desktop::startProgram(content::commandLineBytes(item)); !problem.isEmpty())
+        desktop::showBox(this, desktop::MessageKind::Warning, problem);
 }
 
 void MainWindow::showAbout()

@@ -71,14 +71,17 @@ void MainWindow::buildProgressView()
     const QFont rowFont = formFont("Times New Roman", 19, true);
     makeLabel(ui_.progressView, "Label3", QStringLiteral("Информация об успеваемости пользователя"),
               formFont("Times New Roman", 29, true), colors::Black, 140, 24);
-    makeLabel(ui_.progressView, "Label4", QStringLiteral("Выберите имя пользователя:"), bold16, colors::Black, 60, 90);
+    QLabel *chooserLabel =
+        makeLabel(ui_.progressView, "Label4", QStringLiteral("Выберите имя пользователя:"), bold16, colors::Black, 60, 90);
     ui_.progressUserLabel = makeLabel(ui_.progressView, "Label5", QString(), bold16, colors::Yellow, 360, 90, 420, 28);
     ui_.userChooser = new QComboBox(ui_.progressView);
     ui_.userChooser->setObjectName(QStringLiteral("ComboBox1"));
     ui_.userChooser->setGeometry(360, 88, 420, 30);
     ui_.userChooser->setFont(formFont("MS Sans Serif", 16, true));
     ui_.userChooser->setVisible(false);
-    onSignal(ui_.userChooser, &QComboBox::activated, this, [this] { chooseUser(); });
+    chooserLabel->setBuddy(ui_.userChooser); // names the chooser for a screen reader
+    // A pick by the keyboard's arrows counts as one by the mouse.
+    onSignal(ui_.userChooser, &QComboBox::currentIndexChanged, this, [this] { chooseUser(); });
 
     makeLabel(ui_.progressView, "Label40", QStringLiteral("№ Теста (Темы)"), bold16, colors::White, 80, 146);
     makeLabel(ui_.progressView, "Label41", QStringLiteral("Оценка"), bold16, colors::White, 300, 146);

@@ -1,5 +1,7 @@
 #include "support/gui.h"
 
+#include "access/userregistry.h"
+
 #include "content/contenttable.h"
 #include "desktop/application.h"
 #include "desktop/controls.h"
@@ -296,11 +298,14 @@ TEST_F(Shell, MissingUserListIsEmptyUnreadableOneStopsTheShowHandler)
 
 TEST_F(Shell, UserListIsReadAtTheFirstShowingOnly)
 {
+    for (const char *name : {"Иванов", "Петров", "Сидоров"})
+        larendo::access::RegisterUser(ansi(name), "pw");
     writeFile(QStringLiteral("users"), ansi("Иванов\r\nПетров\rСидоров"));
     start();
     auto *combo = ui().userChooser;
     ASSERT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->itemText(2), QStringLiteral("Сидоров"));
+    EXPECT_EQ(combo->currentIndex(), -1); // nobody is chosen
     writeFile(QStringLiteral("users"), "one\r\n");
     mainWindow->hide();
     mainWindow->show();

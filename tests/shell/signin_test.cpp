@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTest>
@@ -156,7 +157,7 @@ TEST_F(SignIn, RegisterThenSignInAsTheNewStudent)
     click(ui().registerButton);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Information);
-    EXPECT_EQ(messages[0].caption, QStringLiteral("Information"));
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Информация"));
     EXPECT_EQ(messages[0].text, QStringLiteral("Пользователь зарегистрирован.Нажмите \"Далее>>\""));
     EXPECT_EQ(ui().userChooser->itemText(0), QStringLiteral("Иванов"));
     EXPECT_EQ(frontView(), View::SignIn); // registration signs nobody in
@@ -248,7 +249,7 @@ TEST_F(SignIn, AdministratorByExactLoginAndPassword)
     signIn(QStringLiteral("ADMIN"), QStringLiteral("secret")); // other case: a student without a section
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("Проверьте правильность имени и пароля!"));
-    EXPECT_EQ(messages[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Ошибка"));
 
     signIn(QStringLiteral("admin"), QStringLiteral("secret"));
     EXPECT_EQ(frontView(), View::Content);
@@ -317,8 +318,7 @@ TEST_F(SignIn, ClosingAfterTheAdministratorWritesNoGrades)
     ASSERT_EQ(chooser->count(), 1);
     trigger("Ni");
     chooser->setCurrentIndex(0);
-    Q_EMIT chooser->activated(0);
-    EXPECT_EQ(mainWindow->runState().grades[2], 4); // the pick showed the student's grades
+    EXPECT_EQ(ui().gradeLabels[2]->text(), QStringLiteral("4")); // the pick showed the student's grades
     mainWindow->close();
     EXPECT_TRUE(messages.size() >= 1 && messages.back().buttons == larendo::desktop::MessageButtons::OkCancel);
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), before);
