@@ -39,8 +39,6 @@ namespace {
 
 constexpr int kClientWidth = 924;
 constexpr int kClientHeight = 722;
-constexpr int kTestViewWidth = 921;
-constexpr int kTestViewHeight = 737;
 
 } // namespace
 
@@ -228,8 +226,11 @@ QFrame *MainWindow::frontPanel() const
 void MainWindow::followFrontView()
 {
     QFrame *front = frontPanel();
-    const bool fixedLayout = front == ui_.progressView || front == ui_.testView || front == ui_.signInView || front == ui_.settingsView;
-    client_->setMinimumSize(fixedLayout ? QSize(kClientWidth, kClientHeight) : QSize(0, 0));
+    // A view drawn in fixed places scrolls in a window smaller than it; the test view shrinks to a least size.
+    const bool fixedLayout = front == ui_.progressView || front == ui_.signInView || front == ui_.settingsView;
+    client_->setMinimumSize(fixedLayout ? designedSize(front)
+                            : front == ui_.testView ? ui_.testView->minimumSizeHint()
+                                                    : QSize(0, 0));
     // Only a view with a text cursor repaints at idle, so only such a view sends the
     // browser out; going out costs a new native window, which a user may see flicker.
     if (front == ui_.contentView || front == ui_.signInView || front == ui_.settingsView)
@@ -297,7 +298,32 @@ void MainWindow::layoutViews()
     const QRect area = client_->rect();
     for (QFrame *p : {ui_.contentView, ui_.progressView, ui_.signInView, ui_.testLogView, ui_.settingsView})
         p->setGeometry(area);
-    ui_.testView->setGeometry(0, 0, kTestViewWidth, kTestViewHeight);
+    ui_.testView->setGeometry(area);
+    // The views drawn in fixed places keep their look and stand in the middle of a larger window.
+    for (QFrame *view : {ui_.progressView, ui_.signInView, ui_.settingsView}) {
+        const QSize designed = designedSize(view);
+        const QPoint offset(std::max(0, (area.width() - designed.width()) / 2),
+                            std::max(0, (area.height() - designed.height()) / 2));
+        for (QWidget *child : view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const QVariant drawnAt = child->property("drawnAt");
+            if (!drawnAt.isValid())
+                child->setProperty("drawnAt", child->pos());
+            child->move((drawnAt.isValid() ? drawnAt.toPoint() : child->pos()) + offset);
+        }
+    }
+}
+
+// What a view drawn in fixed places needs: its controls and a margin.
+QSize MainWindow::designedSize(QFrame *view) const
+{
+    QRect used;
+    for (const QWidget *child : view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const QVariant drawnAt = child->property("drawnAt");
+        const QPoint at = drawnAt.isValid() ? drawnAt.toPoint() : child->pos();
+        if (!child->isHidden() || child == ui_.userChooser)
+            used |= QRect(at, child->size());
+    }
+    return QSize(std::max(used.right() + 16, 0), std::max(used.bottom() + 16, 0));
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

@@ -158,6 +158,7 @@ private:
     void buildSettingsView();
     void buildSignInView();
     void layoutViews();
+    QSize designedSize(QFrame *view) const;
     QFrame *panel(larendo::shell::View view) const;
     void setMenuVisible(const char *name, bool visible);
     QFrame *frontPanel() const;

@@ -323,15 +323,21 @@ TEST_F(Shell, MissingSettingsFileIsReportedAfterTheSignInViewIsReady)
     EXPECT_FALSE(item("N0")->isVisible());
 }
 
-TEST_F(Shell, ResizingKeepsTheTestViewSize)
+TEST_F(Shell, ResizingGrowsEveryView)
 {
     start();
     mainWindow->resize(1200, 900);
     QCoreApplication::processEvents();
     const QSize client = mainWindow->centralWidget()->size();
-    for (const View p : {View::Content, View::Progress, View::SignIn, View::TestLog, View::Settings})
+    for (const View p : {View::Content, View::Progress, View::Test, View::SignIn, View::TestLog, View::Settings})
         EXPECT_EQ(view(p)->size(), client) << p;
-    EXPECT_EQ(ui().testView->size(), QSize(921, 737));
+    // A view drawn in fixed places stands in the middle of the larger window.
+    const QWidget *heading = ui().signInView->findChild<QWidget *>(QStringLiteral("Label37"));
+    ASSERT_TRUE(heading);
+    EXPECT_GT(heading->x(), 200 + 100); // drawn at 200
+    mainWindow->resize(940, 780);
+    QCoreApplication::processEvents();
+    EXPECT_LT(heading->x(), 200 + 100);
 }
 
 TEST_F(Shell, TitleScreenShowsTheMainWindowWhenItCloses)
