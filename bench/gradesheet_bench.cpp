@@ -51,7 +51,7 @@ void LoadGradeSheet(benchmark::State &state)
 {
     course(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const larendo::admin::GradeSheet sheet = larendo::admin::loadGradeSheet({1, 2, 3, 4, 5});
+        const larendo::admin::GradeSheet sheet = larendo::admin::loadGradeSheet({1, 2, 3, 4, 5}, "data\\otchet.txt");
         benchmark::DoNotOptimize(larendo::admin::gradeSheetCsv(sheet));
         if (sheet.rows.size() != state.range(0))
             state.SkipWithError("rows missing");

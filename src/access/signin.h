@@ -9,11 +9,10 @@
 
 namespace larendo::access {
 
-// A student's sign-in from one read of users.ini and one of the list: the
-// record when the typed password matches the stored one exactly, nothing
-// otherwise. A name without a stored password never matches, whatever was
-// typed; nor does one missing from the list (what a registration or removal
-// cut short leaves).
+// A student's sign-in from one read of users.ini alone: the record when the
+// typed password matches the stored one exactly, nothing otherwise. A name
+// without a stored password never matches, whatever was typed; the list file
+// plays no part (it may be missing, old, or lack the name).
 std::optional<UserRecord> SignInStudent(const QByteArray &name, const QByteArray &typed);
 
 } // namespace larendo::access

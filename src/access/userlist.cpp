@@ -1,10 +1,12 @@
 #include "userlist.h"
 
 #include "platform/codec.h"
+#include "platform/inifile.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <cstring>
 
@@ -13,6 +15,15 @@ namespace larendo::access {
 namespace {
 
 QString listPath() { return platform::dataPath(QByteArray(kUserListFile)); }
+QString registryPath() { return platform::dataPath(QByteArray(kUserRegistryFile)); }
+
+QByteArray folded(const QByteArray &name)
+{
+    QByteArray f = name;
+    for (char &c : f)
+        c = static_cast<char>(platform::foldAnsi(static_cast<unsigned char>(c)));
+    return f;
+}
 
 } // namespace
 
@@ -55,7 +66,58 @@ bool linesHold(const QByteArray &content, const QByteArray &name)
     return false;
 }
 
-QStringList loadUserNames() { return platform::splitLines(platform::fromAnsi(loadUserListText())); }
+QList<QByteArray> registeredIn(const QByteArray &registry) { return platform::iniSectionsWithKey(registry, "password"); }
+
+namespace {
+
+// The registered users split by whether the list holds their line.
+struct Split {
+    QList<QByteArray> listed;   // as the lines spell them, in list order, each once
+    QList<QByteArray> unlisted; // as the sections spell them, in users.ini order
+};
+
+Split splitByList(const QList<QByteArray> &listLines, const QByteArray &registry)
+{
+    const QList<QByteArray> sections = registeredIn(registry);
+    QSet<QByteArray> registered;
+    for (const QByteArray &name : sections)
+        registered.insert(folded(name));
+    Split split;
+    QSet<QByteArray> listed;
+    for (const QByteArray &line : listLines) {
+        const QByteArray key = folded(line);
+        if (!line.isEmpty() && registered.contains(key) && !listed.contains(key)) {
+            listed.insert(key);
+            split.listed.append(line);
+        }
+    }
+    for (const QByteArray &name : sections) {
+        if (!name.isEmpty() && !listed.contains(folded(name)))
+            split.unlisted.append(name);
+    }
+    return split;
+}
+
+} // namespace
+
+QList<QByteArray> registeredUsers(const QList<QByteArray> &listLines, const QByteArray &registry)
+{
+    Split split = splitByList(listLines, registry);
+    return split.listed + split.unlisted;
+}
+
+QList<QByteArray> unlistedUsers(const QList<QByteArray> &listLines, const QByteArray &registry)
+{
+    return splitByList(listLines, registry).unlisted;
+}
+
+QList<QByteArray> loadRegisteredUsers()
+{
+    const QByteArray registry = platform::readIniContent(registryPath());
+    return registeredUsers(loadUserList(), registry);
+}
+
+QStringList loadUserNames() { return platform::fromAnsiLines(loadRegisteredUsers()); }
 
 QByteArray loadUserListText()
 {
@@ -64,7 +126,5 @@ QByteArray loadUserListText()
         return {};
     return platform::loadText(path);
 }
-
-bool userListHolds(const QByteArray &name) { return linesHold(loadUserListText(), name); }
 
 } // namespace larendo::access

@@ -1,6 +1,8 @@
 #pragma once
 // The user list file "users": one registered name per line, in order of
-// registration, Windows-1251, every line ended by CR LF.
+// registration, Windows-1251, every line ended by CR LF. The list is the
+// order of names, not the proof of one: a name is registered when users.ini
+// holds its section with a password (see userregistry.h).
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
@@ -10,23 +12,34 @@ namespace larendo::access {
 inline constexpr const char *kUserListFile = "users";
 inline constexpr const char *kUserRegistryFile = "\\users.ini";
 
-// The names in the list. A missing file is an empty list (a fresh course
-// folder has none); one that exists but cannot be read raises
-// "Cannot open file ...".
+// The lines of the list. A missing file is an empty list (a fresh course
+// folder, or one whose list was deleted); one that exists but cannot be read
+// raises "Cannot open file ...".
 QList<QByteArray> loadUserList();
-
-// The names decoded for the chooser, split at the same line ends as
-// loadUserList: one decoder and one pass for the whole list.
-QStringList loadUserNames();
 
 // The list file's text as it stands; a missing file is empty.
 QByteArray loadUserListText();
 
-// True when a line of the list equals name in any letter case; the list is
-// read once and searched where it lies, line by line.
-bool userListHolds(const QByteArray &name);
-
-// The same search in content already read.
+// True when a line of the content equals name in any letter case; searched
+// where it lies, line by line.
 bool linesHold(const QByteArray &content, const QByteArray &name);
+
+// The registered names of users.ini content, as the sections write them.
+QList<QByteArray> registeredIn(const QByteArray &registry);
+
+// The registered users in the order a class knows them: the lines of the list
+// that name one (each name once, spelt as the line spells it), then those
+// whose line is missing, in the order of users.ini. Lines naming nobody are
+// left out.
+QList<QByteArray> registeredUsers(const QList<QByteArray> &listLines, const QByteArray &registry);
+
+// The registered users the list has no line for, in the order of users.ini.
+QList<QByteArray> unlistedUsers(const QList<QByteArray> &listLines, const QByteArray &registry);
+
+// The same from the two files as they are now.
+QList<QByteArray> loadRegisteredUsers();
+
+// loadRegisteredUsers decoded, for the chooser.
+QStringList loadUserNames();
 
 } // namespace larendo::access

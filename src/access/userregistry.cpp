@@ -17,48 +17,94 @@ namespace {
 QString registryPath() { return platform::dataPath(QByteArray(kUserRegistryFile)); }
 QString listPath() { return platform::dataPath(QByteArray(kUserListFile)); }
 
-// Position of the first line equal to name in any letter case; -1 when none.
-qsizetype lineOf(const QList<QByteArray> &list, const QByteArray &name)
+} // namespace
+
+// The two files are kept consistent across a crash at any instant by the order
+// of their replacements, users.ini being the word that counts: a registration
+// writes the section first and then the line, a removal erases the section
+// first and then the line. A crash between the two leaves either a section
+// without a line, which is a registered user whose line the next write of the
+// list adds back, or a line without a section, which names nobody: it is not
+// shown, a registration of that name uses it again, and a removal drops it.
+// Both files change under the one lock of users.ini.
+
+namespace {
+
+// The character at i, a surrogate pair taken whole.
+QString characterAt(const QString &text, qsizetype i)
 {
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (platform::equalsIgnoreCaseAnsi(list[i], name))
-            return i;
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return text.mid(i, 2);
+    return text.mid(i, 1);
+}
+
+// The first character of text that cannot be stored, or none.
+NewUserCheck checkCharacters(const QString &text, bool inPassword)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        Refusal refusal = Refusal::None;
+        if (c.category() == QChar::Other_Control)
+            refusal = Refusal::ControlCharacter;
+        else if (!inPassword && (c == u'[' || c == u']' || c == u'|'))
+            refusal = Refusal::ForbiddenCharacter;
+        else if (!platform::isAnsiEncodable(characterAt(text, i)))
+            refusal = Refusal::UnencodableCharacter;
+        if (refusal != Refusal::None)
+            return {refusal, characterAt(text, i), inPassword};
     }
-    return -1;
+    return {};
 }
 
 } // namespace
 
-// The two files are kept consistent across a crash at any instant by the order
-// of their replacements, the list being the last word: a registration writes
-// the section first and then the line, a removal drops the line first and then
-// the section. A crash between the two leaves only a section without a line,
-// which counts as absent: nobody signs in with it, it is not in the chooser,
-// and a registration of that name replaces it. A line without a section (left
-// by earlier versions, which erased first) is completed the same way.
-// Both files change under the one lock of users.ini.
-
-NameCheck checkNewUser(const QString &name, const QString &password, const QString &adminLogin)
+NewUserCheck checkNewUser(const QString &name, const QString &password, const QString &adminLogin)
 {
-    if (name.isEmpty() || name.front().isSpace() || name.back().isSpace())
-        return NameCheck::Invalid;
-    for (const QChar c : name) {
-        if (c == u'[' || c == u']' || c.category() == QChar::Other_Control)
-            return NameCheck::Invalid;
-        if (c == u'|')
-            return NameCheck::Invalid; // the test log separates its fields by it
-    }
-    for (const QChar c : password) {
-        if (c.category() == QChar::Other_Control)
-            return NameCheck::Invalid; // could not be kept on one line of users.ini
-    }
-    if (!platform::isAnsiEncodable(name) || !platform::isAnsiEncodable(password))
-        return NameCheck::Invalid;
+    if (name.isEmpty())
+        return {Refusal::EmptyName};
+    if (name.front().isSpace() || name.back().isSpace())
+        return {Refusal::BlankAtEdge};
+    if (const NewUserCheck c = checkCharacters(name, false); !c.ok())
+        return c;
+    if (name.size() > kMaxUserNameLength)
+        return {Refusal::TooLong};
     if (!adminLogin.isEmpty() && name.compare(adminLogin, Qt::CaseInsensitive) == 0)
-        return NameCheck::Invalid; // such a student could never sign in
+        return {Refusal::AdministratorName};
     if (password.isEmpty())
-        return NameCheck::EmptyPassword;
-    return NameCheck::Ok;
+        return {Refusal::EmptyPassword};
+    return checkCharacters(password, true);
+}
+
+QString refusalText(const NewUserCheck &check)
+{
+    // A control character shows as nothing: its code names it.
+    const QString shown = check.refusal == Refusal::ControlCharacter
+                              ? QStringLiteral("с кодом %1").arg(check.character.isEmpty() ? 0 : check.character[0].unicode())
+                              : QStringLiteral("«%1»").arg(check.character);
+    const QString where = check.inPassword ? QStringLiteral("Пароль") : QStringLiteral("Имя пользователя");
+    switch (check.refusal) {
+    case Refusal::None:
+        return {};
+    case Refusal::EmptyName:
+        return QStringLiteral("Введите имя пользователя.");
+    case Refusal::BlankAtEdge:
+        return QStringLiteral("Имя пользователя не должно начинаться или заканчиваться пробелом.");
+    case Refusal::ForbiddenCharacter:
+    case Refusal::ControlCharacter:
+        return QStringLiteral("%1 не может содержать символ %2.").arg(where, shown);
+    case Refusal::UnencodableCharacter:
+        return QStringLiteral("%1 не может содержать символ %2: его нельзя сохранить в файлах курса (кодировка Windows-1251).")
+            .arg(where, shown);
+    case Refusal::TooLong:
+        return QStringLiteral("Имя пользователя слишком длинное: допускается не более %1 символов.").arg(kMaxUserNameLength);
+    case Refusal::AdministratorName:
+        return QStringLiteral("Это имя администратора: студент с таким именем не сможет войти. Выберите другое имя.");
+    case Refusal::EmptyPassword:
+        return QStringLiteral("Введите пароль.");
+    case Refusal::AlreadyRegistered:
+        return QStringLiteral("Пользователь с таким именем уже зарегистрирован.");
+    }
+    return {};
 }
 
 RegistrationResult RegisterUser(const QByteArray &name, const QByteArray &password)
@@ -69,22 +115,23 @@ RegistrationResult RegisterUser(const QByteArray &name, const QByteArray &passwo
     RegistrationResult result;
     platform::withFileLock(registryPath(), [&] {
         QByteArray registry = platform::readIniFile(registryPath());
-        QByteArray listText = loadUserListText();
-        const bool listed = linesHold(listText, name);
-        const bool hasSection = platform::iniHasSection(registry, name);
-        if (listed && hasSection) {
+        if (decodedValueIn(registry, name, "password")) {
             result.status = Registration::AlreadyRegistered;
             return;
         }
-        if (hasSection)
-            platform::iniEraseSection(registry, name); // left by a registration or removal cut short
+        if (platform::iniHasSection(registry, name))
+            platform::iniEraseSection(registry, name); // grades saved without a password: nobody's
         appendEncodedSectionIn(registry, writes);
         platform::replaceIniFile(registryPath(), registry);
-        if (!listed) {
-            listText = platform::withLineAppended(listText, name);
+        // The list keeps its lines as they are; the names it lacks, this one
+        // among them unless a leftover line holds it, go to its end.
+        QByteArray listText = loadUserListText();
+        const QList<QByteArray> missing = unlistedUsers(platform::splitLines(listText), registry);
+        if (!missing.isEmpty()) {
+            listText = platform::withLineAppended(listText, missing.join("\r\n"));
             platform::saveText(listPath(), listText);
         }
-        result.list = platform::splitLines(listText);
+        result.list = registeredUsers(platform::splitLines(listText), registry);
     });
     return result;
 }
@@ -99,14 +146,10 @@ RemovalResult RemoveUser(const QByteArray &name, const QByteArray &password)
             result.status = Removal::WrongPassword;
             return;
         }
-        QList<QByteArray> list = loadUserList();
-        const qsizetype line = lineOf(list, name);
-        if (line >= 0)
-            list.removeAt(line);
-        platform::saveLines(listPath(), list);
         platform::iniEraseSection(registry, name);
         platform::replaceIniFile(registryPath(), registry);
-        result.list = list;
+        result.list = registeredUsers(loadUserList(), registry);
+        platform::saveLines(listPath(), result.list);
     });
     return result;
 }

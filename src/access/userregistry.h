@@ -3,8 +3,9 @@
 // password and test1 ... test12, every value encoded by the store; and the
 // list file "users" beside it. The course folder may be shared by several
 // computers: every change is read, change, write under a lock beside the file,
-// and applies its one change to what is on disk. A name counts as registered
-// when it has both a section and a line in the list.
+// and applies its one change to what is on disk. A name is registered when
+// users.ini holds its section with a password, whatever the list says: the
+// list only keeps the order of names.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -13,34 +14,58 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace larendo::access {
 
 using GradeArray = std::array<std::uint8_t, 13>; // [1] ... [12]
 
-enum class NameCheck {
-    Ok,
-    Invalid, // a section header cannot carry it unchanged, Windows-1251 cannot hold it, it holds
-             // the test log's "|", or it is the administrator's login
-    EmptyPassword, // anyone at the next computer could sign in as that student
+// Why a name and password typed for registration are refused.
+enum class Refusal {
+    None,
+    EmptyName,
+    BlankAtEdge,          // a blank before or after the name
+    ForbiddenCharacter,   // "[", "]" or "|" in the name (a section header or the test log would change)
+    ControlCharacter,     // in the name or the password: it could not stay on one line
+    UnencodableCharacter, // in the name or the password: Windows-1251 cannot hold it
+    TooLong,              // more than kMaxUserNameLength characters
+    AdministratorName,    // the administrator's login in any letter case: such a student could never sign in
+    EmptyPassword,        // anyone at the next computer could sign in as that student
+    AlreadyRegistered,
 };
 
-// Tests a name and password typed for registration. A name equal to the
-// administrator's login in any letter case is refused too.
-NameCheck checkNewUser(const QString &name, const QString &password, const QString &adminLogin = {});
+inline constexpr int kMaxUserNameLength = 64;
+
+struct NewUserCheck {
+    NewUserCheck() = default;
+    NewUserCheck(Refusal r, QString c = {}, bool password = false) : refusal(r), character(std::move(c)), inPassword(password) {}
+    Refusal refusal = Refusal::None;
+    QString character;     // the character at fault, for the character refusals
+    bool inPassword = false; // the character is in the password, not the name
+    bool ok() const { return refusal == Refusal::None; }
+};
+
+// Tests a name and password typed for registration.
+NewUserCheck checkNewUser(const QString &name, const QString &password, const QString &adminLogin = {});
+
+// The Russian text that tells the student why, naming the character at fault.
+QString refusalText(const NewUserCheck &check);
 
 enum class Registration {
     Registered,
-    AlreadyRegistered, // a line of the list and a section, in any letter case
+    AlreadyRegistered, // a section with a password, in any letter case, whatever the list says
 };
 
 struct RegistrationResult {
     Registration status = Registration::Registered;
-    QList<QByteArray> list; // the list on disk after the change
+    QList<QByteArray> list; // the registered users after the change, as the chooser shows them (empty when refused)
 };
 
-// Writes the section (password as given, test1 "1", test2 ... test12 "0")
-// and appends the name to the list. The name must have passed checkNewUser.
+// Writes the section (password as given, test1 "1", test2 ... test12 "0"),
+// then the list: the name's line when it has none (a line left by a removal
+// cut short is used again), and the line of every registered name the list
+// lacks. A section without a password is replaced. The name must have passed
+// checkNewUser.
 RegistrationResult RegisterUser(const QByteArray &name, const QByteArray &password);
 
 enum class Removal {
@@ -50,11 +75,12 @@ enum class Removal {
 
 struct RemovalResult {
     Removal status = Removal::Removed;
-    QList<QByteArray> list; // the list on disk after the change (empty when refused)
+    QList<QByteArray> list; // the list on disk after the change: the registered users (empty when refused)
 };
 
-// Erases the section and deletes the first list line equal to the name in any
-// letter case, when the password matches the stored one exactly.
+// When the password matches the stored one exactly: erases the section, then
+// writes the list without the name's lines and without lines naming nobody,
+// with every registered name it lacks added back.
 RemovalResult RemoveUser(const QByteArray &name, const QByteArray &password);
 
 // The key of test n (1 ... 12) in a user's section, "test" + n; it is also

@@ -50,7 +50,7 @@ AuthoringResult buildTest(const QString &testName, const QString &sourcePath, co
 
 QString builtText(const AuthoringResult &result)
 {
-    QString text = QStringLiteral("Тест создан.\nФайл: %1\nВопросов: %2\nИсходный текст прочитан в кодировке %3")
+    QString text = QStringLiteral("Создание тестов успешно завершено.\nФайл: %1\nВопросов: %2\nИсходный текст прочитан в кодировке %3")
                        .arg(QDir::toNativeSeparators(result.testFile))
                        .arg(result.build.questionCount)
                        .arg(encodingName(result.encoding));

@@ -52,8 +52,8 @@ using ConfirmReplace = std::function<bool(const QString &testFile)>;
 // cannot be read ("File not found" ...) or the test file cannot be written.
 AuthoringResult buildTest(const QString &testName, const QString &sourcePath, const ConfirmReplace &confirm);
 
-// The information box's text after a build: where the file is, how many
-// questions, how the source was read.
+// The information box's text after a build: the system's own first line, then
+// where the file is, how many questions, how the source was read.
 QString builtText(const AuthoringResult &result);
 
 // The error box's text for a refused source: the problems by line number,

@@ -7,6 +7,7 @@
 #include "platform/convert.h"
 #include "platform/error.h"
 #include "platform/textfile.h"
+#include "quiz/testtakers.h"
 
 namespace larendo::admin {
 
@@ -20,7 +21,10 @@ int gradeOf(const std::optional<QByteArray> &stored, int test, QStringList &prob
         problems.append(QStringLiteral("нет оценки %1").arg(QString::fromLatin1(key)));
         return kUnreadable;
     }
-    const std::optional<int> value = platform::intOf(*stored);
+    // The low eight bits, as sign-in, the progress view and the unlocking read a grade.
+    std::optional<int> value = platform::intOf(*stored);
+    if (value)
+        value = *value & 0xFF;
     if (!value) {
         problems.append(QStringLiteral("оценка %1 «%2» не является числом").arg(QString::fromLatin1(key), platform::fromAnsi(*stored)));
         return kUnreadable;
@@ -89,11 +93,17 @@ QString htmlEscaped(const QString &text) { return text.toHtmlEscaped(); }
 
 } // namespace
 
-GradeSheet loadGradeSheet(const QList<int> &tests)
+GradeSheet loadGradeSheet(const QList<int> &tests, const QByteArray &testLogPath)
 {
     GradeSheet sheet;
     sheet.tests = tests;
-    const QList<QByteArray> users = access::loadUserList();
+    // The registered users; where users.ini cannot tell, the list's names, each row saying why.
+    QList<QByteArray> users;
+    try {
+        users = access::loadRegisteredUsers();
+    } catch (const platform::PlatformError &) {
+        users = access::loadUserList();
+    }
     // One read of users.ini for the whole sheet, so that no sheet mixes two states of the file.
     std::optional<access::EncodedFileSnapshot> registry;
     QString failure;
@@ -111,6 +121,18 @@ GradeSheet loadGradeSheet(const QList<int> &tests)
         else
             sheet.rows.append({platform::fromAnsi(user), QList<int>(tests.size(), kUnreadable), failure});
     }
+    // Registration stores test1 as 1: without a run of the user in the test log it was never taken.
+    const qsizetype first = tests.indexOf(1);
+    if (first >= 0) {
+        const std::optional<quiz::TestTakers> takers = quiz::TestTakers::load(testLogPath, access::testKey(1));
+        if (!takers)
+            sheet.note = quiz::unreadableLogNote();
+        for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
+            GradeRow &row = sheet.rows[r];
+            if (row.grades[first] == 1 && quiz::neverTaken(1, 1, platform::toAnsi(row.name), takers))
+                row.grades[first] = kNotTaken;
+        }
+    }
     sheet.means = meansOf(sheet.rows, tests.size());
     return sheet;
 }
@@ -119,7 +141,7 @@ QString cellText(int grade)
 {
     if (grade == kUnreadable)
         return QStringLiteral("?");
-    return grade == kNotTaken ? QString() : QString::number(grade);
+    return grade == kNotTaken ? quiz::kNotTakenText : QString::number(grade);
 }
 
 QString meanText(const std::optional<double> &mean)
@@ -149,6 +171,8 @@ QByteArray gradeSheetCsv(const GradeSheet &sheet)
         means.append(meanText(mean));
     means.append(QString());
     lines.append(means.join(u';'));
+    if (!sheet.note.isEmpty())
+        lines.append(csvField(sheet.note));
     return "\xEF\xBB\xBF" + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
 }
 
@@ -173,7 +197,10 @@ QString gradeSheetHtml(const GradeSheet &sheet, const QDateTime &at)
     html += QStringLiteral("<tr><th align=\"left\">%1</th>").arg(kMeanCaption);
     for (const std::optional<double> &mean : sheet.means)
         html += QStringLiteral("<th>%1</th>").arg(meanText(mean));
-    return html + QStringLiteral("<th></th></tr></table></body></html>");
+    html += QStringLiteral("<th></th></tr></table>");
+    if (!sheet.note.isEmpty())
+        html += QStringLiteral("<p>%1</p>").arg(htmlEscaped(sheet.note));
+    return html + QStringLiteral("</body></html>");
 }
 
 } // namespace larendo::admin

@@ -25,15 +25,19 @@ struct GradeSheet {
     QList<int> tests;                   // test numbers, e.g. 1 ... 5
     QList<GradeRow> rows;               // in the order of the user list
     QList<std::optional<double>> means; // per test, over the graded cells; none when nobody has one
+    QString note;                       // said once under the sheet: the test log could not be read
 };
 
-// Reads every user of the list and their grades of tests from users.ini. A
-// user whose grades cannot be read gets the reason in the row; the sheet goes
-// on. Raises only when the user list itself cannot be read.
-GradeSheet loadGradeSheet(const QList<int> &tests);
+// Reads every registered user and their grades of tests from users.ini, each
+// grade by its low eight bits as every reader takes it. A user whose grades
+// cannot be read gets the reason in the row; the sheet goes on. A stored
+// test1 of 1 with no run of the user in the test log at testLogPath is a test
+// never taken; when the log cannot be read the note says so. Raises only when
+// the user list itself cannot be read.
+GradeSheet loadGradeSheet(const QList<int> &tests, const QByteArray &testLogPath);
 
 // The texts of the sheet as every form of it shows them.
-QString cellText(int grade);                     // "5", "" for not taken, "?" for unreadable
+QString cellText(int grade);                     // "5", "—" for not taken, "?" for unreadable
 QString meanText(const std::optional<double> &mean); // "4,50" (Russian decimal comma), "" for none
 QString testCaption(int test);                   // "Тест №1"
 inline const QString kNameCaption = QStringLiteral("Пользователь");

@@ -14,6 +14,25 @@
 
 namespace larendo::desktop {
 
+QString withMnemonic(const QString &caption, QString &used)
+{
+    QString marked = caption;
+    marked.replace(u'&', QStringLiteral("&&"));
+    for (qsizetype i = 0; i < marked.size(); ++i) {
+        const QChar c = marked[i];
+        if (c == u'&') {
+            ++i; // an escaped ampersand
+            continue;
+        }
+        if (!c.isLetterOrNumber() || used.contains(c.toLower()))
+            continue;
+        used += c.toLower();
+        marked.insert(i, u'&');
+        return marked;
+    }
+    return marked;
+}
+
 void setComboItems(QComboBox *combo, const QStringList &texts)
 {
     auto *model = qobject_cast<QStringListModel *>(combo->model());

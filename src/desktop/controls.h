@@ -30,6 +30,11 @@ void setComboItems(QComboBox *combo, const QStringList &texts);
 // in width (a menu bar puts what does not fit out of sight).
 void fitMenuBarFont(QMenuBar *menuBar, const QStringList &captions, int width, int largest, int smallest);
 
+// The caption with an Alt-letter shortcut: "&" before its first letter not in
+// used (compared without regard to case), which is then added to used. A
+// caption whose letters are all used keeps none.
+QString withMnemonic(const QString &caption, QString &used);
+
 // A picture stretched to its box.
 QLabel *makePicture(QWidget *parent, const char *name, const char *file, int x, int y, int w, int h);
 

@@ -111,26 +111,33 @@ bool startNamedProgram(const QString &line)
     return false;
 }
 
-void openInPresentationProgram(const QByteArray &commandLine)
+QString openInPresentationProgram(const QByteArray &commandLine)
 {
     const QByteArray document = documentOfCommandLine(commandLine);
     if (document.isEmpty())
-        return;
-    const QString path = dataPath(document);
+        return QStringLiteral("Не удалось запустить программу: %1").arg(fromAnsi(commandLine));
+    const QString path = QDir::toNativeSeparators(dataPath(document));
     if (!QFileInfo(path).isFile())
-        return;
+        return QStringLiteral("Файл презентации не найден:\n%1").arg(path);
     for (const char *program : {"libreoffice", "soffice"}) {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(program));
         if (!found.isEmpty() && QProcess::startDetached(found, {QStringLiteral("--show"), path}))
-            return;
+            return {};
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // The desktop's handler, when it has one for the file; without one nothing would open.
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()
+        && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return {};
+    return QStringLiteral("Не найдена программа, которая показывает презентацию\n%1\n\n"
+                          "Установите LibreOffice Impress (пакет libreoffice-impress) и выберите пункт меню еще раз.")
+        .arg(path);
 }
 
-void realStart(const QByteArray &commandLine)
+QString realStart(const QByteArray &commandLine)
 {
-    if (!startNamedProgram(fromAnsi(commandLine)))
-        openInPresentationProgram(commandLine);
+    if (startNamedProgram(fromAnsi(commandLine)))
+        return {};
+    return openInPresentationProgram(commandLine);
 }
 
 } // namespace
@@ -142,12 +149,16 @@ MessageAnswer showMessage(QWidget *parent, const Message &message)
 
 void setMessageHandler(MessageHandler handler) { messageHook = std::move(handler); }
 
+QString captionOf(MessageKind kind)
+{
+    return kind == MessageKind::Warning ? QStringLiteral("Предупреждение")
+           : kind == MessageKind::Error ? QStringLiteral("Ошибка")
+                                        : QStringLiteral("Информация");
+}
+
 void showBox(QWidget *parent, MessageKind kind, const QString &text)
 {
-    const QString caption = kind == MessageKind::Warning ? QStringLiteral("Warning")
-                            : kind == MessageKind::Error ? QStringLiteral("Error")
-                                                         : QStringLiteral("Information");
-    showMessage(parent, {kind, caption, text, MessageButtons::Ok});
+    showMessage(parent, {kind, captionOf(kind), text, MessageButtons::Ok});
 }
 
 void reportError(const QString &message)
@@ -182,12 +193,12 @@ bool choosePrinter(QWidget *parent, QPrinter &printer)
 
 void setPrintDialogHandler(PrintDialogHandler handler) { printHook = std::move(handler); }
 
-void startProgram(const QByteArray &commandLine)
+QString startProgram(const QByteArray &commandLine)
 {
-    if (starterHook)
-        starterHook(commandLine);
-    else
-        realStart(commandLine);
+    if (!starterHook)
+        return realStart(commandLine);
+    starterHook(commandLine);
+    return {};
 }
 
 void setProgramStarter(ProgramStarter starter) { starterHook = std::move(starter); }

@@ -62,7 +62,11 @@ void onSignal(Sender *sender, Signal signal, QObject *context, Handler handler)
     QObject::connect(sender, signal, context, [handler] { guarded(handler); });
 }
 
-// A box with one OK button, captioned by its kind: "Warning", "Error" or "Information".
+// The caption of a box of that kind, in Russian as the rest of the interface:
+// "Предупреждение", "Ошибка" or "Информация".
+QString captionOf(MessageKind kind);
+
+// A box with one OK button, captioned by its kind.
 void showBox(QWidget *parent, MessageKind kind, const QString &text);
 
 // The open-file dialog: no filter, no initial folder, a name that does not
@@ -91,12 +95,13 @@ using PrintDialogHandler = std::function<bool(QWidget *parent, QPrinter &printer
 bool choosePrinter(QWidget *parent, QPrinter &printer);
 void setPrintDialogHandler(PrintDialogHandler handler); // empty restores the real dialog
 
-// Starts a program from a command line and returns at once; failures are
-// silent. Where the program the line names is missing, a document named after
-// its switch is opened in an installed presentation program in show mode, or
-// by the desktop's handler for the file.
+// Starts a program from a command line and returns at once. Where the
+// program the line names is missing, a document named after its switch is
+// opened in an installed presentation program in show mode, or by the
+// desktop's handler for the file. Gives what went wrong, in Russian, naming
+// the file and what to install; empty when something was started.
 using ProgramStarter = std::function<void(const QByteArray &commandLine)>;
-void startProgram(const QByteArray &commandLine);
+QString startProgram(const QByteArray &commandLine);
 void setProgramStarter(ProgramStarter starter);
 
 // While a change waits for the lock of a shared file, the windows keep

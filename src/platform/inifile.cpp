@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cstring>
 
@@ -352,6 +353,32 @@ QList<QByteArray> iniSectionNames(const QByteArray &content)
         if (line.next == line.end)
             break;
         pos = line.next;
+    }
+    return names;
+}
+
+QList<QByteArray> iniSectionsWithKey(const QByteArray &content, const QByteArray &key)
+{
+    QList<QByteArray> names;
+    QSet<QByteArray> seen;
+    const View v{content.constData(), content.size()};
+    Line line{};
+    qsizetype nb = 0, ne = 0;
+    bool found = nextHeader(v, 0, line, nb, ne);
+    while (found) {
+        const qsizetype nameBegin = nb, nameEnd = ne;
+        SectionSpan span{line.begin, line.next, v.size};
+        Line following{};
+        found = line.next != line.end && nextHeader(v, line.next, following, nb, ne);
+        if (found)
+            span.end = following.begin;
+        const QByteArray folded = foldedName(v.data + nameBegin, nameEnd - nameBegin);
+        if (!seen.contains(folded)) {
+            seen.insert(folded);
+            if (findKey(v, span, key).valueBegin >= 0)
+                names.append(content.mid(nameBegin, nameEnd - nameBegin));
+        }
+        line = following;
     }
     return names;
 }

@@ -50,6 +50,10 @@ private:
 // The names of every section header, in file order, as written.
 QList<QByteArray> iniSectionNames(const QByteArray &content);
 
+// The names, as written, of the sections that hold key, in file order, from
+// one pass over the content; a name that stands twice counts by its first section.
+QList<QByteArray> iniSectionsWithKey(const QByteArray &content, const QByteArray &key);
+
 // Sets key in section, creating either as needed.
 void iniSetValue(QByteArray &content, const QByteArray &section, const QByteArray &key,
                  const QByteArray &value);

@@ -1,5 +1,9 @@
 #include "authorwindow.h"
 
+#include <QKeySequence>
+#include <QPushButton>
+#include <QShortcut>
+
 #include "desktop/controls.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
@@ -29,4 +33,13 @@ AuthorWindow::AuthorWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     text("Label6", "кафедра информационных технологий", colors::Black, 8, 310);
     makeLabel(this, "Label7", QStringLiteral("Учебный центр кафедры, 2026 год"), formFont("Times New Roman", 16, true),
               colors::Black, 8, 395, 360, 22);
+
+    // A way out for the keyboard: Esc, or the button that takes the focus.
+    auto *close = new QPushButton(QStringLiteral("&Закрыть"), this);
+    close->setObjectName(QStringLiteral("CloseButton"));
+    close->setFont(formFont("MS Sans Serif", 16, true));
+    close->setGeometry(208, 168, 120, 32);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
+    close->setFocus();
 }

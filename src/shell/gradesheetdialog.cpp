@@ -16,6 +16,13 @@
 #include <QStandardPaths>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QCheckBox>
+#include <QEvent>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <algorithm>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -91,12 +98,38 @@ GradeSheetDialog::GradeSheetDialog(QWidget *parent) : QDialog(parent)
     ui_.table->horizontalHeader()->setStretchLastSection(true);
     ui_.table->horizontalHeader()->setSortIndicatorShown(true);
     ui_.table->setSortingEnabled(true);
+    ui_.table->setTabKeyNavigation(false); // Tab goes on to the buttons; the arrows move among the cells
+    ui_.table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ui_.table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ui_.table->setAccessibleName(QStringLiteral("Ведомость"));
     layout->addWidget(ui_.table, 1);
+    freezeNameColumn();
+
+    // Sorting from the keyboard: the header takes no focus.
+    auto *sorting = new QHBoxLayout;
+    auto *sortLabel = new QLabel(QStringLiteral("&Сортировать по:"), this);
+    ui_.sortColumn = new QComboBox(this);
+    ui_.sortColumn->setObjectName(QStringLiteral("SortColumn"));
+    sortLabel->setBuddy(ui_.sortColumn);
+    ui_.descending = new QCheckBox(QStringLiteral("по &убыванию"), this);
+    ui_.descending->setObjectName(QStringLiteral("Descending"));
+    sorting->addWidget(sortLabel);
+    sorting->addWidget(ui_.sortColumn);
+    sorting->addWidget(ui_.descending);
+    sorting->addStretch(1);
+    layout->addLayout(sorting);
+    const auto sortAsChosen = [this] {
+        if (ui_.sortColumn->currentIndex() > 0)
+            ui_.table->sortByColumn(ui_.sortColumn->currentIndex() - 1,
+                                    ui_.descending->isChecked() ? Qt::DescendingOrder : Qt::AscendingOrder);
+    };
+    connect(ui_.sortColumn, &QComboBox::currentIndexChanged, this, sortAsChosen);
+    connect(ui_.descending, &QCheckBox::toggled, this, sortAsChosen);
 
     auto *buttons = new QHBoxLayout;
-    ui_.exportButton = button(this, "ExportButton", QStringLiteral("Экспорт…"));
-    ui_.printButton = button(this, "PrintButton", QStringLiteral("Печать…"));
-    ui_.closeButton = button(this, "CloseButton", QStringLiteral("Закрыть"));
+    ui_.exportButton = button(this, "ExportButton", QStringLiteral("&Экспорт…"));
+    ui_.printButton = button(this, "PrintButton", QStringLiteral("&Печать…"));
+    ui_.closeButton = button(this, "CloseButton", QStringLiteral("&Закрыть"));
     buttons->addWidget(ui_.exportButton);
     buttons->addWidget(ui_.printButton);
     buttons->addStretch(1);
@@ -109,10 +142,64 @@ GradeSheetDialog::GradeSheetDialog(QWidget *parent) : QDialog(parent)
     desktop::onSignal(ui_.closeButton, &QPushButton::clicked, this, [this] { close(); });
 }
 
+// The names stay in sight while the tests scroll: a second view of the same
+// rows shows the name column over the table's own, which stays for the
+// keyboard and for screen readers.
+void GradeSheetDialog::freezeNameColumn()
+{
+    nameColumn_ = new QTableView(ui_.table);
+    nameColumn_->setObjectName(QStringLiteral("NameColumn"));
+    nameColumn_->setModel(ui_.table->model());
+    nameColumn_->setSelectionModel(ui_.table->selectionModel());
+    nameColumn_->setFocusPolicy(Qt::NoFocus);
+    nameColumn_->setFont(ui_.table->font());
+    nameColumn_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    nameColumn_->setAlternatingRowColors(true);
+    nameColumn_->verticalHeader()->setVisible(false);
+    nameColumn_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    nameColumn_->horizontalHeader()->setSortIndicatorShown(true);
+    nameColumn_->setSortingEnabled(true);
+    nameColumn_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    nameColumn_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    nameColumn_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    nameColumn_->setFrameShape(QFrame::NoFrame);
+    nameColumn_->setAccessibleName(QStringLiteral("Пользователи"));
+    ui_.table->viewport()->stackUnder(nameColumn_);
+    connect(ui_.table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (column == 0) {
+            nameColumn_->setColumnWidth(0, width);
+            placeNameColumn();
+        }
+    });
+    connect(nameColumn_->verticalScrollBar(), &QScrollBar::valueChanged, ui_.table->verticalScrollBar(), &QScrollBar::setValue);
+    connect(ui_.table->verticalScrollBar(), &QScrollBar::valueChanged, nameColumn_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(ui_.table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, nameColumn_->horizontalHeader(),
+            &QHeaderView::setSortIndicator);
+    ui_.table->installEventFilter(this);
+}
+
+void GradeSheetDialog::placeNameColumn()
+{
+    const int frame = ui_.table->frameWidth();
+    nameColumn_->setGeometry(frame, frame, ui_.table->columnWidth(0),
+                             ui_.table->viewport()->height() + ui_.table->horizontalHeader()->height());
+}
+
+bool GradeSheetDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui_.table && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placeNameColumn();
+    return QDialog::eventFilter(watched, event);
+}
+
 void GradeSheetDialog::showSheet(const GradeSheet &sheet)
 {
     sheet_ = sheet;
-    ui_.caption->setText(QStringLiteral("Ведомость: пользователей — %1").arg(sheet.rows.size()));
+    QString caption = QStringLiteral("Ведомость: пользователей — %1").arg(sheet.rows.size());
+    if (!sheet.note.isEmpty())
+        caption += u'\n' + sheet.note;
+    ui_.caption->setText(caption);
+    ui_.caption->setWordWrap(true);
     model_->clear();
     QStringList header{kNameCaption};
     for (const int test : sheet.tests)
@@ -138,7 +225,19 @@ void GradeSheetDialog::showSheet(const GradeSheet &sheet)
     model_->appendRow(means);
     ui_.table->sortByColumn(-1, Qt::AscendingOrder); // the list's own order until a column is chosen
     ui_.table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    {
+        const QSignalBlocker quiet(ui_.sortColumn);
+        ui_.sortColumn->clear();
+        ui_.sortColumn->addItem(QStringLiteral("порядку списка"));
+        ui_.sortColumn->addItems(header);
+    }
     ui_.table->resizeColumnsToContents();
+    // A long name would push the tests out of sight; the frozen column keeps it in view.
+    ui_.table->setColumnWidth(0, std::min(ui_.table->columnWidth(0), 260));
+    for (int c = 1; c < model_->columnCount(); ++c)
+        nameColumn_->setColumnHidden(c, true);
+    nameColumn_->setColumnWidth(0, ui_.table->columnWidth(0));
+    placeNameColumn();
 }
 
 GradeSheet GradeSheetDialog::sheetAsShown() const

@@ -9,6 +9,8 @@ class QLabel;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
+class QCheckBox;
+class QComboBox;
 class QPrinter;
 
 class GradeSheetDialog : public QDialog {
@@ -30,12 +32,21 @@ public:
         QPushButton *exportButton = nullptr;
         QPushButton *printButton = nullptr;
         QPushButton *closeButton = nullptr;
+        QComboBox *sortColumn = nullptr; // sorting from the keyboard
+        QCheckBox *descending = nullptr;
     };
     // For tests: the controls, read-only.
     const Ui &ui() const { return ui_; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void freezeNameColumn();
+    void placeNameColumn();
+
     Ui ui_;
+    QTableView *nameColumn_ = nullptr; // the name column kept in sight over the table
     // The sheet with its rows in the order the table shows them now.
     larendo::admin::GradeSheet sheetAsShown() const;
 

@@ -39,8 +39,6 @@ namespace {
 
 constexpr int kClientWidth = 924;
 constexpr int kClientHeight = 722;
-constexpr int kTestViewWidth = 921;
-constexpr int kTestViewHeight = 737;
 
 } // namespace
 
@@ -55,6 +53,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     menuBar()->setFont(desktop::formFont("MS Sans Serif", 11));
     desktop::reachByAltKey(menuBar());
     buildViews();
+    for (QToolButton *button : {ui_.signInButton, ui_.registerButton, ui_.removeUserButton, ui_.progressBackButton,
+                                ui_.testLogBackButton, ui_.applySettingsButton, ui_.settingsBackButton})
+        button->setText(desktop::withMnemonic(button->text(), usedMnemonics_));
     const QSize designed(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     resize(designed);
     // Made smaller on a small or scaled screen; the views then scroll.
@@ -94,10 +95,17 @@ void MainWindow::buildMenu()
 {
     const auto table = shell::menuTable();
     QMenu *parents[2] = {nullptr, nullptr};
+    QString usedIn[2]; // the shortcut letters taken in the submenu being built, by level below the bar
     for (size_t i = 0; i < table.size(); ++i) {
         const shell::MenuEntry &e = table[i];
         const bool hasChildren = i + 1 < table.size() && table[i + 1].level > e.level;
-        const QString caption = QString::fromUtf8(e.caption);
+        // Every item gets an Alt-letter shortcut, unique in its menu; the bar's share the window's with the buttons.
+        if (e.level == 1 && hasChildren)
+            usedIn[1].clear();
+        if (e.level == 0)
+            usedIn[0].clear();
+        const QString caption =
+            desktop::withMnemonic(QString::fromUtf8(e.caption), e.level == 0 ? usedMnemonics_ : usedIn[e.level - 1]);
         const QIcon icon = e.icon ? QIcon(QString::fromLatin1(e.icon)) : QIcon();
         QAction *action = nullptr;
         if (hasChildren) {
@@ -218,8 +226,11 @@ QFrame *MainWindow::frontPanel() const
 void MainWindow::followFrontView()
 {
     QFrame *front = frontPanel();
-    const bool fixedLayout = front == ui_.progressView || front == ui_.testView || front == ui_.signInView || front == ui_.settingsView;
-    client_->setMinimumSize(fixedLayout ? QSize(kClientWidth, kClientHeight) : QSize(0, 0));
+    // A view drawn in fixed places scrolls in a window smaller than it; the test view shrinks to a least size.
+    const bool fixedLayout = front == ui_.progressView || front == ui_.signInView || front == ui_.settingsView;
+    client_->setMinimumSize(fixedLayout ? designedSize(front)
+                            : front == ui_.testView ? ui_.testView->minimumSizeHint()
+                                                    : QSize(0, 0));
     // Only a view with a text cursor repaints at idle, so only such a view sends the
     // browser out; going out costs a new native window, which a user may see flicker.
     if (front == ui_.contentView || front == ui_.signInView || front == ui_.settingsView)
@@ -287,7 +298,32 @@ void MainWindow::layoutViews()
     const QRect area = client_->rect();
     for (QFrame *p : {ui_.contentView, ui_.progressView, ui_.signInView, ui_.testLogView, ui_.settingsView})
         p->setGeometry(area);
-    ui_.testView->setGeometry(0, 0, kTestViewWidth, kTestViewHeight);
+    ui_.testView->setGeometry(area);
+    // The views drawn in fixed places keep their look and stand in the middle of a larger window.
+    for (QFrame *view : {ui_.progressView, ui_.signInView, ui_.settingsView}) {
+        const QSize designed = designedSize(view);
+        const QPoint offset(std::max(0, (area.width() - designed.width()) / 2),
+                            std::max(0, (area.height() - designed.height()) / 2));
+        for (QWidget *child : view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const QVariant drawnAt = child->property("drawnAt");
+            if (!drawnAt.isValid())
+                child->setProperty("drawnAt", child->pos());
+            child->move((drawnAt.isValid() ? drawnAt.toPoint() : child->pos()) + offset);
+        }
+    }
+}
+
+// What a view drawn in fixed places needs: its controls and a margin.
+QSize MainWindow::designedSize(QFrame *view) const
+{
+    QRect used;
+    for (const QWidget *child : view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const QVariant drawnAt = child->property("drawnAt");
+        const QPoint at = drawnAt.isValid() ? drawnAt.toPoint() : child->pos();
+        if (!child->isHidden() || child == ui_.userChooser)
+            used |= QRect(at, child->size());
+    }
+    return QSize(std::max(used.right() + 16, 0), std::max(used.bottom() + 16, 0));
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -317,11 +353,18 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::prepareSignIn()
 {
-    desktop::setComboItems(ui_.userChooser, access::loadUserNames());
+    showSignInAnew();
+    readAdminSettings();
+}
+
+// The sign-in view as at the first showing, without reading the settings:
+// those read at start-up hold until the next start, as the settings view says.
+void MainWindow::showSignInAnew()
+{
+    fillChooser(access::loadUserNames());
     state_.signedIn = false;
     switchViews(shell::ViewSwitch::FirstShow);
     setMenuVisible(shell::menu::kContents, false);
-    readAdminSettings();
 }
 
 void MainWindow::readAdminSettings()
@@ -341,7 +384,7 @@ void MainWindow::exitProgram() { close(); }
 
 bool MainWindow::confirmExit()
 {
-    const desktop::Message question{desktop::MessageKind::Warning, QStringLiteral("Warning"),
+    const desktop::Message question{desktop::MessageKind::Warning, desktop::captionOf(desktop::MessageKind::Warning),
                                      QStringLiteral("Вы действительно хотите выйти из программы?"),
                                      desktop::MessageButtons::OkCancel};
     return desktop::showMessage(this, question) == desktop::MessageAnswer::Ok;
@@ -399,7 +442,8 @@ void MainWindow::setNavigator(std::function<void(const QUrl &)> navigator) { nav
 
 void MainWindow::startPresentation(const content::PresentationItem &item)
 {
-    desktop::startProgram(content::commandLineBytes(item));
+    if (const QString problem = desktop::startProgram(content::commandLineBytes(item)); !problem.isEmpty())
+        desktop::showBox(this, desktop::MessageKind::Warning, problem);
 }
 
 void MainWindow::showAbout()

@@ -2,6 +2,7 @@
 // The main window: six views laid over one another, the main menu, the run
 // state. Handlers switch views and call the rooms' logic; they run under the
 // default error handler, so no error crosses the event loop.
+#include "access/userregistry.h"
 #include "menutable.h"
 #include "runstate.h"
 #include "viewtable.h"
@@ -160,6 +161,7 @@ private:
     void buildSettingsView();
     void buildSignInView();
     void layoutViews();
+    QSize designedSize(QFrame *view) const;
     QFrame *panel(larendo::shell::View view) const;
     void setMenuVisible(const char *name, bool visible);
     QFrame *frontPanel() const;
@@ -173,12 +175,15 @@ private:
     void refreshUserList(const QList<QByteArray> &names);
     void setRoleMenu(bool administrator);
     void signOut();
+    void showSignInAnew();
+    void fillChooser(const QStringList &names);
     // -- sign-in additions: end
 
     // Helpers of the test-run and progress handlers (mainwindow_testing.cpp).
     bool testViewInFront() const;
     void showQuestion(int number);
-    void showGrades();
+    void showGrades(const larendo::access::GradeArray &grades, const QByteArray &user);
+    void clearGrades();
     void gradeRun(const larendo::quiz::RunResult &result);
     void abandonRun();
     bool answerKey(QKeyEvent *event);
@@ -189,6 +194,7 @@ private:
     Ui ui_;
     larendo::shell::RunState state_;
     bool shownOnce_ = false;
+    QString usedMnemonics_; // Alt-letters of the menu bar and the views' buttons: one window, no letter twice
     TestAuthoringDialog *authoringDialog_ = nullptr;
     AboutDialog *aboutDialog_ = nullptr;
     AuthorWindow *authorWindow_ = nullptr;

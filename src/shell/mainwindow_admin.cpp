@@ -38,7 +38,7 @@ void MainWindow::applySettings()
     }
     // A log the runs could not write would show up only when a student finishes a test.
     if (const QString problem = logPathProblem(v.settings.testLogPath); !problem.isEmpty()) {
-        const desktop::Message ask{desktop::MessageKind::Warning, QStringLiteral("Warning"),
+        const desktop::Message ask{desktop::MessageKind::Warning, desktop::captionOf(desktop::MessageKind::Warning),
                                     problem + QStringLiteral("\n\nВсе равно сохранить настройки с этим путем?"),
                                     desktop::MessageButtons::OkCancel};
         if (desktop::showMessage(this, ask) != desktop::MessageAnswer::Ok)
@@ -61,7 +61,7 @@ void MainWindow::editTests() { authoringDialog_->exec(); }
 
 void MainWindow::showGradeSheet()
 {
-    const admin::GradeSheet sheet = admin::loadGradeSheet(shell::offeredTests());
+    const admin::GradeSheet sheet = admin::loadGradeSheet(shell::offeredTests(), state_.testLogPath);
     if (!gradeSheet_)
         gradeSheet_ = new GradeSheetDialog(this);
     gradeSheet_->showSheet(sheet);

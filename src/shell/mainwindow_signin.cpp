@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 
@@ -25,9 +26,14 @@ const QString kWrongNameOrPassword = QStringLiteral("Проверьте прав
 
 } // namespace
 
-void MainWindow::refreshUserList(const QList<QByteArray> &names)
+void MainWindow::refreshUserList(const QList<QByteArray> &names) { fillChooser(platform::fromAnsiLines(names)); }
+
+// The chooser with no name chosen: a list filled anew picks nobody's grades.
+void MainWindow::fillChooser(const QStringList &names)
 {
-    desktop::setComboItems(ui_.userChooser, platform::fromAnsiLines(names));
+    const QSignalBlocker quiet(ui_.userChooser);
+    desktop::setComboItems(ui_.userChooser, names);
+    ui_.userChooser->setCurrentIndex(-1);
 }
 
 void MainWindow::registerUser()
@@ -35,20 +41,15 @@ void MainWindow::registerUser()
     const QString name = ui_.userNameEdit->text();
     const QString password = ui_.passwordEdit->text();
     const QString adminLogin = state_.adminSettingsRead ? platform::fromAnsi(state_.adminLogin) : QString();
-    switch (access::checkNewUser(name, password, adminLogin)) {
-    case access::NameCheck::Ok:
-        break;
-    case access::NameCheck::EmptyPassword:
-        desktop::showBox(this, desktop::MessageKind::Warning, QStringLiteral("Введите пароль."));
-        return;
-    default:
-        desktop::showBox(this, desktop::MessageKind::Warning, QStringLiteral("Недопустимое имя пользователя."));
+    // A refusal says why: which character, too long, the administrator's name.
+    if (const access::NewUserCheck check = access::checkNewUser(name, password, adminLogin); !check.ok()) {
+        desktop::showBox(this, desktop::MessageKind::Warning, access::refusalText(check));
         return;
     }
     const QByteArray user = platform::toAnsi(name);
     const access::RegistrationResult result = access::RegisterUser(user, platform::toAnsi(password));
     if (result.status == access::Registration::AlreadyRegistered) {
-        desktop::showBox(this, desktop::MessageKind::Warning, QStringLiteral("Пользователь с таким именем уже зарегистрирован."));
+        desktop::showBox(this, desktop::MessageKind::Warning, access::refusalText({access::Refusal::AlreadyRegistered}));
         return;
     }
     state_.currentUser = user;
@@ -115,6 +116,10 @@ void MainWindow::switchUser()
 {
     // The administrator has no grades to save: the question says so only to a student.
     QString text = QStringLiteral("Завершить работу пользователя \"%1\"?").arg(platform::fromAnsi(state_.currentUser));
+    if (state_.run)
+        text = QStringLiteral("Идет тестирование. Прервать его и завершить работу пользователя \"%1\"? "
+                              "Ответы этого теста не будут учтены.")
+                   .arg(platform::fromAnsi(state_.currentUser));
     if (!state_.signedInAsAdmin)
         text += QStringLiteral(" Оценки будут сохранены.");
     const desktop::Message question{desktop::MessageKind::Warning, QStringLiteral("Сменить пользователя"), text,
@@ -127,7 +132,13 @@ void MainWindow::switchUser()
 
 void MainWindow::signOut()
 {
-    state_ = shell::RunState{};
+    // The settings read at start-up stay: they change at the next start, as the settings view says.
+    shell::RunState fresh;
+    fresh.adminLogin = state_.adminLogin;
+    fresh.adminPassword = state_.adminPassword;
+    fresh.testLogPath = state_.testLogPath;
+    fresh.adminSettingsRead = state_.adminSettingsRead;
+    state_ = std::move(fresh);
     for (const shell::MenuEntry &entry : shell::menuTable()) {
         QAction *action = menuItem(entry.name);
         action->setVisible(entry.visibleAtCreation);
@@ -137,10 +148,10 @@ void MainWindow::signOut()
     ui_.userNameEdit->clear();
     ui_.passwordEdit->clear();
     ui_.progressUserLabel->clear();
-    showGrades();
+    clearGrades();
     // Nothing of the last student's reading stays behind the sign-in view.
     ui_.browser->history()->clear();
     showStartPage();
     switchViews(shell::ViewSwitch::SignOut);
-    prepareSignIn(); // the user list and the administrator settings are read anew, as at start
+    showSignInAnew(); // the user list is read anew; tumb.db is not
 }

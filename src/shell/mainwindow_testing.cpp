@@ -1,6 +1,7 @@
 // Handlers of test runs and of the progress view.
 #include "mainwindow.h"
 
+#include "access/userlist.h"
 #include "access/userregistry.h"
 #include "platform/clock.h"
 #include "platform/codec.h"
@@ -12,6 +13,7 @@
 #include "desktop/logview.h"
 #include "quiz/testfile.h"
 #include "quiz/testrun.h"
+#include "quiz/testtakers.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -62,7 +64,11 @@ void MainWindow::showQuestion(int number)
     ui_.questionText->setPlainText(platform::fromAnsi(question.text));
     for (int i = 1; i <= 5; ++i) {
         const QByteArray &answer = question.answers[i - 1];
-        ui_.answerButtons[i]->setText(platform::fromAnsi(answer));
+        // The file marks the correct answer by a trailing blank: neither shown nor told.
+        QString shown = platform::fromAnsi(answer);
+        while (shown.endsWith(u' '))
+            shown.chop(1);
+        ui_.answerButtons[i]->setText(shown);
         // A question with fewer answers shows neither the button nor the letter of a missing one.
         const bool present = !answer.isEmpty();
         ui_.answerButtons[i]->setVisible(present);
@@ -71,6 +77,11 @@ void MainWindow::showQuestion(int number)
         ui_.answerButtons[i]->unmark();
     }
     ui_.questionCountLabel->setText(QStringLiteral("Вопрос %1 из %2").arg(number).arg(quiz::readQuestionTotal(file)));
+    // A screen reader moving to an answer tells the question with it.
+    const QString told = ui_.questionCountLabel->text() + QStringLiteral(": ") + ui_.questionText->toPlainText();
+    ui_.answerPanel->setAccessibleName(told);
+    for (int i = 1; i <= 5; ++i)
+        ui_.answerButtons[i]->setAccessibleDescription(told);
     for (int i = 1; i <= 5; ++i) {
         if (!ui_.answerButtons[i]->isHidden()) {
             ui_.answerButtons[i]->setFocus(Qt::OtherFocusReason);
@@ -143,23 +154,44 @@ void MainWindow::abandonRun()
     setMenuVisible(shell::menu::kProgress, true);
 }
 
-void MainWindow::showGrades()
+// A test never taken shows as a dash, told from a grade of 1 by the test log.
+void MainWindow::showGrades(const access::GradeArray &grades, const QByteArray &user)
 {
+    const std::optional<quiz::TestTakers> takers =
+        grades[1] == 1 ? quiz::TestTakers::load(state_.testLogPath, access::testKey(1)) : std::nullopt;
     for (int k = 1; k <= 12; ++k)
-        ui_.gradeLabels[k]->setText(QString::number(state_.grades[k]));
+        ui_.gradeLabels[k]->setText(quiz::gradeText(k, grades[k], user, takers));
 }
 
+void MainWindow::clearGrades()
+{
+    for (int k = 1; k <= 12; ++k)
+        ui_.gradeLabels[k]->clear();
+}
+
+// The administrator chooses whose grades to see from the users registered now:
+// no name is chosen, and no grades are shown, until one is picked.
 void MainWindow::showProgress()
 {
     switchViews(shell::ViewSwitch::Progress);
     ui_.progressUserLabel->setText(platform::fromAnsi(state_.currentUser));
-    showGrades();
+    if (!state_.signedInAsAdmin) {
+        showGrades(state_.grades, state_.currentUser);
+        return;
+    }
+    fillChooser(access::loadUserNames());
+    clearGrades();
 }
 
 void MainWindow::chooseUser()
 {
-    access::LoadGrades(platform::toAnsi(ui_.userChooser->currentText()), state_.grades);
-    showGrades();
+    clearGrades(); // a load that fails leaves no other user's grades beside this name
+    if (ui_.userChooser->currentIndex() < 0)
+        return;
+    const QByteArray user = platform::toAnsi(ui_.userChooser->currentText());
+    access::GradeArray grades{};
+    access::LoadGrades(user, grades);
+    showGrades(grades, user);
 }
 
 void MainWindow::leaveProgress()

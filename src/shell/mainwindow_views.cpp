@@ -11,6 +11,9 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QLabel>
+#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -71,14 +74,17 @@ void MainWindow::buildProgressView()
     const QFont rowFont = formFont("Times New Roman", 19, true);
     makeLabel(ui_.progressView, "Label3", QStringLiteral("Информация об успеваемости пользователя"),
               formFont("Times New Roman", 29, true), colors::Black, 140, 24);
-    makeLabel(ui_.progressView, "Label4", QStringLiteral("Выберите имя пользователя:"), bold16, colors::Black, 60, 90);
+    QLabel *chooserLabel =
+        makeLabel(ui_.progressView, "Label4", QStringLiteral("Выберите имя пользователя:"), bold16, colors::Black, 60, 90);
     ui_.progressUserLabel = makeLabel(ui_.progressView, "Label5", QString(), bold16, colors::Yellow, 360, 90, 420, 28);
     ui_.userChooser = new QComboBox(ui_.progressView);
     ui_.userChooser->setObjectName(QStringLiteral("ComboBox1"));
     ui_.userChooser->setGeometry(360, 88, 420, 30);
     ui_.userChooser->setFont(formFont("MS Sans Serif", 16, true));
     ui_.userChooser->setVisible(false);
-    onSignal(ui_.userChooser, &QComboBox::activated, this, [this] { chooseUser(); });
+    chooserLabel->setBuddy(ui_.userChooser); // names the chooser for a screen reader
+    // A pick by the keyboard's arrows counts as one by the mouse.
+    onSignal(ui_.userChooser, &QComboBox::currentIndexChanged, this, [this] { chooseUser(); });
 
     makeLabel(ui_.progressView, "Label40", QStringLiteral("№ Теста (Темы)"), bold16, colors::White, 80, 146);
     makeLabel(ui_.progressView, "Label41", QStringLiteral("Оценка"), bold16, colors::White, 300, 146);
@@ -105,42 +111,63 @@ void MainWindow::buildProgressView()
     onSignal(ui_.progressBackButton, &QAbstractButton::clicked, this, [this] { leaveProgress(); });
 }
 
+// The test view grows with the window: the question takes what the answers
+// leave, and scrolls when it is long; the five answers share the rest, so that
+// a question and all its answers are in sight on a class computer's screen.
 void MainWindow::buildTestView()
 {
     ui_.testView = makePanel(client_, "Panel3", colors::SkyBlue);
-    makeLabel(ui_.testView, "Label39", QStringLiteral("Выделение ответа двойным нажатием клавиш мыши!!!"),
-              formFont("Times New Roman", 21, true), colors::Red, 24, 10);
-    QLabel *keys = makeLabel(ui_.testView, "Label50", QStringLiteral("или клавиши 1–5, A–E, Enter"),
-                             formFont("Times New Roman", 17, true), colors::Black, 600, 14, 297, 24);
-    keys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *column = new QVBoxLayout(ui_.testView);
+    column->setContentsMargins(16, 8, 16, 12);
+    column->setSpacing(6);
+    auto *hints = new QHBoxLayout;
+    hints->addWidget(makeLabel(ui_.testView, "Label39", QStringLiteral("Выделение ответа двойным нажатием клавиш мыши!!!"),
+                               formFont("Times New Roman", 21, true), colors::Red, 0, 0));
+    hints->addStretch(1);
+    hints->addWidget(makeLabel(ui_.testView, "Label50", QStringLiteral("или клавиши 1–5, A–E, Enter"),
+                               formFont("Times New Roman", 17, true), colors::Black, 0, 0));
+    column->addLayout(hints);
+    auto *heading = new QHBoxLayout;
     QLabel *questionCaption = makeLabel(ui_.testView, "Label34", QStringLiteral("Вопрос:"),
-                                        formFont("Times New Roman", 21, true), colors::Black, 24, 44);
-    ui_.questionCountLabel = makeLabel(ui_.testView, "Label49", QString(), formFont("Times New Roman", 21, true), colors::Black, 560, 44,
-                        337, 28);
+                                        formFont("Times New Roman", 21, true), colors::Black, 0, 0);
+    heading->addWidget(questionCaption);
+    heading->addStretch(1);
+    ui_.questionCountLabel =
+        makeLabel(ui_.testView, "Label49", QString(), formFont("Times New Roman", 21, true), colors::Black, 0, 0);
     ui_.questionCountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    heading->addWidget(ui_.questionCountLabel);
+    column->addLayout(heading);
     ui_.questionText = new QPlainTextEdit(ui_.testView);
     questionCaption->setBuddy(ui_.questionText);
     ui_.questionText->setObjectName(QStringLiteral("Memo1"));
     ui_.questionText->setFrameStyle(QFrame::NoFrame);
     ui_.questionText->setReadOnly(true);
     ui_.questionText->setFont(formFont("Times New Roman", 21, true));
-    ui_.questionText->setGeometry(24, 76, 873, 170);
+    ui_.questionText->setMinimumHeight(64);
     setBackground(ui_.questionText->viewport(), colors::White);
+    column->addWidget(ui_.questionText, 2);
 
     ui_.answerPanel = makePanel(ui_.testView, "Panel5", colors::Silver);
-    ui_.answerPanel->setGeometry(16, 258, 889, 463);
-    constexpr int kRowHeight = 88;
+    column->addWidget(ui_.answerPanel, 5);
+    auto *answers = new QGridLayout(ui_.answerPanel);
+    answers->setContentsMargins(8, 6, 14, 6);
+    answers->setHorizontalSpacing(6);
+    answers->setVerticalSpacing(2);
+    answers->setColumnStretch(1, 1);
     const char letters[] = "ABCDE";
     for (int i = 1; i <= 5; ++i) {
         auto *button = new AnswerButton(ui_.answerPanel);
         button->setObjectName(QStringLiteral("RadioButton%1").arg(i));
         button->setFont(formFont("Times New Roman", 19, true));
+        button->setMinimumHeight(40);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         ui_.answerButtons[i] = button;
-        const int y = 8 + (i - 1) * (kRowHeight + 2);
         ui_.answerLetters[i] = makeLabel(ui_.answerPanel, QByteArray("Label" + QByteArray::number(43 + i)).constData(),
                                          QString(QLatin1Char(letters[i - 1])), formFont("Times New Roman", 27, true),
-                                         colors::Black, 14, y + (kRowHeight - 32) / 2, 30, 32);
-        button->setGeometry(50, y, 825, kRowHeight);
+                                         colors::Black, 0, 0, 30, 32);
+        answers->addWidget(ui_.answerLetters[i], i - 1, 0, Qt::AlignVCenter);
+        answers->addWidget(button, i - 1, 1);
+        answers->setRowStretch(i - 1, 1);
         onSignal(button, &AnswerButton::doubleClicked, this, [this, i] { answer(i); });
         onSignal(button, &AnswerButton::chosenByKey, this, [this, i] { answer(i); });
     }

@@ -37,6 +37,7 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 TestAuthoringDialog::TestAuthoringDialog(QString *savedDirectory, QWidget *parent) : QDialog(parent), savedDirectory_(savedDirectory)
 {
     setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Создание тестов")); // the frame is not drawn, but assistive technology reads it
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
     setFixedSize(kWidth, kHeight);
@@ -46,21 +47,24 @@ TestAuthoringDialog::TestAuthoringDialog(QString *savedDirectory, QWidget *paren
 
     ui_.testNameEdit = new QLineEdit(ui_.panel);
     ui_.testNameEdit->setObjectName(QStringLiteral("Edit9"));
-    ui_.testNameEdit->setText(admin::kTestNamePrompt);
+    // The hints are placeholders: typing never adds to them, and they are not sent as text.
+    ui_.testNameEdit->setPlaceholderText(admin::kTestNamePrompt);
+    ui_.testNameEdit->setAccessibleName(QStringLiteral("Название теста"));
     ui_.testNameEdit->setGeometry(kMargin, 24, kWidth - 2 * kMargin, 32);
     ui_.testNameEdit->setFont(font);
     ui_.sourceFileEdit = new ClickableLineEdit(ui_.panel);
     ui_.sourceFileEdit->setObjectName(QStringLiteral("Edit10"));
-    ui_.sourceFileEdit->setText(admin::kSourcePrompt);
+    ui_.sourceFileEdit->setPlaceholderText(admin::kSourcePrompt);
+    ui_.sourceFileEdit->setAccessibleName(QStringLiteral("Файл с вопросами теста"));
     ui_.sourceFileEdit->setGeometry(kMargin, 72, kWidth - 2 * kMargin - 182, 32);
     ui_.sourceFileEdit->setFont(font);
     onSignal(ui_.sourceFileEdit, &ClickableLineEdit::clicked, this, [this] { chooseSource(); });
-    ui_.chooseSourceButton = makeButton(ui_.panel, "Button3", QStringLiteral("Выбрать файл…"), font, kWidth - kMargin - 170, 68, 170);
+    ui_.chooseSourceButton = makeButton(ui_.panel, "Button3", QStringLiteral("Вы&брать файл…"), font, kWidth - kMargin - 170, 68, 170);
     onSignal(ui_.chooseSourceButton, &QPushButton::clicked, this, [this] { chooseSource(); });
 
-    ui_.buildButton = makeButton(ui_.panel, "Button1", QStringLiteral("Зашифровать вопросы"), font, kMargin, 124, 250);
+    ui_.buildButton = makeButton(ui_.panel, "Button1", QStringLiteral("&Зашифровать вопросы"), font, kMargin, 124, 250);
     onSignal(ui_.buildButton, &QPushButton::clicked, this, [this] { build(); });
-    ui_.openTestButton = makeButton(ui_.panel, "Button5", QStringLiteral("Открыть тест…"), font, kWidth - kMargin - 200, 124, 200);
+    ui_.openTestButton = makeButton(ui_.panel, "Button5", QStringLiteral("&Открыть тест…"), font, kWidth - kMargin - 200, 124, 200);
     onSignal(ui_.openTestButton, &QPushButton::clicked, this, [this] { openTest(); });
 
     ui_.courseTestChooser = new QComboBox(ui_.panel);
@@ -68,13 +72,14 @@ TestAuthoringDialog::TestAuthoringDialog(QString *savedDirectory, QWidget *paren
     for (int n = 1; n <= admin::kCourseTests; ++n)
         ui_.courseTestChooser->addItem(QStringLiteral("Тестирование №%1").arg(n));
     ui_.courseTestChooser->setGeometry(kMargin, 180, 250, 40);
+    ui_.courseTestChooser->setAccessibleName(QStringLiteral("Тест курса"));
     ui_.courseTestChooser->setFont(font);
-    ui_.installButton = makeButton(ui_.panel, "Button4", QStringLiteral("Поместить в курс…"), font, kMargin + 262, 180, 220);
+    ui_.installButton = makeButton(ui_.panel, "Button4", QStringLiteral("&Поместить в курс…"), font, kMargin + 262, 180, 220);
     ui_.installButton->setEnabled(false); // until a build has written a test
     onSignal(ui_.installButton, &QPushButton::clicked, this, [this] { installInCourse(); });
 
     ui_.questionCountLabel = makeLabel(ui_.panel, "Label1", QStringLiteral("Номера вопросов"), font, colors::Black, kMargin, 244, 400, 28);
-    ui_.closeButton = makeButton(ui_.panel, "Button2", QStringLiteral("Выход"), font, kWidth - kMargin - 150, 238, 150);
+    ui_.closeButton = makeButton(ui_.panel, "Button2", QStringLiteral("В&ыход"), font, kWidth - kMargin - 150, 238, 150);
     onSignal(ui_.closeButton, &QPushButton::clicked, this, [this] { close(); });
 }
 
@@ -95,7 +100,7 @@ void TestAuthoringDialog::build()
 {
     using namespace larendo::admin;
     const auto confirm = [this](const QString &file) {
-        const Message ask{MessageKind::Warning, QStringLiteral("Warning"),
+        const Message ask{MessageKind::Warning, captionOf(MessageKind::Warning),
                           QStringLiteral("Файл теста \"%1\" уже существует. Записать новый тест в этот файл?")
                               .arg(QDir::toNativeSeparators(file)),
                           MessageButtons::OkCancel};
@@ -129,7 +134,7 @@ void TestAuthoringDialog::installInCourse()
     const int number = ui_.courseTestChooser->currentIndex() + 1;
     const QString target = QDir::toNativeSeparators(courseTestPath(*savedDirectory_, number));
     if (QFileInfo::exists(target)) {
-        const Message ask{MessageKind::Warning, QStringLiteral("Warning"),
+        const Message ask{MessageKind::Warning, captionOf(MessageKind::Warning),
                           QStringLiteral("В курсе уже есть тест №%1:\n%2\nЗаменить его? Прежний файл останется рядом "
                                          "под именем test%1.ini.bak.")
                               .arg(number)

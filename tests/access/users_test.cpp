@@ -8,10 +8,15 @@
 #include "support/tempdir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QThread>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 using namespace larendo::access;
 
@@ -26,7 +31,7 @@ TEST_F(Users, RegistrationWritesThirteenKeysAndAppendsTheName)
     writeFile(QStringLiteral("users"), ansi("Петров")); // a last line without an end
     const RegistrationResult r = RegisterUser(ansi("Иванов"), " p w ");
     EXPECT_EQ(r.status, Registration::Registered);
-    EXPECT_EQ(r.list, (QList<QByteArray>{ansi("Петров"), ansi("Иванов")}));
+    EXPECT_EQ(r.list, QList<QByteArray>{ansi("Иванов")}); // a line with no section names nobody: kept, not shown
     EXPECT_EQ(readFile(QStringLiteral("users")), ansi("Петров\r\nИванов\r\n"));
 
     // Exactly what one write per key in that order leaves: password, test1, test2 ... test12.
@@ -37,53 +42,83 @@ TEST_F(Users, RegistrationWritesThirteenKeysAndAppendsTheName)
     EXPECT_EQ(ReadEncodedValue(ansi("Иванов"), "password", kRegistry), QByteArray(" p w "));
 }
 
-TEST_F(Users, TheChooserGetsTheListsLinesDecoded)
+// The chooser and the grade sheet show who is registered: the list's lines
+// that name a section with a password, then the sections the list lacks.
+TEST_F(Users, RegisteredUsersAreTheSectionsWithAPasswordInTheListsOrder)
 {
-    writeFile(QStringLiteral("users"), ansi("Иванов\r\n\r\nb\rc\nПетров"));
-    EXPECT_EQ(loadUserNames(), (QStringList{QStringLiteral("Иванов"), QString(), QStringLiteral("b"), QStringLiteral("c"),
-                                            QStringLiteral("Петров")}));
-    EXPECT_EQ(loadUserNames().size(), loadUserList().size());
+    writeFile(QStringLiteral("users"), ansi("Петров\r\n\r\nleft\rиванов\nПЕТРОВ\r\ngrades"));
+    writeFile(QStringLiteral("users.ini"), ansi("[Иванов]\r\npassword=z\r\n[late]\r\npassword=z\r\n[grades]\r\ntest1=>\r\n"
+                                               "[Петров]\r\npassword=\r\n[LATE]\r\npassword=y\r\n"));
+    EXPECT_EQ(loadUserNames(), (QStringList{QStringLiteral("Петров"), QStringLiteral("иванов"), QStringLiteral("late")}));
+
     const QByteArray text = readFile(QStringLiteral("users"));
-    for (const QByteArray &line : loadUserList())
-        EXPECT_TRUE(linesHold(text, line)) << line.constData();
-    EXPECT_TRUE(linesHold(text, ansi("иванов")));
-    EXPECT_FALSE(linesHold(text, "bc"));
-    EXPECT_FALSE(linesHold(text, ansi("Петро")));
+    EXPECT_TRUE(linesHold(text, ansi("ИВАНОВ")));
+    EXPECT_FALSE(linesHold(text, "lef"));
     EXPECT_FALSE(linesHold("a\r\n", ""));
+
+    // Neither file: nobody; no list at all: the sections in their order.
+    QFile::remove(path(QStringLiteral("users")));
+    EXPECT_EQ(loadUserNames(), (QStringList{QStringLiteral("Иванов"), QStringLiteral("late"), QStringLiteral("Петров")}));
+    QFile::remove(path(QStringLiteral("users.ini")));
+    EXPECT_TRUE(loadUserNames().isEmpty());
 }
 
-TEST_F(Users, NameRegisteredInAnyCaseIsRefused)
+TEST_F(Users, NameRegisteredInAnyCaseIsRefusedWhateverTheListSays)
 {
     RegisterUser(ansi("Иванов"), "1");
+    SaveGrade(ansi("Иванов"), 1, 5);
+    SaveGrade(ansi("Иванов"), 2, 4);
     const QByteArray before = readFile(QStringLiteral("users.ini"));
-    EXPECT_EQ(RegisterUser(ansi("иВАНОВ"), "2").status, Registration::AlreadyRegistered);
-    EXPECT_EQ(readFile(QStringLiteral("users.ini")), before);
-    EXPECT_EQ(readFile(QStringLiteral("users")), ansi("Иванов\r\n"));
+    for (const QByteArray &list : {ansi("Иванов\r\n"), QByteArray(), QByteArray("other\r\n")}) {
+        if (list.isEmpty())
+            QFile::remove(path(QStringLiteral("users")));
+        else
+            writeFile(QStringLiteral("users"), list);
+        EXPECT_EQ(RegisterUser(ansi("иВАНОВ"), "2").status, Registration::AlreadyRegistered);
+        EXPECT_EQ(readFile(QStringLiteral("users.ini")), before);
+        const std::optional<UserRecord> r = SignInStudent(ansi("Иванов"), "1");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->gradeTexts[1], QByteArray("5"));
+        EXPECT_EQ(r->gradeTexts[2], QByteArray("4"));
+    }
 }
 
-// What a registration or removal cut short leaves is no registered user: the
-// next registration of that name completes it afresh, and until then nobody
-// signs in with it.
-TEST_F(Users, HalfRegisteredNamesAreCompletedByTheNextRegistration)
+// Folders that an earlier crash, an older copy of the list or a deleted list
+// left: users.ini decides who is registered; the next write of the list puts
+// it right.
+TEST_F(Users, UsersIniDecidesWhoIsRegisteredInOldFolders)
 {
     struct Case {
         const char *name;
-        QByteArray list;
-        QByteArray ini;
-        QByteArray listAfter;
+        QByteArray list; // "-" for no file
+        QByteArray listAfterRegistration; // of "new"
     } cases[] = {
-        {"section-without-line", "a\r\n", "[b]\r\npassword=xz\r\ntest7=?\r\n", "a\r\nB\r\n"},
-        {"line-without-section", "a\r\nb\r\nc\r\n", "", "a\r\nb\r\nc\r\n"},
+        {"list deleted", "-", "a\r\nb\r\nnew\r\n"},
+        {"list older than users.ini", "a\r\n", "a\r\nb\r\nnew\r\n"},
+        {"line without a section used again", "B\r\nNEW\r\ngone\r\na\r\n", "B\r\nNEW\r\ngone\r\na\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(QStringLiteral("users"), c.list);
-        writeFile(QStringLiteral("users.ini"), c.ini);
-        EXPECT_FALSE(SignInStudent("b", "sq").has_value());
-        EXPECT_EQ(RegisterUser("B", "new").status, Registration::Registered);
-        EXPECT_EQ(readFile(QStringLiteral("users")), c.listAfter);
-        EXPECT_TRUE(SignInStudent("b", "new").has_value());
-        EXPECT_EQ(ReadUserRecord("b").gradeTexts[7], QByteArray("0")); // nothing of the old section is left
+        QFile::remove(path(QStringLiteral("users")));
+        QFile::remove(path(QStringLiteral("users.ini")));
+        RegisterUser("a", "pa");
+        RegisterUser("b", "pb");
+        SaveGrade("b", 1, 5);
+        if (c.list == "-")
+            QFile::remove(path(QStringLiteral("users")));
+        else
+            writeFile(QStringLiteral("users"), c.list);
+
+        for (const char *user : {"a", "b"})
+            EXPECT_TRUE(SignInStudent(user, QByteArray("p") + user)) << user;
+        EXPECT_EQ(loadRegisteredUsers().size(), 2);
+        EXPECT_EQ(RegisterUser("B", "x").status, Registration::AlreadyRegistered);
+        EXPECT_EQ(ReadGrade("b", 1), 5);
+
+        EXPECT_FALSE(SignInStudent("new", "pn"));
+        EXPECT_EQ(RegisterUser("new", "pn").status, Registration::Registered);
+        EXPECT_EQ(readFile(QStringLiteral("users")), c.listAfterRegistration);
+        EXPECT_TRUE(SignInStudent("new", "pn"));
     }
 }
 
@@ -102,49 +137,85 @@ TEST_F(Users, SectionNamesWithBlanksAreKeptExactly)
     EXPECT_EQ(ReadUserRecord("admin").password, std::nullopt);
 }
 
-TEST(UserNames, OnlyNamesASectionHeaderCarriesUnchanged)
+TEST(UserNames, ARefusalSaysWhy)
 {
-    const std::pair<QString, QString> bad[] = {
-        {QString(), QStringLiteral("p")},                        // empty
-        {QStringLiteral(" Иванов"), QStringLiteral("p")},        // blank in front
-        {QStringLiteral("Иванов "), QStringLiteral("p")},        // blank at the end
-        {QStringLiteral("a]b"), QStringLiteral("p")},            // closes the header
-        {QStringLiteral("[a"), QStringLiteral("p")},
-        {QStringLiteral("a\tb"), QStringLiteral("p")},           // control character
-        {QStringLiteral("смайл\U0001F600"), QStringLiteral("p")}, // not in Windows-1251
-        {QStringLiteral("Иванов"), QStringLiteral("\U0001F600")},
-        {QStringLiteral("Иванов"), QStringLiteral("a\nb")},
-        {QStringLiteral("Иванов|12:00:00"), QStringLiteral("p")}, // would forge fields of the test log
-        {QStringLiteral("АдминКА"), QStringLiteral("p")},        // the administrator's login in other letters
+    const QString admin = QStringLiteral("админка");
+    struct Case {
+        QString name;
+        QString password;
+        Refusal refusal;
+        QString text;
+    } cases[] = {
+        {QString(), QStringLiteral("p"), Refusal::EmptyName, QStringLiteral("Введите имя пользователя.")},
+        {QStringLiteral(" Иванов"), QStringLiteral("p"), Refusal::BlankAtEdge,
+         QStringLiteral("Имя пользователя не должно начинаться или заканчиваться пробелом.")},
+        {QStringLiteral("Иванов "), QStringLiteral("p"), Refusal::BlankAtEdge, {}},
+        {QStringLiteral("a]b"), QStringLiteral("p"), Refusal::ForbiddenCharacter,
+         QStringLiteral("Имя пользователя не может содержать символ «]».")},
+        {QStringLiteral("[a"), QStringLiteral("p"), Refusal::ForbiddenCharacter, {}},
+        {QStringLiteral("Иванов|12:00:00"), QStringLiteral("p"), Refusal::ForbiddenCharacter, // would forge fields of the test log
+         QStringLiteral("Имя пользователя не может содержать символ «|».")},
+        {QStringLiteral("a\tb"), QStringLiteral("p"), Refusal::ControlCharacter,
+         QStringLiteral("Имя пользователя не может содержать символ с кодом 9.")},
+        {QStringLiteral("смайл\U0001F600"), QStringLiteral("p"), Refusal::UnencodableCharacter,
+         QStringLiteral("Имя пользователя не может содержать символ «\U0001F600»: его нельзя сохранить в файлах курса "
+                        "(кодировка Windows-1251).")},
+        {QStringLiteral("Иванов"), QStringLiteral("p\u4E2D"), Refusal::UnencodableCharacter,
+         QStringLiteral("Пароль не может содержать символ «\u4E2D»: его нельзя сохранить в файлах курса (кодировка Windows-1251).")},
+        {QStringLiteral("Иванов"), QStringLiteral("a\nb"), Refusal::ControlCharacter,
+         QStringLiteral("Пароль не может содержать символ с кодом 10.")},
+        {QString(65, u'я'), QStringLiteral("p"), Refusal::TooLong,
+         QStringLiteral("Имя пользователя слишком длинное: допускается не более 64 символов.")},
+        {QStringLiteral("АдминКА"), QStringLiteral("p"), Refusal::AdministratorName,
+         QStringLiteral("Это имя администратора: студент с таким именем не сможет войти. Выберите другое имя.")},
+        {QStringLiteral("Иванов И. (гр. 5)"), QString(), Refusal::EmptyPassword, QStringLiteral("Введите пароль.")},
+        {QStringLiteral("Иванов И. (гр. 5)"), QStringLiteral("[p|]"), Refusal::None, {}},
+        {QString(64, u'я'), QStringLiteral("p"), Refusal::None, {}},
+        {QStringLiteral("админка2"), QStringLiteral("p"), Refusal::None, {}},
     };
-    for (const auto &[name, password] : bad) {
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(checkNewUser(name, password, QStringLiteral("админка")), NameCheck::Invalid);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const NewUserCheck check = checkNewUser(c.name, c.password, admin);
+        EXPECT_EQ(check.refusal, c.refusal);
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(refusalText(check), c.text);
+        }
     }
-    EXPECT_EQ(checkNewUser(QStringLiteral("Иванов И. (гр. 5)"), QStringLiteral("p"), QStringLiteral("админка")), NameCheck::Ok);
-    EXPECT_EQ(checkNewUser(QStringLiteral("админка2"), QStringLiteral("p"), QStringLiteral("админка")), NameCheck::Ok);
-    // A name that will do, with no password.
-    EXPECT_EQ(checkNewUser(QStringLiteral("Иванов И. (гр. 5)"), QString(), QStringLiteral("админка")), NameCheck::EmptyPassword);
+    EXPECT_EQ(refusalText({Refusal::AlreadyRegistered}), QStringLiteral("Пользователь с таким именем уже зарегистрирован."));
 }
 
-TEST_F(Users, RemovalChecksThePasswordAndDeletesTheFirstLine)
+TEST_F(Users, RemovalChecksThePasswordThenErasesTheSectionAndTidiesTheList)
 {
     RegisterUser("anna", "pw");
     RegisterUser("boris", "x");
-    writeFile(QStringLiteral("users"), "Boris\r\nANNA\r\nanna\r\nboris\r\n");
+    RegisterUser("carl", "c");
+    writeFile(QStringLiteral("users"), "Boris\r\nANNA\r\nanna\r\nleft\r\nboris\r\n"); // carl's line lost
 
     EXPECT_EQ(RemoveUser("anna", "PW").status, Removal::WrongPassword); // letter case counts
     EXPECT_EQ(RemoveUser("nobody", "******").status, Removal::WrongPassword); // the default is no password
+    EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray("Boris\r\nANNA\r\nanna\r\nleft\r\nboris\r\n"));
     const RemovalResult r = RemoveUser("Anna", "pw");
     EXPECT_EQ(r.status, Removal::Removed);
-    EXPECT_EQ(r.list, (QList<QByteArray>{"Boris", "anna", "boris"}));
+    EXPECT_EQ(r.list, (QList<QByteArray>{"Boris", "carl"}));
+    EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray("Boris\r\ncarl\r\n"));
     EXPECT_EQ(ReadEncodedValueIfPresent("anna", "password", kRegistry), std::nullopt);
     EXPECT_EQ(ReadEncodedValue("boris", "password", kRegistry), QByteArray("x"));
+    EXPECT_FALSE(SignInStudent("anna", "pw"));
+}
 
-    // A name with a section but no line: the section goes, the list is saved unchanged.
-    writeFile(QStringLiteral("users"), "x\r\n");
-    EXPECT_EQ(RemoveUser("boris", "x").list, QList<QByteArray>{"x"});
-    EXPECT_EQ(ReadEncodedValueIfPresent("boris", "password", kRegistry), std::nullopt);
+// users.ini is replaced first: when it cannot be, nothing changes and the
+// student still signs in.
+TEST_F(Users, RemovalThatCannotWriteUsersIniLeavesTheStudentAbleToSignIn)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes a read-only file";
+    RegisterUser("anna", "pw");
+    const QByteArray list = readFile(QStringLiteral("users"));
+    QFile::setPermissions(path(QStringLiteral("users.ini")), QFileDevice::ReadOwner);
+    EXPECT_THROW(RemoveUser("anna", "pw"), larendo::platform::PlatformError);
+    EXPECT_TRUE(SignInStudent("anna", "pw"));
+    EXPECT_EQ(readFile(QStringLiteral("users")), list);
+    EXPECT_EQ(loadRegisteredUsers(), QList<QByteArray>{"anna"});
 }
 
 TEST_F(Users, GradesAndSignInChecks)
@@ -227,7 +298,9 @@ TEST_F(Users, EightProgramsRegisteringAndSavingAtOnceLoseNothing)
 }
 
 // A program killed at any instant of a registration, removal or grade save
-// leaves every name either fully registered or fully absent.
+// leaves every name either registered (it signs in with its password, shows
+// among the users and cannot be registered over) or absent and free to
+// register; so does a folder whose list was deleted or is older than users.ini.
 TEST_F(Users, KilledAtAnyInstantEveryNameIsWholeOrAbsent)
 {
     constexpr int kNames = 5;
@@ -238,7 +311,13 @@ TEST_F(Users, KilledAtAnyInstantEveryNameIsWholeOrAbsent)
     shortStale.staleAfter = std::chrono::milliseconds(300);
     larendo::platform::setLockTimings(shortStale);
     const auto restore = qScopeGuard([&] { larendo::platform::setLockTimings(saved); });
+    QByteArray olderList;
     for (int round = 0; round < 30; ++round) {
+        if (round % 3 == 1)
+            QFile::remove(path(QStringLiteral("users")));
+        else if (round % 3 == 2)
+            writeFile(QStringLiteral("users"), olderList);
+        olderList = readFile(QStringLiteral("users"));
         QProcess program;
         program.setWorkingDirectory(dir());
         program.start(QStringLiteral(REGISTER_CHILD), {QStringLiteral("churn"), QStringLiteral("k"), QString::number(kNames)});
@@ -247,26 +326,34 @@ TEST_F(Users, KilledAtAnyInstantEveryNameIsWholeOrAbsent)
         program.kill();
         program.waitForFinished();
 
+        const QList<QByteArray> registered = loadRegisteredUsers();
         const QList<QByteArray> list = loadUserList();
         for (int k = 0; k < kNames; ++k) {
             const QByteArray name = "k" + QByteArray::number(k);
             SCOPED_TRACE(QByteArray("round " + QByteArray::number(round) + ", " + name).constData());
             EXPECT_LE(list.count(name), 1);
-            if (list.contains(name)) {
-                EXPECT_TRUE(SignInStudent(name, "pw" + name)); // fully registered
+            if (SignInStudent(name, "pw" + name)) {
+                EXPECT_EQ(registered.count(name), 1);
+                EXPECT_EQ(RegisterUser(name, "other").status, Registration::AlreadyRegistered);
+                EXPECT_TRUE(SignInStudent(name, "pw" + name));
             } else {
-                EXPECT_FALSE(SignInStudent(name, "pw" + name)); // fully absent: can register again
+                EXPECT_FALSE(registered.contains(name));
                 EXPECT_EQ(RegisterUser(name, "pw" + name).status, Registration::Registered);
+                EXPECT_TRUE(SignInStudent(name, "pw" + name));
             }
         }
     }
     // A copy of the data a kill left before its rename (names and passwords)
     // does not outlive the stale time: the next change under the lock removes it.
+    // That write of the list also puts back the lines the deleted or older lists lacked.
     shortStale.staleAfter = std::chrono::milliseconds(1);
     larendo::platform::setLockTimings(shortStale);
-    EXPECT_EQ(RegisterUser("last", "pwlast").status, Registration::Registered);
+    ASSERT_EQ(RegisterUser("last", "pw").status, Registration::Registered);
     EXPECT_EQ(QDir(dir()).entryList({QStringLiteral("users.??????"), QStringLiteral("users.ini.??????")}, QDir::Files),
               QStringList());
+    QList<QByteArray> list = loadUserList();
+    std::sort(list.begin(), list.end());
+    EXPECT_EQ(list, (QList<QByteArray>{"k0", "k1", "k2", "k3", "k4", "last"}));
 }
 
 class Progress : public InTempDir {};

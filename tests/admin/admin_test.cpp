@@ -321,7 +321,7 @@ TEST_F(Authoring, AnExistingFileIsAskedForAndTheMessageSaysWhatWasBuilt)
 
     r = buildTest(QStringLiteral("test1"), QStringLiteral("source.txt"), [](const QString &) { return true; });
     EXPECT_EQ(r.outcome, BuildOutcome::Built);
-    EXPECT_EQ(builtText(r), QStringLiteral("Тест создан.\nФайл: %1\nВопросов: 2\nИсходный текст прочитан в кодировке Windows-1251.")
+    EXPECT_EQ(builtText(r), QStringLiteral("Создание тестов успешно завершено.\nФайл: %1\nВопросов: 2\nИсходный текст прочитан в кодировке Windows-1251.")
                                 .arg(QDir::toNativeSeparators(path(QStringLiteral("test1.ini")))));
     // A refused source asks nothing.
     writeFile(QStringLiteral("bad.txt"), "Q\r\n");
@@ -416,27 +416,32 @@ protected:
     }
 };
 
-TEST_F(Sheet, EveryListedUserHasARowAndTheSheetNeverStops)
+TEST_F(Sheet, EveryRegisteredUserHasARowAndTheSheetNeverStops)
 {
-    // The list's letter case differs from the sections' for two of them.
+    // The list's letter case differs from the sections' for two of them; one
+    // line names nobody (a removal cut short), one user has lost the line.
     writeFile(QStringLiteral("users"), ansi("Иванов\r\nпетров\r\nСидоров\r\nНет Записи\r\nKim\r\n"));
     user("Иванов", {"5", "4", "0"});
-    user("Петров", {"3", "x", "2"});
+    user("Петров", {"3", "x", "258"}); // a grade counts by its low eight bits, as every reader takes it
     user("сидоров", {"4", nullptr, "9"});
     user("Kim", {"1", "0", "0"});
-    const GradeSheet sheet = loadGradeSheet({1, 2, 3});
+    user("Новичок", {"1", "0", "0"}); // registered, test 1 never taken
+    writeFile(QStringLiteral("log.txt"), "Kim | 09:00:00 | 01.02.2026 | test1 | 1\r\n");
+    const GradeSheet sheet = loadGradeSheet({1, 2, 3}, "log.txt");
     ASSERT_EQ(sheet.rows.size(), 5);
     EXPECT_EQ(sheet.rows[0].name, QStringLiteral("Иванов"));
-    EXPECT_EQ(sheet.rows[0].grades, (QList<int>{5, 4, 0}));
+    EXPECT_EQ(sheet.rows[0].grades, (QList<int>{5, 4, kNotTaken}));
     EXPECT_TRUE(sheet.rows[0].problem.isEmpty());
     EXPECT_EQ(sheet.rows[1].name, QStringLiteral("петров"));
     EXPECT_EQ(sheet.rows[1].grades, (QList<int>{3, kUnreadable, 2}));
     EXPECT_EQ(sheet.rows[1].problem, QStringLiteral("оценка test2 «x» не является числом"));
     EXPECT_EQ(sheet.rows[2].grades, (QList<int>{4, kUnreadable, kUnreadable}));
     EXPECT_EQ(sheet.rows[2].problem, QStringLiteral("нет оценки test2; оценка test3 равна 9, а должна быть от 0 до 5"));
-    EXPECT_EQ(sheet.rows[3].grades, (QList<int>{kUnreadable, kUnreadable, kUnreadable}));
-    EXPECT_EQ(sheet.rows[3].problem, QStringLiteral("нет записи пользователя в users.ini"));
-    // Means over the graded cells only.
+    EXPECT_EQ(sheet.rows[3].grades, (QList<int>{1, kNotTaken, kNotTaken})); // Kim's run is in the log
+    EXPECT_EQ(sheet.rows[4].name, QStringLiteral("Новичок"));
+    EXPECT_EQ(sheet.rows[4].grades, (QList<int>{kNotTaken, kNotTaken, kNotTaken}));
+    EXPECT_TRUE(sheet.note.isEmpty());
+    // Means over the graded cells only: a test never taken is left out.
     ASSERT_EQ(sheet.means.size(), 3);
     EXPECT_DOUBLE_EQ(*sheet.means[0], 13.0 / 4);
     EXPECT_DOUBLE_EQ(*sheet.means[1], 4.0);
@@ -445,15 +450,23 @@ TEST_F(Sheet, EveryListedUserHasARowAndTheSheetNeverStops)
     const QByteArray csv = gradeSheetCsv(sheet);
     EXPECT_EQ(csv, QByteArray("\xEF\xBB\xBF")
                        + QStringLiteral("Пользователь;Тест №1;Тест №2;Тест №3;Примечание\r\n"
-                                        "Иванов;5;4;;\r\n"
+                                        "Иванов;5;4;—;\r\n"
                                         "петров;3;?;2;оценка test2 «x» не является числом\r\n"
                                         "Сидоров;4;?;?;нет оценки test2; оценка test3 равна 9, а должна быть от 0 до 5\r\n"
-                                        "Нет Записи;?;?;?;нет записи пользователя в users.ini\r\n"
-                                        "Kim;1;;;\r\n"
+                                        "Kim;1;—;—;\r\n"
+                                        "Новичок;—;—;—;\r\n"
                                         "Средний балл;3,25;4,00;2,00;\r\n")
                              .toUtf8()
                              .replace("нет оценки test2; оценка test3 равна 9, а должна быть от 0 до 5",
                                       "\"нет оценки test2; оценка test3 равна 9, а должна быть от 0 до 5\""));
+    EXPECT_TRUE(gradeSheetHtml(sheet, QDateTime()).contains(QStringLiteral("<td align=\"center\">—</td>")));
+
+    // A log that cannot be read: test 1's 1 shows as stored, and the sheet says so once.
+    const GradeSheet unknown = loadGradeSheet({1, 2, 3}, "nofolder\\log.txt");
+    EXPECT_EQ(unknown.rows[4].grades[0], 1);
+    EXPECT_EQ(unknown.note, QStringLiteral("Журнал тестов не прочитан: оценка 1 за тест №1 может означать, что тест ещё не пройден."));
+    EXPECT_TRUE(gradeSheetCsv(unknown).endsWith(unknown.note.toUtf8() + "\r\n"));
+    EXPECT_EQ(gradeSheetHtml(unknown, QDateTime()).count(unknown.note), 1);
 }
 
 TEST(SheetCsv, FieldsASpreadsheetWouldMisreadAreGuarded)
@@ -464,23 +477,23 @@ TEST(SheetCsv, FieldsASpreadsheetWouldMisreadAreGuarded)
     sheet.means = {5.0};
     const QStringList lines = QString::fromUtf8(gradeSheetCsv(sheet).mid(3)).split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines[1], QStringLiteral("\"'=HYPERLINK(\"\"x\"\")\";5;"));
-    EXPECT_EQ(lines[2], QStringLiteral("\"a;b\";;"));
-    EXPECT_EQ(lines[3], QStringLiteral("'-1;;"));
+    EXPECT_EQ(lines[2], QStringLiteral("\"a;b\";—;"));
+    EXPECT_EQ(lines[3], QStringLiteral("'-1;—;"));
     // The printed page shows a name as typed, never as markup.
     sheet.rows[1].name = QStringLiteral("<b>Ли</b>");
     const QString html = gradeSheetHtml(sheet, QDateTime(QDate(2026, 12, 11), QTime(9, 5)));
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;Ли&lt;/b&gt;"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("11.12.2026 в 09:05"))) << html.toStdString();
     // No users: the header and the empty means.
-    EXPECT_EQ(gradeSheetCsv({{1, 2}, {}, {std::nullopt, std::nullopt}}),
+    EXPECT_EQ(gradeSheetCsv({{1, 2}, {}, {std::nullopt, std::nullopt}, {}}),
               QByteArray("\xEF\xBB\xBF") + QStringLiteral("Пользователь;Тест №1;Тест №2;Примечание\r\nСредний балл;;;\r\n").toUtf8());
 }
 
 TEST_F(Sheet, EmptyOrMissingUserListGivesAnEmptySheet)
 {
-    EXPECT_TRUE(loadGradeSheet({1, 2}).rows.isEmpty());
+    EXPECT_TRUE(loadGradeSheet({1, 2}, "log.txt").rows.isEmpty());
     writeFile(QStringLiteral("users"), "\r\n");
-    const GradeSheet sheet = loadGradeSheet({1, 2});
+    const GradeSheet sheet = loadGradeSheet({1, 2}, "log.txt");
     EXPECT_TRUE(sheet.rows.isEmpty());
     EXPECT_FALSE(sheet.means[0].has_value());
 }
@@ -489,7 +502,7 @@ TEST_F(Sheet, UnreadableRegistryIsNamedInEveryRow)
 {
     writeFile(QStringLiteral("users"), "a\r\nb\r\n");
     QDir().mkpath(larendo::platform::dataPath(QByteArray(larendo::access::kUserRegistryFile)));
-    const GradeSheet sheet = loadGradeSheet({1});
+    const GradeSheet sheet = loadGradeSheet({1}, "log.txt");
     ASSERT_EQ(sheet.rows.size(), 2);
     for (const GradeRow &row : sheet.rows) {
         EXPECT_EQ(row.grades, QList<int>{kUnreadable});

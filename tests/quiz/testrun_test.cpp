@@ -8,6 +8,7 @@
 #include "platform/textfile.h"
 #include "support/tempdir.h"
 #include "quiz/testfile.h"
+#include "quiz/testtakers.h"
 
 #include <QDir>
 #include <QFile>
@@ -260,6 +261,54 @@ TEST_F(TestLog, ALogThatCannotBeWrittenRaisesNamingIt)
         EXPECT_TRUE(e.message().contains(QStringLiteral("otchet.txt")));
     }
     EXPECT_FALSE(QDir().exists(QStringLiteral("nofolder")));
+}
+
+// A stored test1 of 1 is either a run answered all wrong or a registration
+// with no run at all: the log's runs of that user tell which.
+TEST_F(TestLog, NeverTakenIsTest1OfOneWithoutARunInTheLog)
+{
+    const QByteArray log = ansi("Петров | 09:03:05 | 01.02.2010 | test1 | 1\r\n"
+                                "old | name | 09:03:05 | 01.02.2010 | test1 | 2\r\n"
+                                "Сидоров | 09:03:05 | 01.02.2010 | test2 | 1\n"
+                                "broken line | test1\r\n"
+                                "Орлов | 09:03:05 | 01.02.2010 | test10 | 1");
+    const TestTakers takers = TestTakers::fromLog(log, "test1");
+    EXPECT_TRUE(takers.took(ansi("пЕТРОВ")));
+    EXPECT_TRUE(takers.took("old | name"));
+    EXPECT_FALSE(takers.took(ansi("Сидоров"))); // another test
+    EXPECT_FALSE(takers.took(ansi("Орлов")));   // test10 is no run of test1
+    EXPECT_FALSE(takers.took("broken line"));
+
+    const std::optional<TestTakers> known = takers;
+    struct Case {
+        int test, grade;
+        const char *user;
+        bool neverTaken, whenUnknown;
+    } cases[] = {
+        {1, 1, "nobody", true, false},   // registered and never ran it; an unread log cannot say
+        {1, 1, "old | name", false, false},
+        {1, 2, "nobody", false, false},
+        {2, 1, "nobody", false, false},  // only test1 starts at 1
+        {3, 0, "nobody", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user);
+        EXPECT_EQ(neverTaken(c.test, c.grade, c.user, known), c.neverTaken);
+        EXPECT_EQ(neverTaken(c.test, c.grade, c.user, std::nullopt), c.whenUnknown);
+        EXPECT_EQ(gradeText(c.test, c.grade, c.user, known), c.neverTaken ? QStringLiteral("—") : QString::number(c.grade));
+    }
+}
+
+TEST_F(TestLog, ALogMissingFromItsFolderIsEmptyAndAMissingFolderIsUnknown)
+{
+    QDir().mkpath(QStringLiteral("data"));
+    ASSERT_TRUE(TestTakers::load("data\\otchet.txt", "test1").has_value());
+    EXPECT_FALSE(TestTakers::load("nofolder\\otchet.txt", "test1").has_value());
+    EXPECT_FALSE(TestTakers::load("", "test1").has_value());
+    QDir().mkpath(QStringLiteral("data/dir.txt"));
+    EXPECT_FALSE(TestTakers::load("data\\dir.txt", "test1").has_value());
+    appendTestLog("data\\otchet.txt", testLogLine("s", QDateTime::currentDateTime(), "test1", 1));
+    EXPECT_TRUE(TestTakers::load("data\\otchet.txt", "test1")->took("S"));
 }
 
 // The log's reader is told in Russian why the line could not be written.

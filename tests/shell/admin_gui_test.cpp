@@ -10,6 +10,10 @@
 #include "desktop/look.h"
 #include "desktop/placement.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QScrollBar>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -159,12 +163,12 @@ TEST_F(Admin, RefusedSettingsWriteNothingAndKeepTheFields)
         const char *caption;
         const char *inText;
     } cases[] = {
-        {"password-case", {"admin", "Secret", "secret", "log.txt"}, larendo::desktop::MessageKind::Error, "Error",
+        {"password-case", {"admin", "Secret", "secret", "log.txt"}, larendo::desktop::MessageKind::Error, "Ошибка",
          "Проверьте пароль!"},
-        {"password-missing-repeat", {"admin", "secret", "", "log.txt"}, larendo::desktop::MessageKind::Error, "Error",
+        {"password-missing-repeat", {"admin", "secret", "", "log.txt"}, larendo::desktop::MessageKind::Error, "Ошибка",
          "Проверьте пароль!"},
         {"no-code-page-byte", {"admin", "pw", "pw", "log\xF0\x9F\x98\x80.txt"}, larendo::desktop::MessageKind::Warning,
-         "Warning", "Имя файла отчета"},
+         "Предупреждение", "Имя файла отчета"},
     };
     signInAsAdministrator();
     trigger("Ntun");
@@ -177,7 +181,7 @@ TEST_F(Admin, RefusedSettingsWriteNothingAndKeepTheFields)
         click(ui().applySettingsButton);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].kind, c.kind);
-        EXPECT_EQ(messages[0].caption, QString::fromLatin1(c.caption));
+        EXPECT_EQ(messages[0].caption, QString::fromUtf8(c.caption));
         EXPECT_TRUE(messages[0].text.contains(QString::fromUtf8(c.inText))) << messages[0].text.toStdString();
         EXPECT_EQ(readFile(settingsFile()), before);
         EXPECT_EQ(fields(), typed);
@@ -296,16 +300,42 @@ TEST_F(Admin, ALongLogIsWholeAtOnceScrollsByKeysAndCopies)
     EXPECT_EQ(memo->firstLineInSight(), 0);
 
     memo->setFocus();
+    QCoreApplication::processEvents(); // a scroll area shows its bar after the range has changed
+    EXPECT_TRUE(memo->verticalScrollBar()->isVisible()); // the log goes on below
     QTest::keyClick(memo, Qt::Key_Down);
-    EXPECT_EQ(memo->firstLineInSight(), 1);
+    EXPECT_EQ(memo->caretLine(), 1);
     QTest::keyClick(memo, Qt::Key_PageDown);
-    EXPECT_GT(memo->firstLineInSight(), 2);
+    EXPECT_GT(memo->caretLine(), 2);
     QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(memo->caretLine(), 4999);
     EXPECT_EQ(memo->lastLineInSight(), 4999);
+    EXPECT_EQ(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
     QTest::keyClick(memo, Qt::Key_Down); // no further than the end
     EXPECT_EQ(memo->lastLineInSight(), 4999);
     QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(memo->firstLineInSight(), 0);
+    memo->verticalScrollBar()->setValue(100); // the scroll bar scrolls by lines
+    EXPECT_EQ(memo->firstLineInSight(), 100);
+    QTest::keyClick(memo, Qt::Key_Down); // the caret brings the view back to itself
+    EXPECT_EQ(memo->firstLineInSight(), 1);
+
+    // Assistive technology reads the line at the caret and the whole text.
+    QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(memo);
+    ASSERT_TRUE(a11y && a11y->textInterface());
+    QAccessibleTextInterface *text = a11y->textInterface();
+    EXPECT_EQ(text->characterCount(), memo->text().size());
+    EXPECT_EQ(text->text(0, text->characterCount()), memo->text());
+    int start = 0, end = 0;
+    EXPECT_EQ(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end),
+              QStringLiteral("Иванов | 12:30:05 | 01.02.2010 | test1 | 2\n"));
+    EXPECT_EQ(text->textAfterOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end),
+              QStringLiteral("Иванов | 12:30:05 | 01.02.2010 | test1 | 3\n"));
+    text->setCursorPosition(text->characterCount());
+    EXPECT_EQ(memo->caretLine(), 4999);
+    EXPECT_EQ(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end),
+              QStringLiteral("Иванов | 12:30:05 | 01.02.2010 | test1 | 5000"));
+    EXPECT_TRUE(a11y->state().readOnly);
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
 
     QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
@@ -364,8 +394,12 @@ TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryComesBa
         EXPECT_TRUE(authoring->windowFlags() & Qt::FramelessWindowHint);
         const QRect screen = mainWindow->screen()->availableGeometry();
         EXPECT_LE((authoring->frameGeometry().center() - screen.center()).manhattanLength(), 2);
-        EXPECT_EQ(authoring->ui().testNameEdit->text(), QStringLiteral("Введите название теста (Test1-Test10)"));
-        EXPECT_EQ(authoring->ui().sourceFileEdit->text(), QStringLiteral("Щелкните здесь мышкой и выберите файл теста"));
+        // The hints are placeholders: the fields start empty, titled and named for a screen reader.
+        EXPECT_EQ(authoring->ui().testNameEdit->text(), QString());
+        EXPECT_EQ(authoring->ui().testNameEdit->placeholderText(), QStringLiteral("Введите название теста (Test1-Test10)"));
+        EXPECT_EQ(authoring->ui().sourceFileEdit->placeholderText(), QStringLiteral("Щелкните здесь мышкой и выберите файл теста"));
+        EXPECT_FALSE(authoring->windowTitle().isEmpty());
+        EXPECT_FALSE(authoring->ui().testNameEdit->accessibleName().isEmpty());
         EXPECT_EQ(mainWindow->runState().savedDirectory, workDir);
 
         typeName(QStringLiteral("Test1"));
@@ -377,7 +411,7 @@ TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryComesBa
         EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Information);
         // Where the file went and how many questions it holds.
         EXPECT_TRUE(messages[0].text.startsWith(
-            QStringLiteral("Тест создан.\nФайл: %1\nВопросов: 2\n")
+            QStringLiteral("Создание тестов успешно завершено.\nФайл: %1\nВопросов: 2\n")
                 .arg(QDir::toNativeSeparators(path(QStringLiteral("sources/deep/Test1.ini"))))))
             << messages[0].text.toStdString();
         EXPECT_EQ(authoring->ui().questionCountLabel->text(), QStringLiteral("Вопрос №2"));
@@ -407,7 +441,7 @@ TEST_F(AuthoringWindow, TypedPathLeavesTheDirectoryWhereItIs)
         typeName(QStringLiteral("test2"));
         authoring->ui().sourceFileEdit->setText(QDir::toNativeSeparators(path(QStringLiteral("sources/source.txt"))));
         build();
-        EXPECT_TRUE(lastText().startsWith(QStringLiteral("Тест создан."))) << lastText().toStdString();
+        EXPECT_TRUE(lastText().startsWith(QStringLiteral("Создание тестов успешно завершено."))) << lastText().toStdString();
         // A cancelled dialog changes nothing either.
         QTest::mouseClick(authoring->ui().sourceFileEdit, Qt::LeftButton);
         EXPECT_EQ(authoring->ui().sourceFileEdit->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/source.txt"))));
@@ -528,7 +562,7 @@ TEST_F(AuthoringWindow, InstallOverAnExistingTestAndOpenItBackAsText)
     inAuthoringWindow([&] {
         typeName(QStringLiteral("new"));
         QTest::keyClick(authoring->ui().chooseSourceButton, Qt::Key_Space); // the keyboard way to the file dialog
-        EXPECT_EQ(authoring->ui().sourceFileEdit->text(), kSourcePromptText());
+        EXPECT_EQ(authoring->ui().sourceFileEdit->placeholderText(), kSourcePromptText());
         dialogAnswers.push_back(QDir::toNativeSeparators(path(QStringLiteral("sources/new.txt"))));
         authoring->ui().chooseSourceButton->setFocus();
         QTest::keyClick(authoring->ui().chooseSourceButton, Qt::Key_Space);
@@ -646,24 +680,40 @@ TEST_F(GradeSheetWindow, ShowsTheClassSortsExportsAndPrints)
 {
     student("Петров", {3, 5});
     student("Андреева", {5, 4, 4});
+    student("Новичок", {});
+    // A line that names nobody (a removal cut short) has no row.
     writeFile(QStringLiteral("users"), readFile(QStringLiteral("users")) + ansi("Потерянный\r\n"));
     signInAsAdministrator();
     EXPECT_TRUE(item("Nved")->isVisible());
     inGradeSheet([&](GradeSheetDialog *sheet) {
+        // A test never taken shows as a dash and stays out of the means.
         EXPECT_EQ(rowsOf(sheet), (QStringList{
-                                     QStringLiteral("Петров|3|5||||"),
-                                     QStringLiteral("Андреева|5|4|4|||"),
-                                     QStringLiteral("Потерянный|?|?|?|?|?|нет записи пользователя в users.ini"),
+                                     QStringLiteral("Петров|3|5|—|—|—|"),
+                                     QStringLiteral("Андреева|5|4|4|—|—|"),
+                                     QStringLiteral("Новичок|—|—|—|—|—|"),
                                      QStringLiteral("Средний балл|4,00|4,50|4,00|||"),
                                  }));
-        // By name, both ways: the means stay last.
-        sheet->ui().table->sortByColumn(0, Qt::AscendingOrder);
+        // Sorted from the keyboard, both ways: the means stay last.
+        QComboBox *sortBy = sheet->ui().sortColumn;
+        sortBy->setFocus();
+        QTest::keyClick(sortBy, Qt::Key_Down); // "Пользователь"
         EXPECT_TRUE(rowsOf(sheet)[0].startsWith(QStringLiteral("Андреева")));
         EXPECT_TRUE(rowsOf(sheet)[3].startsWith(QStringLiteral("Средний балл")));
-        sheet->ui().table->sortByColumn(1, Qt::DescendingOrder);
+        QTest::keyClick(sortBy, Qt::Key_Down); // "Тест №1"
+        QTest::keyClick(sheet->ui().descending, Qt::Key_Space);
         EXPECT_TRUE(rowsOf(sheet)[0].startsWith(QStringLiteral("Андреева")));
         EXPECT_TRUE(rowsOf(sheet)[1].startsWith(QStringLiteral("Петров")));
         EXPECT_TRUE(rowsOf(sheet)[3].startsWith(QStringLiteral("Средний балл")));
+        // Tab leaves the table for the controls below it.
+        sheet->ui().table->setFocus();
+        QTest::keyClick(sheet->ui().table, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), sheet->ui().table);
+        // The names stay in sight over the scrolled tests.
+        auto *names = sheet->findChild<QTableView *>(QStringLiteral("NameColumn"));
+        ASSERT_TRUE(names);
+        sheet->ui().table->horizontalScrollBar()->setValue(sheet->ui().table->horizontalScrollBar()->maximum());
+        EXPECT_TRUE(names->isVisible());
+        EXPECT_EQ(names->x(), sheet->ui().table->frameWidth());
 
         fileAnswers.push_back(QDir::toNativeSeparators(path(QStringLiteral("out/class.csv"))));
         QDir().mkpath(path(QStringLiteral("out")));
@@ -695,7 +745,7 @@ TEST_F(GradeSheetWindow, ShowsTheClassSortsExportsAndPrints)
     const QByteArray csv = readFile(QStringLiteral("out/class.csv"));
     // In the order the table showed: by test 1, best first.
     EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF" + QStringLiteral("Пользователь;Тест №1;Тест №2;Тест №3;Тест №4;Тест №5;Примечание\r\n"
-                                                               "Андреева;5;4;4;;;\r\nПетров;3;5;;;;\r\n").toUtf8()))
+                                                               "Андреева;5;4;4;—;—;\r\nПетров;3;5;—;—;—;\r\n").toUtf8()))
         << csv.toStdString();
     EXPECT_TRUE(csv.endsWith(QStringLiteral("Средний балл;4,00;4,50;4,00;;;\r\n").toUtf8())) << csv.toStdString();
     const QByteArray pdf = readFile(QStringLiteral("out/class.pdf"));

@@ -10,6 +10,7 @@
 #include "quiz/testfile.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
@@ -27,6 +28,16 @@ protected:
         EXPECT_TRUE(area().contains(frame)) << name << ": " << frame.x() << "," << frame.y() << " " << frame.width()
                                             << "x" << frame.height() << " on " << area().width() << "x"
                                             << area().height();
+    }
+    // Test 1 of two questions with five answers each, and the student "s" (password "pw").
+    void courseWithATestAndAStudent()
+    {
+        QDir().mkpath(path(QStringLiteral("data/tests")));
+        QList<QByteArray> lines;
+        for (int k = 1; k <= 2; ++k)
+            lines << "Q" << "A) a*" << "B) b" << "C) c" << "D) d" << "E) e" << "********";
+        ASSERT_TRUE(larendo::quiz::buildTestFile(lines, larendo::quiz::testFileOf("test1")).ok);
+        larendo::access::RegisterUser("s", "pw");
     }
     QScrollArea *scroller() const { return mainWindow->findChild<QScrollArea *>(QStringLiteral("ClientScroller")); }
     // The views' fixed layout fits the screen as designed.
@@ -66,20 +77,13 @@ TEST_F(ScreenFit, WindowsLieWithinTheScreen)
 
 TEST_F(ScreenFit, AViewLargerThanTheWindowScrollsAfterTheFocus)
 {
-    QDir().mkpath(path(QStringLiteral("data/tests")));
-    QList<QByteArray> lines;
-    for (int k = 1; k <= 2; ++k)
-        lines << "Q" << "A) a*" << "B) b" << "C) c" << "D) d" << "E) e" << "********";
-    ASSERT_TRUE(larendo::quiz::buildTestFile(lines, larendo::quiz::testFileOf("test1")).ok);
-    larendo::access::RegisterUser("s", "pw");
+    courseWithATestAndAStudent();
     start();
     mainWindow->activateWindow(); // the arrow keys move the focus within the active window
     ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
     QWidget *viewport = scroller()->viewport();
-    if (!designFits()) {
-        EXPECT_GT(scroller()->verticalScrollBar()->maximum(), 0); // the sign-in view scrolls
-    }
-    EXPECT_EQ(scroller()->verticalScrollBar()->maximum(), std::max(0, 722 - viewport->height()));
+    // As far as the sign-in view's drawn controls need.
+    EXPECT_EQ(scroller()->verticalScrollBar()->maximum(), std::max(0, scroller()->widget()->minimumHeight() - viewport->height()));
 
     ui().userNameEdit->setText(QStringLiteral("s"));
     ui().passwordEdit->setText(QStringLiteral("pw"));
@@ -104,4 +108,41 @@ TEST_F(ScreenFit, AViewLargerThanTheWindowScrollsAfterTheFocus)
     if (viewport->width() >= last->width()) {
         EXPECT_TRUE(viewport->rect().contains(inViewport));
     }
+}
+
+// A class computer's screen: 1366x768 less its taskbar, or 1280x1024. Every
+// view is whole without scrolling, and a question shows with its five answers.
+TEST_F(ScreenFit, EveryViewIsWholeOnAClassScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (screen.width() < 1280 || screen.height() < 700)
+        GTEST_SKIP() << "not a class computer's screen";
+    courseWithATestAndAStudent();
+    start();
+    mainWindow->showMaximized();
+    QCoreApplication::processEvents();
+    expectWithin(mainWindow.get(), "main window");
+    const auto whole = [&](const char *view) {
+        EXPECT_EQ(scroller()->verticalScrollBar()->maximum(), 0) << view;
+        EXPECT_EQ(scroller()->horizontalScrollBar()->maximum(), 0) << view;
+    };
+    whole("sign-in");
+    ui().userNameEdit->setText(QStringLiteral("s"));
+    ui().passwordEdit->setText(QStringLiteral("pw"));
+    click(ui().signInButton);
+    trigger("Ni");
+    QCoreApplication::processEvents();
+    whole("progress");
+    trigger("test1");
+    QCoreApplication::processEvents();
+    whole("test");
+    QWidget *viewport = scroller()->viewport();
+    for (int i = 1; i <= 5; ++i) {
+        QWidget *answer = ui().answerButtons[i];
+        const QRect place(answer->mapTo(viewport, QPoint(0, 0)), answer->size());
+        EXPECT_TRUE(viewport->rect().contains(place)) << i << ": " << place.y() << "+" << place.height() << " in "
+                                                      << viewport->height();
+    }
+    // The test view uses the room of a maximised window.
+    EXPECT_GT(ui().answerPanel->width(), viewport->width() * 9 / 10);
 }

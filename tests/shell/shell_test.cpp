@@ -1,5 +1,7 @@
 #include "support/gui.h"
 
+#include "access/userregistry.h"
+
 #include "content/contenttable.h"
 #include "desktop/application.h"
 #include "desktop/controls.h"
@@ -297,11 +299,14 @@ TEST_F(Shell, MissingUserListIsEmptyUnreadableOneStopsTheShowHandler)
 
 TEST_F(Shell, UserListIsReadAtTheFirstShowingOnly)
 {
+    for (const char *name : {"Иванов", "Петров", "Сидоров"})
+        larendo::access::RegisterUser(ansi(name), "pw");
     writeFile(QStringLiteral("users"), ansi("Иванов\r\nПетров\rСидоров"));
     start();
     auto *combo = ui().userChooser;
     ASSERT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->itemText(2), QStringLiteral("Сидоров"));
+    EXPECT_EQ(combo->currentIndex(), -1); // nobody is chosen
     writeFile(QStringLiteral("users"), "one\r\n");
     mainWindow->hide();
     mainWindow->show();
@@ -319,15 +324,21 @@ TEST_F(Shell, MissingSettingsFileIsReportedAfterTheSignInViewIsReady)
     EXPECT_FALSE(item("N0")->isVisible());
 }
 
-TEST_F(Shell, ResizingKeepsTheTestViewSize)
+TEST_F(Shell, ResizingGrowsEveryView)
 {
     start();
     mainWindow->resize(1200, 900);
     QCoreApplication::processEvents();
     const QSize client = mainWindow->centralWidget()->size();
-    for (const View p : {View::Content, View::Progress, View::SignIn, View::TestLog, View::Settings})
+    for (const View p : {View::Content, View::Progress, View::Test, View::SignIn, View::TestLog, View::Settings})
         EXPECT_EQ(view(p)->size(), client) << p;
-    EXPECT_EQ(ui().testView->size(), QSize(921, 737));
+    // A view drawn in fixed places stands in the middle of the larger window.
+    const QWidget *heading = ui().signInView->findChild<QWidget *>(QStringLiteral("Label37"));
+    ASSERT_TRUE(heading);
+    EXPECT_GT(heading->x(), 200 + 100); // drawn at 200
+    mainWindow->resize(940, 780);
+    QCoreApplication::processEvents();
+    EXPECT_LT(heading->x(), 200 + 100);
 }
 
 TEST_F(Shell, TitleScreenShowsTheMainWindowWhenItCloses)

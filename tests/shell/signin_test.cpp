@@ -1,4 +1,5 @@
 #include "support/gui.h"
+#include "access/signin.h"
 #include "access/userlist.h"
 
 #include "access/store.h"
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTest>
@@ -155,7 +157,7 @@ TEST_F(SignIn, RegisterThenSignInAsTheNewStudent)
     click(ui().registerButton);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Information);
-    EXPECT_EQ(messages[0].caption, QStringLiteral("Information"));
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Информация"));
     EXPECT_EQ(messages[0].text, QStringLiteral("Пользователь зарегистрирован.Нажмите \"Далее>>\""));
     EXPECT_EQ(ui().userChooser->itemText(0), QStringLiteral("Иванов"));
     EXPECT_EQ(frontView(), View::SignIn); // registration signs nobody in
@@ -185,16 +187,25 @@ TEST_F(SignIn, RegisterThenSignInAsTheNewStudent)
     EXPECT_EQ(mainWindow->runState().grades[1], 1);
 }
 
-TEST_F(SignIn, RefusesNamesAHeaderCannotCarry)
+TEST_F(SignIn, ARefusedNameIsToldWhy)
 {
     start();
-    for (const QString &name : {QString(), QStringLiteral(" a"), QStringLiteral("a]"), QStringLiteral("a\U0001F600"),
-                                QStringLiteral("a|b"), QStringLiteral("ADMIN")}) {
+    const std::pair<QString, QString> cases[] = {
+        {QString(), QStringLiteral("Введите имя пользователя.")},
+        {QStringLiteral(" a"), QStringLiteral("Имя пользователя не должно начинаться или заканчиваться пробелом.")},
+        {QStringLiteral("a]"), QStringLiteral("Имя пользователя не может содержать символ «]».")},
+        {QStringLiteral("a\U0001F600"), QStringLiteral("Имя пользователя не может содержать символ «\U0001F600»: его нельзя "
+                                                       "сохранить в файлах курса (кодировка Windows-1251).")},
+        {QStringLiteral("a|b"), QStringLiteral("Имя пользователя не может содержать символ «|».")},
+        {QString(65, u'a'), QStringLiteral("Имя пользователя слишком длинное: допускается не более 64 символов.")},
+        {QStringLiteral("ADMIN"), QStringLiteral("Это имя администратора: студент с таким именем не сможет войти. Выберите другое имя.")},
+    };
+    for (const auto &[name, why] : cases) {
         messages.clear();
         type(name, QStringLiteral("p"));
         click(ui().registerButton);
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, QStringLiteral("Недопустимое имя пользователя."));
+        EXPECT_EQ(messages[0].text, why);
     }
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("users.ini"))));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("users"))));
@@ -238,7 +249,7 @@ TEST_F(SignIn, AdministratorByExactLoginAndPassword)
     signIn(QStringLiteral("ADMIN"), QStringLiteral("secret")); // other case: a student without a section
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("Проверьте правильность имени и пароля!"));
-    EXPECT_EQ(messages[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Ошибка"));
 
     signIn(QStringLiteral("admin"), QStringLiteral("secret"));
     EXPECT_EQ(frontView(), View::Content);
@@ -307,8 +318,7 @@ TEST_F(SignIn, ClosingAfterTheAdministratorWritesNoGrades)
     ASSERT_EQ(chooser->count(), 1);
     trigger("Ni");
     chooser->setCurrentIndex(0);
-    Q_EMIT chooser->activated(0);
-    EXPECT_EQ(mainWindow->runState().grades[2], 4); // the pick showed the student's grades
+    EXPECT_EQ(ui().gradeLabels[2]->text(), QStringLiteral("4")); // the pick showed the student's grades
     mainWindow->close();
     EXPECT_TRUE(messages.size() >= 1 && messages.back().buttons == larendo::desktop::MessageButtons::OkCancel);
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), before);
@@ -326,8 +336,9 @@ TEST_F(SignIn, RemovalFromTheSignInView)
     type(QStringLiteral("anna"), QStringLiteral("pw"));
     click(ui().removeUserButton);
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(ui().userChooser->count(), 1);
-    EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray("anna\r\n"));
+    EXPECT_EQ(ui().userChooser->count(), 0);
+    EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray()); // no line names a removed user
+    EXPECT_FALSE(access::SignInStudent("anna", "pw"));
     EXPECT_EQ(frontView(), View::SignIn);
 }
 

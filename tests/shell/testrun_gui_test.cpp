@@ -15,6 +15,7 @@
 #include "quiz/pendinggrades.h"
 #include "quiz/testfile.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -207,7 +208,13 @@ TEST_F(TestRun, TwoRunsInARowCountOnlyTheirOwnAnswers)
 
     trigger("test1");
     EXPECT_EQ(question(), QStringLiteral("Первый вопрос?"));
-    EXPECT_EQ(caption(1), QStringLiteral("A) верно "));
+    // The file's mark of the correct answer, a trailing blank, is neither shown nor told.
+    EXPECT_EQ(caption(1), QStringLiteral("A) верно"));
+    // Moving to an answer tells its question with it.
+    QAccessibleInterface *firstAnswer = QAccessible::queryAccessibleInterface(ui().answerButtons[1]);
+    ASSERT_TRUE(firstAnswer);
+    EXPECT_EQ(firstAnswer->text(QAccessible::Name), QStringLiteral("A) верно"));
+    EXPECT_EQ(firstAnswer->text(QAccessible::Description), QStringLiteral("Вопрос 1 из 2: Первый вопрос?"));
     EXPECT_EQ(caption(3), QStringLiteral("C) тоже нет"));
     EXPECT_TRUE(answerShown(3));
     EXPECT_FALSE(answerShown(4)); // the question has no D) and E)
@@ -342,8 +349,17 @@ TEST_F(TestRun, AdministratorPicksAUserAndSeesTheirGrades)
     EXPECT_TRUE(chooser->isVisible());
     EXPECT_EQ(ui().progressUserLabel->text(), QStringLiteral("admin"));
 
-    const QStringList ivanov = QStringLiteral("5 4 3 4 0 0 0 0 0 0 0 0").split(u' ');
-    const QStringList petrov = QStringLiteral("2 2 0 0 1 0 0 0 0 0 0 0").split(u' ');
+    // Nobody is chosen and no grades are shown until a name is picked, by the keyboard as well.
+    EXPECT_EQ(chooser->currentIndex(), -1);
+    const QStringList none(12, QString());
+    EXPECT_EQ(gradesShown(), none);
+    // A test never taken shows as a dash: test1's stored 1 with no run in the log as well.
+    const QStringList first = QStringLiteral("— — — — — — — — — — — —").split(u' ');
+    const QStringList ivanov = QStringLiteral("5 4 3 4 — — — — — — — —").split(u' ');
+    const QStringList petrov = QStringLiteral("2 2 — — 1 — — — — — — —").split(u' ');
+    QTest::keyClick(chooser, Qt::Key_Down);
+    EXPECT_EQ(chooser->currentText(), QStringLiteral("Первый"));
+    EXPECT_EQ(gradesShown(), first);
     QTest::keyClick(chooser, Qt::Key_Down);
     EXPECT_EQ(chooser->currentText(), QStringLiteral("Иванов"));
     EXPECT_EQ(gradesShown(), ivanov);
@@ -354,15 +370,20 @@ TEST_F(TestRun, AdministratorPicksAUserAndSeesTheirGrades)
     EXPECT_EQ(frontView(), View::Content);
     EXPECT_TRUE(menuShown("N0"));
     EXPECT_TRUE(menuShown("Ni"));
-    trigger("Ni"); // the grades last picked, under the administrator's name
-    EXPECT_EQ(gradesShown(), petrov);
+    // The list is read anew at every opening: a student registered meanwhile on another computer is there.
+    student("Новый", {});
+    trigger("Ni");
+    EXPECT_EQ(chooser->currentIndex(), -1);
+    EXPECT_EQ(gradesShown(), none);
+    EXPECT_EQ(chooser->count(), 5);
+    EXPECT_EQ(chooser->itemText(4), QStringLiteral("Новый"));
     EXPECT_EQ(ui().progressUserLabel->text(), QStringLiteral("admin"));
 
-    // A grade that is no number stops the load: the rows keep what they showed.
-    QTest::keyClick(chooser, Qt::Key_Down);
+    // A grade that is no number stops the load: no grades beside that name.
+    chooser->setCurrentIndex(3);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("'x' is not a valid integer value."));
-    EXPECT_EQ(gradesShown(), petrov);
+    EXPECT_EQ(gradesShown(), none);
 }
 
 // Five questions whose correct answers are A, B, C, D, E in turn.
@@ -508,8 +529,34 @@ TEST_F(TestRun, SwitchingUserHandsTheComputerToTheNextStudent)
     EXPECT_FALSE(item("test2")->isEnabled());
     trigger("Ni");
     EXPECT_EQ(ui().progressUserLabel->text(), QStringLiteral("Второй"));
-    EXPECT_EQ(gradesShown(), QStringLiteral("1 0 0 0 0 0 0 0 0 0 0 0").split(u' '));
+    EXPECT_EQ(gradesShown(), QStringLiteral("— — — — — — — — — — — —").split(u' ')); // nothing taken yet
     EXPECT_EQ(stored(QStringLiteral("Второй"), "test1"), QByteArray("1"));
+}
+
+// Switching users in the middle of a test says that the test is dropped, and
+// the settings read at start-up hold until the next start.
+TEST_F(TestRun, SwitchingDuringATestAsksToAbandonItAndKeepsTheSettingsOfTheStart)
+{
+    writeTest("test1", kShortTest);
+    start();
+    registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
+    trigger("test1");
+    answer(1);
+    writeFile(QStringLiteral("data/info/tumb.db"), "boss|new|log.txt\r\n"); // saved in the settings view meanwhile
+    answers = {larendo::desktop::MessageAnswer::Cancel};
+    messages.clear();
+    trigger("NSmena");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Идет тестирование. Прервать его и завершить работу пользователя \"student\"? "
+                                               "Ответы этого теста не будут учтены. Оценки будут сохранены."));
+    EXPECT_EQ(frontView(), View::Test); // Cancel: the test goes on
+    answers = {larendo::desktop::MessageAnswer::Ok};
+    trigger("NSmena");
+    EXPECT_EQ(frontView(), View::SignIn);
+    EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("1")); // the dropped run counted nothing
+    EXPECT_EQ(mainWindow->runState().adminLogin, QByteArray("admin"));
+    signIn(QStringLiteral("admin"), QStringLiteral("secret"));
+    EXPECT_TRUE(mainWindow->runState().signedInAsAdmin);
 }
 
 TEST_F(TestRun, SwitchingFromTheAdministratorHidesTheChooser)

@@ -127,7 +127,7 @@ QStringList GuiTest::visibleMenu() const
     QStringList captions;
     for (QAction *a : mainWindow->menuBar()->actions()) {
         if (a->isVisible())
-            captions.append(a->text());
+            captions.append(a->text().remove(u'&')); // the captions as written, without their shortcut marks
     }
     return captions;
 }

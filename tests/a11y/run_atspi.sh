@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Starts the program on a copy of the bundled course under its own X server and
+# session bus, with the accessibility bus on, and reads it over that bus.
+# Usage: run_atspi.sh <program> <course folder>
+set -euo pipefail
+PROGRAM="$1"
+COURSE="$2"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+WORK="$(mktemp -d)"
+cleanup() {
+  [ -n "${APP:-}" ] && kill "$APP" 2>/dev/null || true
+  [ -n "${XVFB:-}" ] && kill "$XVFB" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+cp -r "$COURSE" "$WORK/course"
+chmod -R u+w "$WORK/course"
+# A log long enough to need a scroll bar.
+for i in $(seq 1 300); do printf 'student%d | 12:30:05 | 01.02.2010 | test1 | 4\r\n' "$i"; done > "$WORK/course/data/otchet.txt"
+printf 'admin|12345|data\\otchet.txt\r\n' > "$WORK/course/data/info/tumb.db"
+
+# A display of its own: the server picks a free number and tells it.
+exec 3<> "$WORK/displayfd"
+Xvfb -displayfd 3 -screen 0 1366x728x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
+XVFB=$!
+for _ in $(seq 1 100); do [ -s "$WORK/displayfd" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$WORK/displayfd")"
+
+export QT_QPA_PLATFORM=xcb
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+export NO_AT_BRIDGE=0
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+
+dbus-run-session -- bash -c '
+  set -e
+  cd "$1/course"
+  "$2" "$1/course" > "$1/program.log" 2>&1 &
+  APP=$!
+  status=0
+  /usr/bin/python3 "$3/atspi_check.py" "$1/course" admin 12345 || status=$?
+  kill $APP 2>/dev/null || true
+  [ $status -eq 0 ] || cat "$1/program.log" >&2
+  exit $status
+' bash "$WORK" "$PROGRAM" "$HERE"
