@@ -1,5 +1,7 @@
 #include "coursesettings.h"
 
+#include "testsettings.h"
+
 #include "platform/codec.h"
 #include "platform/convert.h"
 #include "platform/error.h"
@@ -73,14 +75,13 @@ RunsLimitParse parseRunsLimit(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return parse;
-    bool ok = false;
-    const int n = t.toInt(&ok);
-    if (!ok || n < 0 || n > kMaxRunsLimit)
+    const std::optional<int> n = typedCount(t, 0, kMaxRunsLimit);
+    if (!n)
         parse.problem = QStringLiteral("Число попыток должно быть целым числом от 1 до %1 "
                                        "(0 или пустое поле — без ограничения).")
                             .arg(kMaxRunsLimit);
     else
-        parse.limit = n;
+        parse.limit = *n;
     return parse;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/inifile.h"
 
+#include <limits>
 #include <optional>
 
 namespace larendo::quiz {
@@ -86,6 +87,15 @@ QList<access::EncodedWrite> testSettingsWrites(const TestSettings &s)
     };
 }
 
+std::optional<int> typedCount(const QString &text, int low, int high)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
 SettingsParse parseTestSettings(const SettingsInput &input, int questionTotal)
 {
     SettingsParse parse;
@@ -95,9 +105,9 @@ SettingsParse parseTestSettings(const SettingsInput &input, int questionTotal)
     s.review = input.review;
     const QString draw = input.draw.trimmed();
     if (!draw.isEmpty()) {
-        bool ok = false;
-        const int k = draw.toInt(&ok);
-        if (!ok || k < 1) {
+        const std::optional<int> typed = typedCount(draw, 1, std::numeric_limits<int>::max());
+        const int k = typed.value_or(0);
+        if (!typed) {
             parse.problem = QStringLiteral("Число задаваемых вопросов должно быть целым числом от 1 до %1 "
                                            "(пустое поле — задавать все вопросы).")
                                 .arg(questionTotal);
@@ -109,14 +119,13 @@ SettingsParse parseTestSettings(const SettingsInput &input, int questionTotal)
     }
     const QString minutes = input.minutes.trimmed();
     if (parse.problem.isEmpty() && !minutes.isEmpty()) {
-        bool ok = false;
-        const int m = minutes.toInt(&ok);
-        if (!ok || m < 1 || m > kMaxMinutes)
+        const std::optional<int> m = typedCount(minutes, 1, kMaxMinutes);
+        if (!m)
             parse.problem = QStringLiteral("Ограничение времени должно быть целым числом минут от 1 до %1 "
                                            "(пустое поле — без ограничения).")
                                 .arg(kMaxMinutes);
         else
-            s.minutes = m;
+            s.minutes = *m;
     }
     if (!parse.problem.isEmpty())
         parse.settings = {};

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 #include "access/store.h"
 
 namespace larendo::quiz {
@@ -55,6 +57,10 @@ struct SettingsParse {
     QString problem;
 };
 SettingsParse parseTestSettings(const SettingsInput &input, int questionTotal);
+
+// A count as typed: a whole number within [low, high], blanks around allowed;
+// nothing for anything else.
+std::optional<int> typedCount(const QString &text, int low, int high);
 
 // The longest limit accepted, in minutes.
 inline constexpr int kMaxMinutes = 600;
