@@ -12,7 +12,6 @@ class QStandardItemModel;
 class QTableView;
 
 class TestAnalysisDialog : public QDialog {
-    Q_OBJECT
 public:
     explicit TestAnalysisDialog(QWidget *parent = nullptr);
 
