@@ -1,6 +1,6 @@
 // The teacher's analysis of the answers file: 100,000 runs of 12 questions
 // from a class, read and summed (target: within 300 ms).
-#include "testing/answerlog.h"
+#include "quiz/answerlog.h"
 
 #include <QDateTime>
 #include <QDir>

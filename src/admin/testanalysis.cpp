@@ -3,7 +3,7 @@
 #include "csv.h"
 #include "gradesheet.h"
 
-#include "testing/testrun.h"
+#include "quiz/testrun.h"
 
 namespace larendo::admin {
 

@@ -2,7 +2,7 @@
 // The teacher's view of which questions fail: one row per question of each
 // test that was asked, with the test's runs and mean grade beside it, as the
 // table shows it and as its CSV export writes it.
-#include "testing/answerlog.h"
+#include "quiz/answerlog.h"
 
 #include <QByteArray>
 #include <QList>

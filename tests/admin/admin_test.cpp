@@ -3,8 +3,8 @@
 #include "access/userregistry.h"
 #include "admin/gradesheet.h"
 #include "admin/sourcetext.h"
-#include "admin/settingsview.h"
-#include "admin/testlogview.h"
+#include "admin/settingscheck.h"
+#include "admin/testlog.h"
 
 #include "access/store.h"
 #include "platform/error.h"
