@@ -14,6 +14,9 @@ QString Finished::message() const
     QString text = resultMessage(result);
     if (ending == Ending::TimeUp)
         text = QStringLiteral("Время на тест истекло: вопросы без ответа засчитаны как неверные.\n") + text;
+    else if (ending == Ending::Left)
+        text = QStringLiteral("Тест с ограничением времени прерван и засчитан: вопросы без ответа засчитаны как неверные.\n")
+               + text;
     if (storedGrade != result.grade && result.grade < storedGrade)
         text += QStringLiteral("\nВ ведомости остаётся лучшая оценка за этот тест: %1.").arg(storedGrade);
     return text;
