@@ -4,6 +4,8 @@
 
 #include "platform/codec.h"
 
+#include <QRegularExpression>
+
 namespace larendo::quiz {
 
 OrderedRun::OrderedRun(QByteArray testName, QByteArray testFile, RunOrder order)
@@ -57,7 +59,17 @@ QList<int> OrderedRun::askedNumbers() const
     return numbers;
 }
 
-QList<ReviewItem> reviewOf(const QByteArray &testFile, const QList<Mistake> &mistakes, Review review)
+QString questionText(const QByteArray &stored, bool reordered)
+{
+    QString text = platform::fromAnsi(stored);
+    if (reordered) {
+        static const QRegularExpression number(QStringLiteral("^\\s*\\d+\\s*[.)]\\s+"));
+        text.remove(number);
+    }
+    return text;
+}
+
+QList<ReviewItem> reviewOf(const QByteArray &testFile, const QList<Mistake> &mistakes, Review review, bool reordered)
 {
     QList<ReviewItem> items;
     if (review == Review::None)
@@ -67,7 +79,7 @@ QList<ReviewItem> reviewOf(const QByteArray &testFile, const QList<Mistake> &mis
         const auto answerText = [&](int a) { return platform::fromAnsi(answerBody(q.answers[a - 1])).trimmed(); };
         ReviewItem item;
         item.heading = QStringLiteral("Вопрос %1").arg(m.position);
-        item.question = platform::fromAnsi(q.text);
+        item.question = questionText(q.text, reordered);
         item.chosen = m.chosenAnswer == 0 ? QStringLiteral("Ответ не дан.")
                                           : QStringLiteral("Ваш ответ: %1").arg(answerText(m.chosenAnswer));
         if (review == Review::WrongWithCorrect && m.correctAnswer >= 1)

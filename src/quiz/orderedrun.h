@@ -56,12 +56,18 @@ private:
 
 // One mistake as the review shows it: the question's text, the student's
 // answer, and the correct one when the review names it.
+// The text of a question as a run in a drawn order shows it: without the
+// number "12. " its source text may begin with, which would name a place the
+// question does not have in this run.
+QString questionText(const QByteArray &stored, bool reordered);
+
 struct ReviewItem {
     QString heading; // "Вопрос 3"
     QString question;
     QString chosen;  // "Ваш ответ: ..." or "Ответ не дан (время истекло)."
     QString correct; // "Правильный ответ: ..."; empty when not shown
 };
-QList<ReviewItem> reviewOf(const QByteArray &testFile, const QList<Mistake> &mistakes, Review review);
+QList<ReviewItem> reviewOf(const QByteArray &testFile, const QList<Mistake> &mistakes, Review review,
+                           bool reordered = false);
 
 } // namespace larendo::quiz

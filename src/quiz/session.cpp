@@ -65,7 +65,7 @@ ShownQuestion TestSession::shown() const
     const AskedQuestion &asked = run_.current();
     const Question q = readQuestion(testFile_, asked.number);
     shown.caption = QStringLiteral("Вопрос %1 из %2").arg(run_.index() + 1).arg(run_.count());
-    shown.text = platform::fromAnsi(q.text);
+    shown.text = questionText(q.text, reordered());
     for (int p = 1; p <= 5; ++p) {
         const int a = asked.fileAnswerAt(p);
         if (a == 0 || q.answers[a - 1].isEmpty())
@@ -122,7 +122,7 @@ Finished TestSession::finish(Ending ending, const QByteArray &logPath, const QDa
             f.record.logProblem += QStringLiteral(" Оценка сохранена.");
         f.record.logProblem += QStringLiteral(" Сообщите администратору, что журнал тестов недоступен.");
     }
-    f.review = reviewOf(testFile_, run_.mistakes(), settings_.review);
+    f.review = reviewOf(testFile_, run_.mistakes(), settings_.review, reordered());
     return f;
 }
 

@@ -53,6 +53,8 @@ public:
     const OrderedRun &run() const { return run_; }
     TimeLimit &limit() { return limit_; }
     bool finished() const { return run_.finished(); }
+    // Whether the questions are asked in another order than the file's numbers.
+    bool reordered() const { return settings_.shuffleQuestions || settings_.draw > 0; }
 
     ShownQuestion shown() const;
     // Whether a question shows an answer at the position 1 ... 5.

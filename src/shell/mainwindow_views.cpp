@@ -224,10 +224,11 @@ void MainWindow::buildSettingsView()
     ui_.gradePolicyChooser->setGeometry(560, 372, 320, 30);
     ui_.gradePolicyChooser->setFont(field);
     policy->setBuddy(ui_.gradePolicyChooser);
-    QLabel *runs = makeLabel(ui_.settingsView, "RunsLimitLabel", QStringLiteral("Попыток на тест (пусто — без ограничения):"),
+    QLabel *runs = makeLabel(ui_.settingsView, "RunsLimitLabel", QStringLiteral("Попыток на тест:"),
                              field, colors::Black, 560, 414, 340, 28);
     ui_.runsLimitEdit = makeEdit(ui_.settingsView, "RunsLimit", 560, 444, 120, 30, field, false);
     runs->setBuddy(ui_.runsLimitEdit);
+    ui_.runsLimitEdit->setPlaceholderText(QStringLiteral("без ограничения"));
     QWidget::setTabOrder(ui_.testLogPathEdit, ui_.gradePolicyChooser);
     QWidget::setTabOrder(ui_.gradePolicyChooser, ui_.runsLimitEdit);
     QWidget::setTabOrder(ui_.runsLimitEdit, ui_.applySettingsButton);

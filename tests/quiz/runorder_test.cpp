@@ -214,6 +214,10 @@ TEST_F(Order, ReviewShowsTheStudentsAnswerAndTheCorrectOneWhenAsked)
     const QList<ReviewItem> full = reviewOf(kFile, run.mistakes(), Review::WrongWithCorrect);
     EXPECT_EQ(full[0].correct, QStringLiteral("Правильный ответ: answer 3"));
     EXPECT_EQ(full[1].correct, QStringLiteral("Правильный ответ: answer 2"));
+    // A drawn order drops the number a source text gives its question.
+    EXPECT_EQ(questionText(ansi("12. Что такое гипотеза?"), true), QStringLiteral("Что такое гипотеза?"));
+    EXPECT_EQ(questionText(ansi("12. Что?"), false), QStringLiteral("12. Что?"));
+    EXPECT_EQ(questionText(ansi("2024 год"), true), QStringLiteral("2024 год"));
 }
 
 TEST(Timer, CountsDownWarnsOnceAtAMinuteAndExpiresAtZero)
