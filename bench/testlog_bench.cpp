@@ -4,6 +4,7 @@
 #include "shell/testauthoringdialog.h"
 #include "desktop/application.h"
 #include "desktop/controls.h"
+#include "desktop/logview.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
 #include "shell/mainwindow.h"

@@ -163,17 +163,13 @@ void MainWindow::enable(const QByteArray &name, bool value)
     const QList<QByteArray> components = quiz::unlockedBy(name);
     if (components.isEmpty())
         return;
-    const QList<QObject *> all = findChildren<QObject *>();
+    // The table names menu items in lower case; an item's key is matched whatever its case.
     for (const QByteArray &component : components) {
-        const QString wanted = QString::fromLatin1(component);
-        for (QObject *object : all) {
-            if (object->objectName().compare(wanted, Qt::CaseInsensitive) != 0)
-                continue;
-            if (auto *action = qobject_cast<QAction *>(object))
-                action->setEnabled(value);
-            else if (auto *widget = qobject_cast<QWidget *>(object))
-                widget->setEnabled(value);
-            break; // the first component of that name, as a lookup by name finds it
+        for (const shell::MenuEntry &entry : shell::menuTable()) {
+            if (qstricmp(entry.name, component.constData()) == 0) {
+                menuItem(entry.name)->setEnabled(value);
+                break;
+            }
         }
     }
 }

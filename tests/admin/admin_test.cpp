@@ -466,6 +466,18 @@ TEST_F(Sheet, EmptyOrMissingUserListGivesAnEmptySheet)
     EXPECT_FALSE(sheet.means[0].has_value());
 }
 
+TEST_F(Sheet, UnreadableRegistryIsNamedInEveryRow)
+{
+    writeFile(QStringLiteral("users"), "a\r\nb\r\n");
+    QDir().mkpath(larendo::platform::dataPath(QByteArray(larendo::access::kUserRegistryFile)));
+    const GradeSheet sheet = loadGradeSheet({1});
+    ASSERT_EQ(sheet.rows.size(), 2);
+    for (const GradeRow &row : sheet.rows) {
+        EXPECT_EQ(row.grades, QList<int>{kUnreadable});
+        EXPECT_TRUE(row.problem.contains(QStringLiteral("users.ini"))) << row.problem.toStdString();
+    }
+}
+
 // ---- the settings' log path
 
 TEST_F(TestLog, LogPathThatCannotBeWrittenIsNamed)
