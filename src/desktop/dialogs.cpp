@@ -2,6 +2,7 @@
 
 #include "platform/filelock.h"
 
+#include "platform/clock.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
 
@@ -168,6 +169,16 @@ std::optional<QString> chooseFile(QWidget *parent, const FileRequest &request)
 }
 
 void setFileRequestHandler(FileRequestHandler handler) { requestHook = std::move(handler); }
+
+std::optional<QString> chooseCsvToSave(QWidget *parent, const QString &caption, const QString &title)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString name = QStringLiteral("%1 %2.csv").arg(title, platform::now().date().toString(u"dd.MM.yyyy"));
+    return chooseFile(parent, {FileDialogKind::Save, caption, QDir(folder).filePath(name),
+                               QStringLiteral("Таблица CSV (*.csv);;Все файлы (*)")});
+}
 
 std::optional<QString> askPassword(QWidget *parent, const QString &caption, const QString &label)
 {

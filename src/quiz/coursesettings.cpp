@@ -60,13 +60,14 @@ CourseSettingsRead readCourseSettings()
     return read;
 }
 
-void writeCourseSettings(const CourseSettings &settings)
+bool writeCourseSettings(const CourseSettings &settings)
 {
     const CourseSettingsRead current = readCourseSettings();
     if (current.settings == settings && current.problem.isEmpty())
-        return; // nothing changes; a course nobody changed gets no file
+        return false; // nothing changes; a course nobody changed gets no file
     platform::writeIniValues(path(), {{kSection, kGrades, settings.grades == GradePolicy::Best ? "best" : "last"},
                                       {kSection, kRuns, QByteArray::number(settings.runsLimit)}});
+    return true;
 }
 
 RunsLimitParse parseRunsLimit(const QString &text)

@@ -33,8 +33,9 @@ struct CourseSettingsRead {
 CourseSettingsRead readCourseSettings();
 
 // Writes the settings, creating the file only when they differ from what it
-// (or its absence) says already. Raises the platform's error when it cannot.
-void writeCourseSettings(const CourseSettings &settings);
+// (or its absence) says already; true when it wrote. Raises the platform's
+// error when it cannot.
+bool writeCourseSettings(const CourseSettings &settings);
 
 // The runs limit as typed: empty or 0 for none. Empty problem when sound.
 struct RunsLimitParse {

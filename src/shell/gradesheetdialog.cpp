@@ -17,7 +17,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
-#include <QStandardPaths>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTextDocument>
@@ -166,14 +165,8 @@ GradeSheet GradeSheetDialog::sheetAsShown() const
 
 void GradeSheetDialog::exportCsv()
 {
-    // The teacher's documents rather than the course folder, which a whole class may share.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    const QString name = QStringLiteral("Ведомость %1.csv").arg(platform::now().date().toString(u"dd.MM.yyyy"));
     const std::optional<QString> file =
-        desktop::chooseFile(this, {desktop::FileDialogKind::Save, QStringLiteral("Экспорт ведомости"),
-                                    QDir(folder).filePath(name), QStringLiteral("Таблица CSV (*.csv);;Все файлы (*)")});
+        desktop::chooseCsvToSave(this, QStringLiteral("Экспорт ведомости"), QStringLiteral("Ведомость"));
     if (!file)
         return;
     saveGradeSheetCsv(sheetAsShown(), *file);

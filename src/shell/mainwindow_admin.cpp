@@ -64,10 +64,11 @@ void MainWindow::applySettings()
             return;
     }
     access::WriteAdminSettings(v.settings.login, v.settings.password, v.settings.testLogPath);
-    quiz::writeCourseSettings({ui_.gradePolicyChooser->currentIndex() == 1 ? quiz::GradePolicy::Best : quiz::GradePolicy::Last,
-                               runs.limit});
+    const bool courseChanged = quiz::writeCourseSettings(
+        {ui_.gradePolicyChooser->currentIndex() == 1 ? quiz::GradePolicy::Best : quiz::GradePolicy::Last, runs.limit});
     desktop::showBox(this, desktop::MessageKind::Information,
-                     kSettingsSaved + QStringLiteral(" Оценка за тест и число попыток действуют сразу."));
+                     courseChanged ? kSettingsSaved + QStringLiteral(" Оценка за тест и число попыток действуют сразу.")
+                                   : kSettingsSaved);
 }
 
 // The view switches first, so a log that cannot be read still leaves it shown

@@ -10,6 +10,7 @@ class QListWidget;
 class QPushButton;
 
 class ReviewDialog : public QDialog {
+    Q_OBJECT
 public:
     ReviewDialog(const QString &caption, const QList<larendo::quiz::ReviewItem> &items, QWidget *parent = nullptr);
 

@@ -1,6 +1,5 @@
 #include "testanalysisdialog.h"
 
-#include "platform/clock.h"
 #include "platform/textfile.h"
 #include "desktop/dialogs.h"
 
@@ -11,7 +10,6 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -108,13 +106,8 @@ QList<QList<AnalysisCell>> TestAnalysisDialog::rowsAsShown() const
 
 void TestAnalysisDialog::exportCsv()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    const QString name = QStringLiteral("Анализ тестов %1.csv").arg(platform::now().date().toString(u"dd.MM.yyyy"));
     const std::optional<QString> file =
-        desktop::chooseFile(this, {desktop::FileDialogKind::Save, QStringLiteral("Экспорт анализа тестов"),
-                                    QDir(folder).filePath(name), QStringLiteral("Таблица CSV (*.csv);;Все файлы (*)")});
+        desktop::chooseCsvToSave(this, QStringLiteral("Экспорт анализа тестов"), QStringLiteral("Анализ тестов"));
     if (!file)
         return;
     platform::saveText(*file, analysisCsv(rowsAsShown()));

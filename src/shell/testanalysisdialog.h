@@ -12,6 +12,7 @@ class QStandardItemModel;
 class QTableView;
 
 class TestAnalysisDialog : public QDialog {
+    Q_OBJECT
 public:
     explicit TestAnalysisDialog(QWidget *parent = nullptr);
 

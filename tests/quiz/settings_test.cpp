@@ -107,7 +107,7 @@ TEST_F(Course, WithoutTheFileEverythingIsAsAlwaysAndNoFileIsMadeForDefaults)
     const CourseSettingsRead read = readCourseSettings();
     EXPECT_EQ(read.settings, CourseSettings{});
     EXPECT_TRUE(read.problem.isEmpty());
-    writeCourseSettings({});
+    EXPECT_FALSE(writeCourseSettings({}));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("data/info/course.ini"))));
 }
 

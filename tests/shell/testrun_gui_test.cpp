@@ -561,7 +561,7 @@ TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
         if (k == 3) {
             // The review is modal: read it and close it by Enter, as a student would.
             QTimer::singleShot(0, [this] {
-                auto *review = dynamic_cast<ReviewDialog *>(QApplication::activeModalWidget());
+                auto *review = qobject_cast<ReviewDialog *>(QApplication::activeModalWidget());
                 ASSERT_TRUE(review);
                 reviewed = review->list()->count();
                 reviewText = review->list()->item(0)->data(Qt::AccessibleTextRole).toString();
