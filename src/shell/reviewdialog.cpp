@@ -1,5 +1,7 @@
 #include "reviewdialog.h"
 
+#include "desktop/placement.h"
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -39,4 +41,11 @@ ReviewDialog::ReviewDialog(const QString &caption, const QList<larendo::quiz::Re
     if (list_->count() > 0)
         list_->setCurrentRow(0);
     list_->setFocus();
+}
+
+// On a small or scaled screen the window shrinks to the screen rather than reach past it.
+void ReviewDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    larendo::desktop::fitOnScreen(this);
 }

@@ -16,6 +16,9 @@ public:
 
     QListWidget *list() const { return list_; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QListWidget *list_ = nullptr;
     QPushButton *closeButton_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/textfile.h"
 #include "desktop/dialogs.h"
+#include "desktop/placement.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -113,4 +114,11 @@ void TestAnalysisDialog::exportCsv()
     platform::saveText(*file, analysisCsv(rowsAsShown()));
     desktop::showBox(this, desktop::MessageKind::Information,
                       QStringLiteral("Анализ записан в файл:\n%1").arg(QDir::toNativeSeparators(*file)));
+}
+
+// On a small or scaled screen the window shrinks to the screen rather than reach past it.
+void TestAnalysisDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    larendo::desktop::fitOnScreen(this);
 }

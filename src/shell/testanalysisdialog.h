@@ -22,6 +22,9 @@ public:
     QTableView *table() const { return table_; }
     QPushButton *exportButton() const { return exportButton_; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QList<QList<larendo::admin::AnalysisCell>> rowsAsShown() const;
 
