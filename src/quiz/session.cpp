@@ -89,6 +89,7 @@ Finished TestSession::finish(Ending ending, const QByteArray &logPath, const QDa
     run_.finishUnanswered();
     Finished f;
     f.ending = ending;
+    f.policy = course_.grades;
     f.result = run_.result();
     f.storedGrade = f.result.grade;
     const int index = testIndex(testName_);
@@ -100,9 +101,7 @@ Finished TestSession::finish(Ending ending, const QByteArray &logPath, const QDa
                                 return gradeToStore(policy, stored, grade);
                             }).grade;
         } catch (const platform::PlatformError &e) {
-            f.record.gradeProblem = QStringLiteral("Оценка не записана в файл пользователей: %1. "
-                                                   "Она будет записана при выходе из программы.")
-                                        .arg(e.message());
+            f.record.gradeProblem = QStringLiteral("Оценка не записана в файл пользователей: %1.").arg(e.message());
         }
     }
     QStringList logProblems;

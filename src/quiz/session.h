@@ -32,7 +32,8 @@ enum class Ending { Answered, TimeUp, Left };
 struct Finished {
     RunResult result;
     Ending ending = Ending::Answered;
-    int storedGrade = 0;        // the grade the course keeps after this run
+    int storedGrade = 0;        // the grade the course keeps after this run (when users.ini took it)
+    GradePolicy policy = GradePolicy::Last; // the course's, by which it was worked out
     RunRecord record;           // what could not be written
     QList<ReviewItem> review;   // empty when the test shows none
     QString message() const;    // the result box's text

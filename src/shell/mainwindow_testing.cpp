@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -141,10 +142,16 @@ void MainWindow::finishRun(quiz::Ending ending)
     runClock_->stop();
     const std::unique_ptr<quiz::TestSession> run = std::move(state_.run);
     // The grade goes to users.ini first; a log or file that fails does not hold the student in the test.
-    const quiz::Finished finished = run->finish(ending, state_.testLogPath, platform::now());
+    const QDateTime at = platform::now();
+    const quiz::Finished finished = run->finish(ending, state_.testLogPath, at);
     const int index = quiz::testIndex(finished.result.testName);
-    if (index > 0)
-        state_.grades[index] = static_cast<std::uint8_t>(finished.storedGrade);
+    if (index > 0) {
+        // When users.ini refused the grade, the one the course keeps is worked out from the grade held here.
+        state_.grades[index] = static_cast<std::uint8_t>(
+            finished.record.gradeProblem.isEmpty()
+                ? finished.storedGrade
+                : quiz::gradeToStore(finished.policy, state_.grades[index], finished.result.grade));
+    }
     // One box with the count, the share, the grade and the questions gone wrong,
     // before the progress view takes over; the correct answers stay unsaid unless the test shows them.
     desktop::showMessage(this, {desktop::MessageKind::Information, QStringLiteral("Результат тестирования"),
@@ -161,8 +168,18 @@ void MainWindow::finishRun(quiz::Ending ending)
         if (state_.grades[i] >= 3)
             enable(access::testKey(i), true);
     }
-    if (const QString problem = finished.record.problemText(); !problem.isEmpty())
-        desktop::showBox(this, desktop::MessageKind::Warning, problem);
+    if (!finished.record.gradeProblem.isEmpty() && index > 0) {
+        // users.ini refused the grade: tried again, or kept on this computer, as the student chooses.
+        const int grade = state_.grades[index];
+        const quiz::PendingGrade pending{QDir::currentPath(), state_.currentUser, finished.result.testName, grade, at};
+        const quiz::SaveOutcome outcome = quiz::saveOrKeep(
+            [&] { access::SaveGrade(state_.currentUser, index, grade); }, {pending}, quiz::pendingGradesFile(),
+            [this](const QString &question) { return askRetryOrLeave(question); });
+        if (outcome.status == quiz::SaveOutcome::Lost)
+            state_.unsavedGrades.append(pending);
+    }
+    if (!finished.record.logProblem.isEmpty())
+        desktop::showBox(this, desktop::MessageKind::Warning, finished.record.logProblem);
 }
 
 void MainWindow::abandonRun()
