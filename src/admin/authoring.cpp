@@ -25,7 +25,8 @@ bool isPlainTestName(const QString &name)
 
 QByteArray testFileFor(const QString &name) { return quiz::testFileOf(platform::toAnsi(name), {}); }
 
-AuthoringResult buildTest(const QString &testName, const QString &sourcePath, const ConfirmReplace &confirm)
+AuthoringResult buildTest(const QString &testName, const QString &sourcePath, const ConfirmReplace &confirm,
+                          const quiz::SettingsInput &settingsInput)
 {
     AuthoringResult result;
     if (!isPlainTestName(testName))
@@ -39,11 +40,17 @@ AuthoringResult buildTest(const QString &testName, const QString &sourcePath, co
         result.outcome = BuildOutcome::Refused;
         return result;
     }
+    const quiz::SettingsParse settings = quiz::parseTestSettings(settingsInput, result.build.questionCount);
+    if (!settings.problem.isEmpty()) {
+        result.outcome = BuildOutcome::BadSettings;
+        result.settingsProblem = settings.problem;
+        return result;
+    }
     if (platform::fileExists(result.testFile) && confirm && !confirm(result.testFile)) {
         result.outcome = BuildOutcome::Cancelled;
         return result;
     }
-    result.build = quiz::buildTestFile(source.lines, testFileFor(testName), source.problems);
+    result.build = quiz::buildTestFile(source.lines, testFileFor(testName), source.problems, settings.settings);
     result.outcome = result.build.ok ? BuildOutcome::Built : BuildOutcome::Refused;
     return result;
 }
@@ -113,7 +120,13 @@ OpenedTest writeSourceOfTest(const QString &testPath, const QString &sourcePath)
     }
     const KeptSource kept = keptSourceText(text.lines);
     platform::rewriteText(platform::dataPath(sourcePath), kept.lines);
-    return {text.questionCount, text.notes + kept.notes};
+    return {text.questionCount, text.notes + kept.notes, quiz::readTestSettingsIn(content).settings};
+}
+
+quiz::SettingsInput settingsInputOf(const quiz::TestSettings &s)
+{
+    return {s.shuffleQuestions, s.shuffleAnswers, s.draw > 0 ? QString::number(s.draw) : QString(),
+            s.minutes > 0 ? QString::number(s.minutes) : QString(), s.review};
 }
 
 } // namespace larendo::admin

@@ -29,8 +29,9 @@ bool isPlainTestName(const QString &name);
 QByteArray testFileFor(const QString &name);
 
 enum class BuildOutcome {
-    BadName,   // nothing read, nothing written
-    Refused,   // the source has problems; nothing written
+    BadName,     // nothing read, nothing written
+    Refused,     // the source has problems; nothing written
+    BadSettings, // the test's settings as typed do not fit it; settingsProblem says why, nothing written
     Cancelled, // the file exists and the administrator kept it
     Built,
 };
@@ -41,16 +42,19 @@ struct AuthoringResult {
     QString testFile;                    // full path of the file written (or kept)
     SourceEncoding encoding = SourceEncoding::Windows1251;
     bool answerLines = false;            // the source was an "ANSWER: X" bank
+    QString settingsProblem;             // when BadSettings
 };
 
 // Asked with the full path of an existing test file before it is written
 // into; true lets the build go on.
 using ConfirmReplace = std::function<bool(const QString &testFile)>;
 
-// Reads the whole source text in whichever usual encoding it is, checks it,
-// and builds the test file. Raises the platform's error when the source
+// Reads the whole source text in whichever usual encoding it is, checks it
+// and the test's settings as typed against its questions, and builds the test
+// file with the settings. Raises the platform's error when the source
 // cannot be read ("File not found" ...) or the test file cannot be written.
-AuthoringResult buildTest(const QString &testName, const QString &sourcePath, const ConfirmReplace &confirm);
+AuthoringResult buildTest(const QString &testName, const QString &sourcePath, const ConfirmReplace &confirm,
+                          const quiz::SettingsInput &settings = {});
 
 // The information box's text after a build: the system's own first line, then
 // where the file is, how many questions, how the source was read.
@@ -83,7 +87,11 @@ void installTest(const QString &builtFile, const QString &courseDir, int number)
 struct OpenedTest {
     int questionCount = 0;
     QStringList notes; // what will not build back unchanged
+    quiz::TestSettings settings; // the test's own, for the next build (the defaults when unreadable)
 };
+
+// The settings as the window's fields show them: counts as text, empty for "all" and "none".
+quiz::SettingsInput settingsInputOf(const quiz::TestSettings &settings);
 
 // Writes the source text of the test file at testPath to sourcePath
 // (Windows-1251, CR LF). Raises when the test cannot be read or is no test,

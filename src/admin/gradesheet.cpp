@@ -1,5 +1,7 @@
 #include "gradesheet.h"
 
+#include "csv.h"
+
 #include "access/store.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
@@ -80,15 +82,6 @@ QList<std::optional<double>> meansOf(const QList<GradeRow> &rows, qsizetype colu
     return means;
 }
 
-QString csvField(QString text)
-{
-    if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front()))
-        text.prepend(u'\''); // a spreadsheet would run it as a formula
-    if (text.contains(u';') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r'))
-        text = u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
-    return text;
-}
-
 QString htmlEscaped(const QString &text) { return text.toHtmlEscaped(); }
 
 } // namespace
@@ -153,27 +146,27 @@ QString testCaption(int test) { return QStringLiteral("Тест №%1").arg(test
 
 QByteArray gradeSheetCsv(const GradeSheet &sheet)
 {
-    QStringList lines;
+    QList<QStringList> lines;
     QStringList header{kNameCaption};
     for (const int test : sheet.tests)
         header.append(testCaption(test));
     header.append(kProblemCaption);
-    lines.append(header.join(u';'));
+    lines.append(header);
     for (const GradeRow &row : sheet.rows) {
         QStringList fields{csvField(row.name)};
         for (const int grade : row.grades)
             fields.append(cellText(grade));
         fields.append(csvField(row.problem));
-        lines.append(fields.join(u';'));
+        lines.append(fields);
     }
     QStringList means{kMeanCaption};
     for (const std::optional<double> &mean : sheet.means)
         means.append(meanText(mean));
     means.append(QString());
-    lines.append(means.join(u';'));
+    lines.append(means);
     if (!sheet.note.isEmpty())
-        lines.append(csvField(sheet.note));
-    return "\xEF\xBB\xBF" + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+        lines.append(QStringList{csvField(sheet.note)});
+    return csvDocument(lines);
 }
 
 void saveGradeSheetCsv(const GradeSheet &sheet, const QString &fullPath) { platform::saveText(fullPath, gradeSheetCsv(sheet)); }

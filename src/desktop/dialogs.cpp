@@ -2,6 +2,7 @@
 
 #include "platform/filelock.h"
 
+#include "platform/clock.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
 
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -31,6 +34,7 @@ MessageHandler messageHook;
 FileDialogHandler dialogHook;
 ProgramStarter starterHook;
 FileRequestHandler requestHook;
+PasswordPromptHandler passwordHook;
 PrintDialogHandler printHook;
 
 std::optional<QString> realFileRequest(QWidget *parent, const FileRequest &request)
@@ -185,6 +189,27 @@ std::optional<QString> chooseFile(QWidget *parent, const FileRequest &request)
 }
 
 void setFileRequestHandler(FileRequestHandler handler) { requestHook = std::move(handler); }
+
+std::optional<QString> chooseCsvToSave(QWidget *parent, const QString &caption, const QString &title)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString name = QStringLiteral("%1 %2.csv").arg(title, platform::now().date().toString(u"dd.MM.yyyy"));
+    return chooseFile(parent, {FileDialogKind::Save, caption, QDir(folder).filePath(name),
+                               QStringLiteral("Таблица CSV (*.csv);;Все файлы (*)")});
+}
+
+std::optional<QString> askPassword(QWidget *parent, const QString &caption, const QString &label)
+{
+    if (passwordHook)
+        return passwordHook(parent, caption, label);
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, caption, label, QLineEdit::Password, QString(), &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
+}
+
+void setPasswordPromptHandler(PasswordPromptHandler handler) { passwordHook = std::move(handler); }
 
 bool choosePrinter(QWidget *parent, QPrinter &printer)
 {

@@ -89,6 +89,16 @@ using FileRequestHandler = std::function<std::optional<QString>(QWidget *parent,
 std::optional<QString> chooseFile(QWidget *parent, const FileRequest &request);
 void setFileRequestHandler(FileRequestHandler handler); // empty restores the real dialog
 
+// The save dialog of a table's CSV export, in the teacher's documents (not the
+// course folder, which a whole class may share), named "<title> dd.MM.yyyy.csv".
+std::optional<QString> chooseCsvToSave(QWidget *parent, const QString &caption, const QString &title);
+
+// A password typed into a small dialog (the characters hidden); nothing when cancelled.
+using PasswordPromptHandler = std::function<std::optional<QString>(QWidget *parent, const QString &caption,
+                                                                   const QString &label)>;
+std::optional<QString> askPassword(QWidget *parent, const QString &caption, const QString &label);
+void setPasswordPromptHandler(PasswordPromptHandler handler); // empty restores the real dialog
+
 // The system's print dialog for printer (a printer, or a PDF file); true when
 // the user chose to print.
 using PrintDialogHandler = std::function<bool(QWidget *parent, QPrinter &printer)>;

@@ -166,12 +166,16 @@ BuildResult checkTestSource(const QList<QByteArray> &sourceLines, const QList<So
 }
 
 BuildResult buildTestFile(const QList<QByteArray> &sourceLines, const QByteArray &relativeFile,
-                          const QList<SourceProblem> &known)
+                          const QList<SourceProblem> &known, const std::optional<TestSettings> &settings)
 {
     QList<Record> records;
     BuildResult result = check(sourceLines, known, records);
-    if (result.ok)
-        access::WriteEncodedValues(writesOf(records), relativeFile);
+    if (result.ok) {
+        QList<EncodedWrite> writes = writesOf(records);
+        if (settings)
+            writes += testSettingsWrites(*settings);
+        access::WriteEncodedValues(writes, relativeFile);
+    }
     return result;
 }
 
@@ -269,6 +273,18 @@ SourceText sourceTextOf(const QByteArray &testFileContent)
 QByteArray testFileOf(const QByteArray &testName, const QByteArray &folder)
 {
     return folder + '\\' + testName + ".ini";
+}
+
+QByteArray answerBody(const QByteArray &stored)
+{
+    if (isAnswerLine(stored))
+        return stored.mid(stored.size() > 2 && stored[2] == ' ' ? 3 : 2);
+    return stored;
+}
+
+QByteArray answerAt(const QByteArray &stored, int position)
+{
+    return QByteArray(1, static_cast<char>('A' + position - 1)) + ") " + answerBody(stored);
 }
 
 Question readQuestion(const QByteArray &testFile, int number)

@@ -7,6 +7,10 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
+#include "testsettings.h"
+
 namespace larendo::quiz {
 
 struct SourceProblem {
@@ -40,8 +44,11 @@ struct BuildResult {
 // its encoding could not carry ...); they refuse the source like the others.
 // A line that begins with a Cyrillic letter looking like A, B, C or E and ")"
 // is refused with a hint, as the answer line it was meant to be.
+//
+// settings, when given, are written into section inf in the same replacement.
 BuildResult buildTestFile(const QList<QByteArray> &sourceLines, const QByteArray &relativeFile,
-                          const QList<SourceProblem> &known = {});
+                          const QList<SourceProblem> &known = {},
+                          const std::optional<TestSettings> &settings = std::nullopt);
 
 // The same checks without writing anything: ok when buildTestFile would write.
 BuildResult checkTestSource(const QList<QByteArray> &sourceLines, const QList<SourceProblem> &known = {});
@@ -68,6 +75,12 @@ inline constexpr const char *kTestFolder = "\\data\\tests";
 // (the course's "\data\tests\test1.ini" by default). The one place that
 // names test files.
 QByteArray testFileOf(const QByteArray &testName, const QByteArray &folder = kTestFolder);
+
+// The text of a stored answer without the letter and ")" it begins with.
+QByteArray answerBody(const QByteArray &storedAnswer);
+// The stored answer as shown at screen position 1 ... 5: its own letter
+// replaced by the position's, so shuffled answers read A ... E from the top.
+QByteArray answerAt(const QByteArray &storedAnswer, int position);
 
 struct Question {
     QByteArray text;       // q

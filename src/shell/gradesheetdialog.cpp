@@ -1,5 +1,9 @@
 #include "gradesheetdialog.h"
 
+#include "access/usermanagement.h"
+#include "access/userregistry.h"
+#include "platform/codec.h"
+
 #include "platform/clock.h"
 #include "desktop/dialogs.h"
 #include "desktop/controls.h"
@@ -13,7 +17,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
-#include <QStandardPaths>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QCheckBox>
@@ -130,12 +133,18 @@ GradeSheetDialog::GradeSheetDialog(QWidget *parent) : QDialog(parent)
     ui_.exportButton = button(this, "ExportButton", QStringLiteral("&Экспорт…"));
     ui_.printButton = button(this, "PrintButton", QStringLiteral("&Печать…"));
     ui_.closeButton = button(this, "CloseButton", QStringLiteral("&Закрыть"));
+    ui_.resetPasswordButton = button(this, "ResetPasswordButton", QStringLiteral("Сбросить паро&ль…"));
+    ui_.removeUserButton = button(this, "RemoveUserButton", QStringLiteral("Уд&алить…"));
     buttons->addWidget(ui_.exportButton);
     buttons->addWidget(ui_.printButton);
+    buttons->addWidget(ui_.resetPasswordButton);
+    buttons->addWidget(ui_.removeUserButton);
     buttons->addStretch(1);
     buttons->addWidget(ui_.closeButton);
     layout->addLayout(buttons);
-    for (QPushButton *b : {ui_.exportButton, ui_.printButton, ui_.closeButton})
+    desktop::onSignal(ui_.resetPasswordButton, &QPushButton::clicked, this, [this] { resetPassword(); });
+    desktop::onSignal(ui_.removeUserButton, &QPushButton::clicked, this, [this] { removeUser(); });
+    for (QPushButton *b : {ui_.exportButton, ui_.printButton, ui_.resetPasswordButton, ui_.removeUserButton, ui_.closeButton})
         b->setFont(desktop::formFont("MS Sans Serif", 16, true));
     desktop::onSignal(ui_.exportButton, &QPushButton::clicked, this, [this] { exportCsv(); });
     desktop::onSignal(ui_.printButton, &QPushButton::clicked, this, [this] { print(); });
@@ -255,14 +264,8 @@ GradeSheet GradeSheetDialog::sheetAsShown() const
 
 void GradeSheetDialog::exportCsv()
 {
-    // The teacher's documents rather than the course folder, which a whole class may share.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    const QString name = QStringLiteral("Ведомость %1.csv").arg(platform::now().date().toString(u"dd.MM.yyyy"));
     const std::optional<QString> file =
-        desktop::chooseFile(this, {desktop::FileDialogKind::Save, QStringLiteral("Экспорт ведомости"),
-                                    QDir(folder).filePath(name), QStringLiteral("Таблица CSV (*.csv);;Все файлы (*)")});
+        desktop::chooseCsvToSave(this, QStringLiteral("Экспорт ведомости"), QStringLiteral("Ведомость"));
     if (!file)
         return;
     saveGradeSheetCsv(sheetAsShown(), *file);
@@ -284,4 +287,78 @@ void GradeSheetDialog::print()
     printer.setDocName(QStringLiteral("Ведомость"));
     if (desktop::choosePrinter(this, printer))
         printTo(printer);
+}
+
+// ---- managing the selected student
+
+std::optional<QString> GradeSheetDialog::selectedUser() const
+{
+    const QModelIndex current = ui_.table->currentIndex();
+    if (!current.isValid())
+        return std::nullopt;
+    const int row = static_cast<const QSortFilterProxyModel *>(ui_.table->model())->mapToSource(current).row();
+    if (row < 0 || row >= sheet_.rows.size())
+        return std::nullopt; // the means' row
+    return sheet_.rows[row].name;
+}
+
+bool GradeSheetDialog::reportOutcome(access::Management outcome, const QString &name)
+{
+    switch (outcome) {
+    case access::Management::Done:
+        showSheet(admin::loadGradeSheet(sheet_.tests));
+        return true;
+    case access::Management::NotRegistered:
+        desktop::showBox(this, desktop::MessageKind::Warning,
+                         QStringLiteral("Пользователь «%1» уже не зарегистрирован.").arg(name));
+        showSheet(admin::loadGradeSheet(sheet_.tests));
+        return false;
+    case access::Management::AdminLogin:
+        desktop::showBox(this, desktop::MessageKind::Warning,
+                         QStringLiteral("«%1» — логин администратора: его пароль меняют в «Настройках администратора», "
+                                        "удалить его нельзя.")
+                             .arg(name));
+        return false;
+    case access::Management::EmptyPassword:
+        desktop::showBox(this, desktop::MessageKind::Warning, QStringLiteral("Введите новый пароль."));
+        return false;
+    }
+    return false;
+}
+
+void GradeSheetDialog::resetPassword()
+{
+    const std::optional<QString> name = selectedUser();
+    if (!name) {
+        desktop::showBox(this, desktop::MessageKind::Warning, QStringLiteral("Выберите пользователя в таблице."));
+        return;
+    }
+    const std::optional<QString> password =
+        desktop::askPassword(this, QStringLiteral("Сбросить пароль"),
+                             QStringLiteral("Новый пароль пользователя «%1» (оценки сохранятся):").arg(*name));
+    if (!password)
+        return;
+    if (access::checkNewUser(*name, *password) == access::NameCheck::Invalid || !platform::isAnsiEncodable(*password)) {
+        desktop::showBox(this, desktop::MessageKind::Warning,
+                         QStringLiteral("Пароль содержит символ, который нельзя сохранить. Пароль не изменён."));
+        return;
+    }
+    if (reportOutcome(access::ResetPassword(platform::toAnsi(*name), platform::toAnsi(*password), adminLogin_), *name))
+        desktop::showBox(this, desktop::MessageKind::Information,
+                         QStringLiteral("Пароль пользователя «%1» изменён.").arg(*name));
+}
+
+void GradeSheetDialog::removeUser()
+{
+    const std::optional<QString> name = selectedUser();
+    if (!name) {
+        desktop::showBox(this, desktop::MessageKind::Warning, QStringLiteral("Выберите пользователя в таблице."));
+        return;
+    }
+    const desktop::Message ask{desktop::MessageKind::Warning, QStringLiteral("Удаление пользователя"),
+                               QStringLiteral("Удалить пользователя «%1» и все его оценки?").arg(*name),
+                               desktop::MessageButtons::OkCancel};
+    if (desktop::showMessage(this, ask) != desktop::MessageAnswer::Ok)
+        return;
+    reportOutcome(access::RemoveUserAsTeacher(platform::toAnsi(*name), adminLogin_), *name);
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The class grade sheet window: the sheet as a table sortable by any column,
 // the means kept in the last row, export to CSV and printing (or a PDF).
+#include "access/usermanagement.h"
 #include "admin/gradesheet.h"
 
 #include <QDialog>
+
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -34,7 +37,14 @@ public:
         QPushButton *closeButton = nullptr;
         QComboBox *sortColumn = nullptr; // sorting from the keyboard
         QCheckBox *descending = nullptr;
+        QPushButton *resetPasswordButton = nullptr; // for the selected student
+        QPushButton *removeUserButton = nullptr;
     };
+
+    // The administrator's login, never managed from the sheet.
+    void setAdminLogin(const QByteArray &login) { adminLogin_ = login; }
+    void resetPassword();
+    void removeUser();
     // For tests: the controls, read-only.
     const Ui &ui() const { return ui_; }
 
@@ -44,9 +54,13 @@ protected:
 private:
     void freezeNameColumn();
     void placeNameColumn();
+    std::optional<QString> selectedUser() const;
+    // Tells what a management action met and shows the sheet anew; true when it was done.
+    bool reportOutcome(larendo::access::Management outcome, const QString &name);
 
     Ui ui_;
     QTableView *nameColumn_ = nullptr; // the name column kept in sight over the table
+    QByteArray adminLogin_;
     // The sheet with its rows in the order the table shows them now.
     larendo::admin::GradeSheet sheetAsShown() const;
 

@@ -394,6 +394,8 @@ bool MainWindow::confirmExit()
 // yet taken anywhere in the recovery file, and the student can always go.
 void MainWindow::saveGradesOnLeaving()
 {
+    if (state_.run && state_.run->limit().limited())
+        abandonRun(); // leaving counts as finishing: the run is recorded first
     if (!state_.signedIn || state_.signedInAsAdmin)
         return;
     const quiz::SaveOutcome outcome = quiz::saveOrKeep(

@@ -27,8 +27,11 @@ class GradeSheetDialog;
 class AboutDialog;
 class AuthorWindow;
 
+class QTimer;
+
 namespace larendo::quiz {
 struct RunResult;
+enum class Ending;
 }
 
 namespace larendo::content {
@@ -61,6 +64,8 @@ public:
         QLineEdit *adminPasswordEdit = nullptr;
         QLineEdit *adminPasswordAgainEdit = nullptr;
         QLineEdit *testLogPathEdit = nullptr;
+        QComboBox *gradePolicyChooser = nullptr;    // the course's: last or best grade
+        QLineEdit *runsLimitEdit = nullptr;         // the course's runs per test; empty: no limit
         QToolButton *registerButton = nullptr;      // "Новый пользователь"
         QToolButton *removeUserButton = nullptr;    // "Удалить пользователя"
         QToolButton *signInButton = nullptr;        // "Далее>>"
@@ -71,6 +76,7 @@ public:
         QComboBox *userChooser = nullptr;           // the administrator's pick of a user
         QLabel *progressUserLabel = nullptr;
         QLabel *questionCountLabel = nullptr;       // "Вопрос N из M"
+        QLabel *timeLabel = nullptr;                // the time left, when the test has a limit
         QLabel *gradeLabels[13] = {};               // [1] ... [12]: the grade of each test
         QLabel *answerLetters[6] = {};              // [1] ... [5]: A ... E
         QPlainTextEdit *questionText = nullptr;
@@ -143,6 +149,7 @@ public:
     void leaveTestLog();
     void editTests();
     void showGradeSheet();
+    void showTestAnalysis();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -181,15 +188,17 @@ private:
 
     // Helpers of the test-run and progress handlers (mainwindow_testing.cpp).
     bool testViewInFront() const;
-    void showQuestion(int number);
+    void showQuestion();
     void showGrades(const larendo::access::GradeArray &grades, const QByteArray &user);
     void clearGrades();
-    void gradeRun(const larendo::quiz::RunResult &result);
+    void finishRun(larendo::quiz::Ending ending);
+    void tickRunClock();
     void abandonRun();
     bool answerKey(QKeyEvent *event);
 
     // Helpers of the administration handlers (mainwindow_admin.cpp).
     GradeSheetDialog *gradeSheet_ = nullptr; // made at its first opening, kept afterwards
+    QTimer *runClock_ = nullptr;             // ticks while a run with a time limit is on screen
 
     Ui ui_;
     larendo::shell::RunState state_;

@@ -4,20 +4,32 @@
 #include "access/adminsettings.h"
 #include "testauthoringdialog.h"
 #include "gradesheetdialog.h"
+#include "testanalysisdialog.h"
 #include "admin/settingscheck.h"
 #include "admin/testlog.h"
 #include "menutable.h"
+#include "quiz/answerlog.h"
+#include "quiz/coursesettings.h"
 #include "desktop/dialogs.h"
 #include "desktop/controls.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
 #include "desktop/logview.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 
 using namespace larendo;
 
-void MainWindow::showSettings() { switchViews(shell::ViewSwitch::Settings); }
+void MainWindow::showSettings()
+{
+    switchViews(shell::ViewSwitch::Settings);
+    const quiz::CourseSettingsRead course = quiz::readCourseSettings();
+    ui_.gradePolicyChooser->setCurrentIndex(course.settings.grades == quiz::GradePolicy::Best ? 1 : 0);
+    ui_.runsLimitEdit->setText(course.settings.runsLimit > 0 ? QString::number(course.settings.runsLimit) : QString());
+    if (!course.problem.isEmpty())
+        desktop::showBox(this, desktop::MessageKind::Warning, course.problem);
+}
 void MainWindow::leaveSettings() { switchViews(shell::ViewSwitch::SettingsBack); }
 void MainWindow::leaveMethodology() { switchViews(shell::ViewSwitch::MethodologyBack); }
 
@@ -36,6 +48,13 @@ void MainWindow::applySettings()
     case SettingsCheck::Ok:
         break;
     }
+    // Nothing is written while any field is wrong.
+    const quiz::RunsLimitParse runs = quiz::parseRunsLimit(ui_.runsLimitEdit->text());
+    if (!runs.problem.isEmpty()) {
+        desktop::showBox(this, desktop::MessageKind::Warning, runs.problem);
+        ui_.runsLimitEdit->setFocus();
+        return;
+    }
     // A log the runs could not write would show up only when a student finishes a test.
     if (const QString problem = logPathProblem(v.settings.testLogPath); !problem.isEmpty()) {
         const desktop::Message ask{desktop::MessageKind::Warning, desktop::captionOf(desktop::MessageKind::Warning),
@@ -45,7 +64,11 @@ void MainWindow::applySettings()
             return;
     }
     access::WriteAdminSettings(v.settings.login, v.settings.password, v.settings.testLogPath);
-    desktop::showBox(this, desktop::MessageKind::Information, kSettingsSaved);
+    const bool courseChanged = quiz::writeCourseSettings(
+        {ui_.gradePolicyChooser->currentIndex() == 1 ? quiz::GradePolicy::Best : quiz::GradePolicy::Last, runs.limit});
+    desktop::showBox(this, desktop::MessageKind::Information,
+                     courseChanged ? kSettingsSaved + QStringLiteral(" Оценка за тест и число попыток действуют сразу.")
+                                   : kSettingsSaved);
 }
 
 // The view switches first, so a log that cannot be read still leaves it shown
@@ -64,6 +87,16 @@ void MainWindow::showGradeSheet()
     const admin::GradeSheet sheet = admin::loadGradeSheet(shell::offeredTests(), state_.testLogPath);
     if (!gradeSheet_)
         gradeSheet_ = new GradeSheetDialog(this);
+    gradeSheet_->setAdminLogin(state_.adminLogin);
     gradeSheet_->showSheet(sheet);
     gradeSheet_->exec();
+}
+
+void MainWindow::showTestAnalysis()
+{
+    // Read first: an answers file that cannot be read is said in a box and opens no window.
+    const quiz::AnswersAnalysis analysis = quiz::ReadAnswersAnalysis(state_.testLogPath);
+    TestAnalysisDialog dialog(this);
+    dialog.showAnalysis(analysis);
+    dialog.exec();
 }

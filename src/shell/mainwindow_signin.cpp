@@ -102,7 +102,8 @@ void MainWindow::setRoleMenu(bool administrator)
 {
     for (const char *item : {shell::menu::kContents, shell::menu::kPractice, shell::menu::kCheckpoint, shell::menu::kAdministration, shell::menu::kProgress})
         setMenuVisible(item, true);
-    for (const char *item : {shell::menu::kReports, shell::menu::kSettings, shell::menu::kEditTests, shell::menu::kGradeSheet})
+    for (const char *item : {shell::menu::kReports, shell::menu::kSettings, shell::menu::kEditTests, shell::menu::kGradeSheet,
+                             shell::menu::kTestAnalysis})
         setMenuVisible(item, administrator);
     setMenuVisible(shell::menu::kBackToSignIn, false);
     setMenuVisible(shell::menu::kSwitchUser, true);

@@ -14,6 +14,10 @@
 #include "quiz/testfile.h"
 #include "quiz/testrun.h"
 #include "quiz/testtakers.h"
+#include "reviewdialog.h"
+
+#include <QAccessible>
+#include <QTimer>
 
 #include <QComboBox>
 #include <QDir>
@@ -39,10 +43,10 @@ bool MainWindow::testViewInFront() const
 void MainWindow::startTest(const QByteArray &testName)
 {
     state_.currentTest = testName;
-    const QByteArray file = quiz::testFileOf(testName);
     // A test that cannot be taken to its end is not begun: the student keeps the menus.
-    if (const QString problem = quiz::startProblem(file); !problem.isEmpty()) {
-        desktop::reportError(problem);
+    quiz::TestSession::Start start = quiz::TestSession::begin(state_.currentUser, testName, quiz::testFileOf(testName));
+    if (!start.problem.isEmpty()) {
+        desktop::reportError(start.problem);
         return;
     }
     // The question box takes the test view's colour; its viewport paints the Base role.
@@ -53,22 +57,28 @@ void MainWindow::startTest(const QByteArray &testName)
     switchViews(shell::ViewSwitch::TestStart);
     setMenuVisible(shell::menu::kProgress, false);
     setMenuVisible(shell::menu::kContents, false);
-    state_.run.emplace(testName, file);
-    showQuestion(1);
+    state_.run = std::move(start.session);
+    const bool limited = state_.run->limit().limited();
+    ui_.timeLabel->setVisible(limited);
+    ui_.timeLabel->setPalette(ui_.questionCountLabel->palette());
+    if (limited) {
+        tickRunClock();
+        runClock_->start();
+    }
+    showQuestion();
 }
 
-void MainWindow::showQuestion(int number)
+void MainWindow::showQuestion()
 {
-    const QByteArray &file = state_.run->testFile();
-    const quiz::Question question = quiz::readQuestion(file, number);
-    ui_.questionText->setPlainText(platform::fromAnsi(question.text));
+    const quiz::ShownQuestion shown = state_.run->shown();
+    ui_.questionText->setPlainText(shown.text);
     for (int i = 1; i <= 5; ++i) {
-        const QByteArray &answer = question.answers[i - 1];
+        const QString &answer = shown.answers[size_t(i - 1)];
         // The file marks the correct answer by a trailing blank: neither shown nor told.
-        QString shown = platform::fromAnsi(answer);
-        while (shown.endsWith(u' '))
-            shown.chop(1);
-        ui_.answerButtons[i]->setText(shown);
+        QString caption = answer;
+        while (caption.endsWith(u' '))
+            caption.chop(1);
+        ui_.answerButtons[i]->setText(caption);
         // A question with fewer answers shows neither the button nor the letter of a missing one.
         const bool present = !answer.isEmpty();
         ui_.answerButtons[i]->setVisible(present);
@@ -76,7 +86,7 @@ void MainWindow::showQuestion(int number)
         // A mark left from the question before would answer this one by accident.
         ui_.answerButtons[i]->unmark();
     }
-    ui_.questionCountLabel->setText(QStringLiteral("Вопрос %1 из %2").arg(number).arg(quiz::readQuestionTotal(file)));
+    ui_.questionCountLabel->setText(shown.caption);
     // A screen reader moving to an answer tells the question with it.
     const QString told = ui_.questionCountLabel->text() + QStringLiteral(": ") + ui_.questionText->toPlainText();
     ui_.answerPanel->setAccessibleName(told);
@@ -88,6 +98,27 @@ void MainWindow::showQuestion(int number)
             break;
         }
     }
+}
+
+// The time left, each second; at one minute left a screen reader is told, at
+// none the run ends as if the rest were answered wrongly.
+void MainWindow::tickRunClock()
+{
+    if (!state_.run)
+        return;
+    quiz::TimeLimit &limit = state_.run->limit();
+    ui_.timeLabel->setText(limit.remainingText());
+    ui_.timeLabel->setAccessibleName(limit.remainingText());
+    if (limit.minuteWarningDue()) {
+        ui_.timeLabel->setAccessibleDescription(quiz::minuteWarningText());
+        QAccessibleEvent alert(ui_.timeLabel, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+        QPalette red = ui_.timeLabel->palette();
+        red.setColor(QPalette::WindowText, desktop::colors::Red);
+        ui_.timeLabel->setPalette(red);
+    }
+    if (limit.expired())
+        finishRun(quiz::Ending::TimeUp);
 }
 
 // The keys 1 to 5 and A to E answer at once; a key held down answers one question only.
@@ -107,49 +138,71 @@ void MainWindow::answer(int number)
 {
     if (!state_.run)
         return; // no run on screen: nothing to answer
-    const quiz::AnswerOutcome outcome = state_.run->answer(number);
-    if (const auto *next = std::get_if<quiz::NextQuestion>(&outcome))
-        showQuestion(next->number);
+    if (state_.run->limit().expired()) {
+        finishRun(quiz::Ending::TimeUp); // an answer after the time is not counted
+        return;
+    }
+    if (state_.run->answer(number))
+        finishRun(quiz::Ending::Answered);
     else
-        gradeRun(std::get<quiz::RunResult>(outcome));
+        showQuestion();
 }
 
-void MainWindow::gradeRun(const quiz::RunResult &result)
+void MainWindow::finishRun(quiz::Ending ending)
 {
-    state_.run.reset();
-    const int index = quiz::testIndex(result.testName);
-    if (index > 0)
-        state_.grades[index] = static_cast<std::uint8_t>(result.grade);
+    runClock_->stop();
+    const std::unique_ptr<quiz::TestSession> run = std::move(state_.run);
     // The grade goes to users.ini first; a log or file that fails does not hold the student in the test.
-    const QDateTime finished = platform::now();
-    const quiz::RunRecord record = quiz::recordFinishedRun(state_.currentUser, result.testName, result.grade,
-                                                           state_.testLogPath, finished);
+    const QDateTime at = platform::now();
+    const quiz::Finished finished = run->finish(ending, state_.testLogPath, at);
+    const int index = quiz::testIndex(finished.result.testName);
+    if (index > 0) {
+        // When users.ini refused the grade, the one the course keeps is worked out from the grade held here.
+        state_.grades[index] = static_cast<std::uint8_t>(
+            finished.record.gradeProblem.isEmpty()
+                ? finished.storedGrade
+                : quiz::gradeToStore(finished.policy, state_.grades[index], finished.result.grade));
+    }
     // One box with the count, the share, the grade and the questions gone wrong,
-    // before the progress view takes over; the correct answers stay unsaid.
+    // before the progress view takes over; the correct answers stay unsaid unless the test shows them.
     desktop::showMessage(this, {desktop::MessageKind::Information, QStringLiteral("Результат тестирования"),
-                                quiz::resultMessage(result), desktop::MessageButtons::Ok});
-    showProgress();
+                                finished.message(), desktop::MessageButtons::Ok});
+    if (!finished.review.isEmpty() && ending != quiz::Ending::Left) {
+        ReviewDialog review(QStringLiteral("Вопросы с ошибками: %1. Стрелки вверх и вниз переходят между ними.")
+                                .arg(finished.review.size()),
+                            finished.review, this);
+        review.exec();
+    }
+    if (ending != quiz::Ending::Left)
+        showProgress();
     for (int i = 1; i <= 12; ++i) {
         if (state_.grades[i] >= 3)
             enable(access::testKey(i), true);
     }
-    if (!record.gradeProblem.isEmpty()) {
+    if (!finished.record.gradeProblem.isEmpty() && index > 0) {
         // users.ini refused the grade: tried again, or kept on this computer, as the student chooses.
-        const quiz::PendingGrade grade{QDir::currentPath(), state_.currentUser, result.testName, result.grade, finished};
+        const int grade = state_.grades[index];
+        const quiz::PendingGrade pending{QDir::currentPath(), state_.currentUser, finished.result.testName, grade, at};
         const quiz::SaveOutcome outcome = quiz::saveOrKeep(
-            [&] { access::SaveGrade(state_.currentUser, index, result.grade); }, {grade}, quiz::pendingGradesFile(),
+            [&] { access::SaveGrade(state_.currentUser, index, grade); }, {pending}, quiz::pendingGradesFile(),
             [this](const QString &question) { return askRetryOrLeave(question); });
         if (outcome.status == quiz::SaveOutcome::Lost)
-            state_.unsavedGrades.append(grade);
+            state_.unsavedGrades.append(pending);
     }
-    if (!record.logProblem.isEmpty())
-        desktop::showBox(this, desktop::MessageKind::Warning, record.logProblem);
+    if (!finished.record.logProblem.isEmpty())
+        desktop::showBox(this, desktop::MessageKind::Warning, finished.record.logProblem);
 }
 
 void MainWindow::abandonRun()
 {
-    // Nothing is graded, logged or saved; the student may choose a lecture or test again.
-    state_.run.reset();
+    if (state_.run && state_.run->limit().limited()) {
+        // Leaving a run with a time limit finishes it: starting again would give the time anew.
+        finishRun(quiz::Ending::Left);
+    } else {
+        // Nothing is graded, logged or saved; the student may choose a lecture or test again.
+        state_.run.reset();
+    }
+    runClock_->stop();
     setMenuVisible(shell::menu::kContents, true);
     setMenuVisible(shell::menu::kProgress, true);
 }

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -135,6 +136,15 @@ void MainWindow::buildTestView()
     ui_.questionCountLabel =
         makeLabel(ui_.testView, "Label49", QString(), formFont("Times New Roman", 21, true), colors::Black, 0, 0);
     ui_.questionCountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The time left of a run with a limit; hidden otherwise.
+    ui_.timeLabel = makeLabel(ui_.testView, "TimeLabel", QString(), formFont("Times New Roman", 21, true), colors::Black, 0, 0);
+    ui_.timeLabel->setAlignment(Qt::AlignCenter);
+    ui_.timeLabel->setVisible(false);
+    heading->addWidget(ui_.timeLabel);
+    heading->addStretch(1);
+    runClock_ = new QTimer(this);
+    runClock_->setInterval(1000);
+    onSignal(runClock_, &QTimer::timeout, this, [this] { tickRunClock(); });
     heading->addWidget(ui_.questionCountLabel);
     column->addLayout(heading);
     ui_.questionText = new QPlainTextEdit(ui_.testView);
@@ -233,6 +243,24 @@ void MainWindow::buildSettingsView()
     onSignal(ui_.applySettingsButton, &QAbstractButton::clicked, this, [this] { applySettings(); });
     onSignal(ui_.settingsBackButton, &QAbstractButton::clicked, this, [this] { leaveSettings(); });
     makePicture(ui_.settingsView, "Image3", ":/images/settings.png", 580, 70, 260, 260);
+    // The course's settings, read from data\info\course.ini each time the view opens.
+    QLabel *policy = makeLabel(ui_.settingsView, "GradePolicyLabel", QStringLiteral("Оценка за тест:"), caption, colors::Black,
+                               560, 340, 330, 28);
+    ui_.gradePolicyChooser = new QComboBox(ui_.settingsView);
+    ui_.gradePolicyChooser->setObjectName(QStringLiteral("GradePolicy"));
+    ui_.gradePolicyChooser->addItems({QStringLiteral("последняя"), QStringLiteral("лучшая")});
+    ui_.gradePolicyChooser->setGeometry(560, 372, 320, 30);
+    ui_.gradePolicyChooser->setFont(field);
+    policy->setBuddy(ui_.gradePolicyChooser);
+    QLabel *runs = makeLabel(ui_.settingsView, "RunsLimitLabel", QStringLiteral("Попыток на тест:"),
+                             field, colors::Black, 560, 414, 340, 28);
+    ui_.runsLimitEdit = makeEdit(ui_.settingsView, "RunsLimit", 560, 444, 120, 30, field, false);
+    runs->setBuddy(ui_.runsLimitEdit);
+    ui_.runsLimitEdit->setPlaceholderText(QStringLiteral("без ограничения"));
+    QWidget::setTabOrder(ui_.testLogPathEdit, ui_.gradePolicyChooser);
+    QWidget::setTabOrder(ui_.gradePolicyChooser, ui_.runsLimitEdit);
+    QWidget::setTabOrder(ui_.runsLimitEdit, ui_.applySettingsButton);
+    QWidget::setTabOrder(ui_.applySettingsButton, ui_.settingsBackButton);
     QLabel *title = makeLabel(ui_.settingsView, "Label36", QStringLiteral("Ларендо"), formFont("Times New Roman", 64, true),
                               colors::Blue, 0, 520, 924, 90);
     title->setAlignment(Qt::AlignCenter);

@@ -81,6 +81,7 @@ constexpr MenuEntry kMenu[] = {
     {menu::kAdministration, 0, "Администрирование", false, nullptr, Submenu{}},
     {menu::kProgress, 1, "Информация об успеваемости", false, kProgress, &MainWindow::showProgress},
     {menu::kGradeSheet, 1, "Ведомость", false, kProgress, &MainWindow::showGradeSheet},
+    {menu::kTestAnalysis, 1, "Анализ теста", false, kProgress, &MainWindow::showTestAnalysis},
     {menu::kReports, 1, "Отчет", false, kReport, Submenu{}},
     {"N30", 2, "Отчет по проведению тестов", true, kReport, &MainWindow::showTestLog},
     {menu::kSettings, 1, "Настройки администратора", false, kSettings, &MainWindow::showSettings},

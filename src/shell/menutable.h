@@ -65,6 +65,7 @@ inline constexpr const char *kCheckpoint = "Nrk";      // "Рубежный ко
 inline constexpr const char *kAdministration = "Nadm"; // "Администрирование"
 inline constexpr const char *kProgress = "Ni";         // "Информация об успеваемости"
 inline constexpr const char *kGradeSheet = "Nved";     // "Ведомость"
+inline constexpr const char *kTestAnalysis = "Nanaliz"; // "Анализ теста"
 inline constexpr const char *kReports = "notch";       // "Отчет"
 inline constexpr const char *kSettings = "Ntun";       // "Настройки администратора"
 inline constexpr const char *kEditTests = "nred";      // "Редактировать тесты"

@@ -2,14 +2,14 @@
 // The run state of the main window: zero or empty at creation, kept for the
 // life of the window. Texts are Windows-1251 bytes, as they are in the files.
 #include "quiz/pendinggrades.h"
-#include "quiz/testrun.h"
+#include "quiz/session.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <memory>
 
 namespace larendo::shell {
 
@@ -30,7 +30,7 @@ struct RunState {
     bool adminSettingsRead = false;         // without them nobody signs in as administrator
 
     // The run on screen, from its start to its grading.
-    std::optional<quiz::TestRun> run;
+    std::unique_ptr<quiz::TestSession> run;
 };
 
 } // namespace larendo::shell

@@ -7,7 +7,10 @@
 #include "desktop/placement.h"
 #include "desktop/clickablelineedit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
@@ -18,7 +21,9 @@ using namespace larendo::desktop;
 
 namespace {
 constexpr int kWidth = 640;
-constexpr int kHeight = 300;
+constexpr int kSettingsTop = 116;    // the test's own settings, between the source and the build
+constexpr int kSettingsBottom = 300;
+constexpr int kHeight = kSettingsBottom + 176;
 constexpr int kMargin = 24;
 
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QFont &font, int x, int y,
@@ -61,26 +66,77 @@ TestAuthoringDialog::TestAuthoringDialog(QString *savedDirectory, QWidget *paren
     onSignal(ui_.sourceFileEdit, &ClickableLineEdit::clicked, this, [this] { chooseSource(); });
     ui_.chooseSourceButton = makeButton(ui_.panel, "Button3", QStringLiteral("Вы&брать файл…"), font, kWidth - kMargin - 170, 68, 170);
     onSignal(ui_.chooseSourceButton, &QPushButton::clicked, this, [this] { chooseSource(); });
+    buildSettings(font);
 
-    ui_.buildButton = makeButton(ui_.panel, "Button1", QStringLiteral("&Зашифровать вопросы"), font, kMargin, 124, 250);
+    ui_.buildButton = makeButton(ui_.panel, "Button1", QStringLiteral("&Зашифровать вопросы"), font, kMargin, kSettingsBottom, 250);
     onSignal(ui_.buildButton, &QPushButton::clicked, this, [this] { build(); });
-    ui_.openTestButton = makeButton(ui_.panel, "Button5", QStringLiteral("&Открыть тест…"), font, kWidth - kMargin - 200, 124, 200);
+    ui_.openTestButton = makeButton(ui_.panel, "Button5", QStringLiteral("&Открыть тест…"), font, kWidth - kMargin - 200, kSettingsBottom, 200);
     onSignal(ui_.openTestButton, &QPushButton::clicked, this, [this] { openTest(); });
 
     ui_.courseTestChooser = new QComboBox(ui_.panel);
     ui_.courseTestChooser->setObjectName(QStringLiteral("ComboBox1"));
     for (int n = 1; n <= admin::kCourseTests; ++n)
         ui_.courseTestChooser->addItem(QStringLiteral("Тестирование №%1").arg(n));
-    ui_.courseTestChooser->setGeometry(kMargin, 180, 250, 40);
+    ui_.courseTestChooser->setGeometry(kMargin, kSettingsBottom + 56, 250, 40);
     ui_.courseTestChooser->setAccessibleName(QStringLiteral("Тест курса"));
     ui_.courseTestChooser->setFont(font);
-    ui_.installButton = makeButton(ui_.panel, "Button4", QStringLiteral("&Поместить в курс…"), font, kMargin + 262, 180, 220);
+    ui_.installButton = makeButton(ui_.panel, "Button4", QStringLiteral("&Поместить в курс…"), font, kMargin + 262, kSettingsBottom + 56, 220);
     ui_.installButton->setEnabled(false); // until a build has written a test
     onSignal(ui_.installButton, &QPushButton::clicked, this, [this] { installInCourse(); });
 
-    ui_.questionCountLabel = makeLabel(ui_.panel, "Label1", QStringLiteral("Номера вопросов"), font, colors::Black, kMargin, 244, 400, 28);
-    ui_.closeButton = makeButton(ui_.panel, "Button2", QStringLiteral("В&ыход"), font, kWidth - kMargin - 150, 238, 150);
+    ui_.questionCountLabel = makeLabel(ui_.panel, "Label1", QStringLiteral("Номера вопросов"), font, colors::Black, kMargin, kSettingsBottom + 120, 400, 28);
+    ui_.closeButton = makeButton(ui_.panel, "Button2", QStringLiteral("В&ыход"), font, kWidth - kMargin - 150, kSettingsBottom + 114, 150);
     onSignal(ui_.closeButton, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void TestAuthoringDialog::buildSettings(const QFont &font)
+{
+    const auto label = [&](const char *name, const QString &text, int y, QWidget *buddy) {
+        QLabel *l = makeLabel(ui_.panel, name, text, font, colors::Black, kMargin, y + 4, 380, 28);
+        l->setBuddy(buddy);
+    };
+    ui_.shuffleQuestionsBox = new QCheckBox(QStringLiteral("Перемешивать &вопросы"), ui_.panel);
+    ui_.shuffleQuestionsBox->setObjectName(QStringLiteral("ShuffleQuestions"));
+    ui_.shuffleQuestionsBox->setGeometry(kMargin, kSettingsTop, 290, 32);
+    ui_.shuffleAnswersBox = new QCheckBox(QStringLiteral("Перемешивать &ответы"), ui_.panel);
+    ui_.shuffleAnswersBox->setObjectName(QStringLiteral("ShuffleAnswers"));
+    ui_.shuffleAnswersBox->setGeometry(kMargin + 300, kSettingsTop, 290, 32);
+    ui_.drawEdit = new QLineEdit(ui_.panel);
+    ui_.drawEdit->setObjectName(QStringLiteral("DrawEdit"));
+    ui_.drawEdit->setPlaceholderText(QStringLiteral("все"));
+    ui_.drawEdit->setGeometry(kMargin + 390, kSettingsTop + 42, 120, 32);
+    label("DrawLabel", QStringLiteral("&Задавать вопросов (пусто — все):"), kSettingsTop + 42, ui_.drawEdit);
+    ui_.minutesEdit = new QLineEdit(ui_.panel);
+    ui_.minutesEdit->setObjectName(QStringLiteral("MinutesEdit"));
+    ui_.minutesEdit->setPlaceholderText(QStringLiteral("без ограничения"));
+    ui_.minutesEdit->setGeometry(kMargin + 390, kSettingsTop + 84, 200, 32);
+    label("MinutesLabel", QStringLiteral("Время на тест, &мин:"), kSettingsTop + 84, ui_.minutesEdit);
+    ui_.reviewChooser = new QComboBox(ui_.panel);
+    ui_.reviewChooser->setObjectName(QStringLiteral("ReviewChooser"));
+    ui_.reviewChooser->addItems({QStringLiteral("нет"), QStringLiteral("ошибки и ответ студента"),
+                                 QStringLiteral("ошибки, ответ студента и правильный")});
+    ui_.reviewChooser->setGeometry(kMargin + 230, kSettingsTop + 126, kWidth - 2 * kMargin - 230, 34);
+    QLabel *review = makeLabel(ui_.panel, "ReviewLabel", QStringLiteral("&Разбор ошибок:"), font, colors::Black, kMargin,
+                               kSettingsTop + 130, 220, 28);
+    review->setBuddy(ui_.reviewChooser);
+    for (QWidget *w : std::initializer_list<QWidget *>{ui_.shuffleQuestionsBox, ui_.shuffleAnswersBox, ui_.drawEdit,
+                                                       ui_.minutesEdit, ui_.reviewChooser})
+        w->setFont(font);
+}
+
+quiz::SettingsInput TestAuthoringDialog::settingsInput() const
+{
+    return {ui_.shuffleQuestionsBox->isChecked(), ui_.shuffleAnswersBox->isChecked(), ui_.drawEdit->text(),
+            ui_.minutesEdit->text(), static_cast<quiz::Review>(ui_.reviewChooser->currentIndex())};
+}
+
+void TestAuthoringDialog::showSettings(const quiz::SettingsInput &input)
+{
+    ui_.shuffleQuestionsBox->setChecked(input.shuffleQuestions);
+    ui_.shuffleAnswersBox->setChecked(input.shuffleAnswers);
+    ui_.drawEdit->setText(input.draw);
+    ui_.minutesEdit->setText(input.minutes);
+    ui_.reviewChooser->setCurrentIndex(static_cast<int>(input.review));
 }
 
 void TestAuthoringDialog::showEvent(QShowEvent *event)
@@ -106,13 +162,16 @@ void TestAuthoringDialog::build()
                           MessageButtons::OkCancel};
         return showMessage(this, ask) == MessageAnswer::Ok;
     };
-    const AuthoringResult r = buildTest(ui_.testNameEdit->text(), ui_.sourceFileEdit->text(), confirm);
+    const AuthoringResult r = buildTest(ui_.testNameEdit->text(), ui_.sourceFileEdit->text(), confirm, settingsInput());
     switch (r.outcome) {
     case BuildOutcome::BadName:
         showBox(this, MessageKind::Warning, kTestNamePrompt);
         return;
     case BuildOutcome::Refused:
         showBox(this, MessageKind::Error, refusalText(r.build));
+        return;
+    case BuildOutcome::BadSettings:
+        showBox(this, MessageKind::Warning, r.settingsProblem);
         return;
     case BuildOutcome::Cancelled:
         return;
@@ -165,8 +224,9 @@ void TestAuthoringDialog::openTest()
     if (!text)
         return;
     const OpenedTest opened = writeSourceOfTest(*test, *text);
-    // The text is ready to be edited and built again under the test's name.
+    // The text is ready to be edited and built again under the test's name, with its settings.
     ui_.sourceFileEdit->setText(*text);
+    showSettings(settingsInputOf(opened.settings));
     if (isPlainTestName(testInfo.completeBaseName()))
         ui_.testNameEdit->setText(testInfo.completeBaseName());
     QString message = QStringLiteral("Исходный текст теста записан в файл:\n%1\nВопросов: %2.\nИсправьте его в "

@@ -1,8 +1,11 @@
 #pragma once
 // The authoring window: builds an encrypted test file from a plain-text
 // question list. Borderless, centred, shown modally by the main window.
+#include "quiz/testsettings.h"
+
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +34,12 @@ public:
         QPushButton *openTestButton = nullptr;     // "Открыть тест…"
         QComboBox *courseTestChooser = nullptr;    // the course's test the install replaces
         QLabel *questionCountLabel = nullptr;
+        // The test's own settings, written by the build.
+        QCheckBox *shuffleQuestionsBox = nullptr;
+        QCheckBox *shuffleAnswersBox = nullptr;
+        QLineEdit *drawEdit = nullptr;             // questions asked per run; empty: all
+        QLineEdit *minutesEdit = nullptr;          // time limit; empty: none
+        QComboBox *reviewChooser = nullptr;        // none / wrong answers / with the correct ones
     };
     // For tests: the controls, read-only.
     const Ui &ui() const { return ui_; }
@@ -45,6 +54,10 @@ protected:
     void done(int result) override;
 
 private:
+    void buildSettings(const QFont &font);
+    larendo::quiz::SettingsInput settingsInput() const;
+    void showSettings(const larendo::quiz::SettingsInput &input);
+
     Ui ui_;
     QString *savedDirectory_;
     QString lastBuilt_; // full path of the test file the last build wrote

@@ -399,6 +399,27 @@ TEST_F(Authoring, OpenedTestNotesEveryByteItCannotKeep)
     }
 }
 
+TEST_F(Authoring, TheTestsSettingsAreCheckedBuiltInAndKeptByOpening)
+{
+    writeFile(QStringLiteral("source.txt"), ansi(kSource));
+    const larendo::quiz::SettingsInput typed{true, true, QStringLiteral("1"), QStringLiteral("20"),
+                                             larendo::quiz::Review::Wrong};
+    ASSERT_EQ(buildTest(QStringLiteral("a"), QStringLiteral("source.txt"), {}, typed).outcome, BuildOutcome::Built);
+    const OpenedTest opened = writeSourceOfTest(QStringLiteral("a.ini"), QStringLiteral("back.txt"));
+    EXPECT_EQ(settingsInputOf(opened.settings).draw, QStringLiteral("1"));
+    EXPECT_EQ(settingsInputOf(opened.settings).minutes, QStringLiteral("20"));
+    ASSERT_EQ(buildTest(QStringLiteral("b"), QStringLiteral("back.txt"), {}, settingsInputOf(opened.settings)).outcome,
+              BuildOutcome::Built);
+    EXPECT_TRUE(readFile(QStringLiteral("b.ini")) == readFile(QStringLiteral("a.ini")));
+    // Three questions asked of a test of two: refused, the file stays as it was.
+    const QByteArray before = readFile(QStringLiteral("a.ini"));
+    const AuthoringResult r = buildTest(QStringLiteral("a"), QStringLiteral("source.txt"), {},
+                                        {false, false, QStringLiteral("3"), QString(), {}});
+    EXPECT_EQ(r.outcome, BuildOutcome::BadSettings);
+    EXPECT_TRUE(r.settingsProblem.contains(QStringLiteral("всего 2"))) << r.settingsProblem.toStdString();
+    EXPECT_EQ(readFile(QStringLiteral("a.ini")), before);
+}
+
 // ---- the grade sheet
 
 class Sheet : public InTempDir {

@@ -64,6 +64,7 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
         {"NaFormuAvtorizazii", {View::SignIn, nullptr, nullptr}},
         {"nred", {std::nullopt, "TestAuthoringDialog", nullptr}},
         {"Nved", {std::nullopt, "GradeSheetDialog", nullptr}},
+        {"Nanaliz", {std::nullopt, "TestAnalysisDialog", nullptr}},
         {"N26", {std::nullopt, "AboutDialog", nullptr}},
         {"N15", {std::nullopt, "AuthorWindow", nullptr}},
         {"Ne", {std::nullopt, nullptr, "выйти из программы"}},

@@ -14,6 +14,9 @@
 #include "desktop/placement.h"
 #include "quiz/pendinggrades.h"
 #include "quiz/testfile.h"
+#include "quiz/session.h"
+#include "access/runcount.h"
+#include "shell/reviewdialog.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -24,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QTimer>
 #include <QTest>
 
 #include <functional>
@@ -129,6 +134,9 @@ protected:
         }
         return false;
     }
+    // What the review after a run showed.
+    int reviewed = 0;
+    QString reviewText;
     // The views in front whenever a message was shown.
     std::vector<View> frontAtMessage;
     void watchMessages()
@@ -630,4 +638,75 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("student — тест 1, оценка 5"))) << messages[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(kept));
+
+// A test with its own settings: three of five questions drawn and shuffled,
+// the answers shuffled, a time limit shown, the review after the result box.
+TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
+{
+    writeTest("test1", "Q1\r\nA) a1*\r\nB) b1\r\nC) c1\r\nQ2\r\nA) a2\r\nB) b2*\r\nC) c2\r\nQ3\r\nA) a3\r\nB) b3\r\nC) c3*\r\n"
+                       "Q4\r\nA) a4*\r\nB) b4\r\nQ5\r\nA) a5\r\nB) b5*\r\n");
+    larendo::access::WriteEncodedValues(tests::testSettingsWrites({true, true, 3, 2, tests::Review::WrongWithCorrect}),
+                                        tests::testFileOf("test1"));
+    start();
+    registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
+    watchMessages();
+    trigger("test1");
+    messages.clear();
+    ASSERT_EQ(frontView(), View::Test);
+    EXPECT_FALSE(ui().timeLabel->isHidden());
+    EXPECT_TRUE(ui().timeLabel->text().startsWith(QStringLiteral("Осталось времени: "))) << ui().timeLabel->text().toStdString();
+    // The first question right, the others wrong, by the key of the place where the answer stands.
+    QList<int> asked;
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_EQ(ui().questionCountLabel->text(), QStringLiteral("Вопрос %1 из 3").arg(k));
+        const tests::AskedQuestion &q = mainWindow->runState().run->run().current();
+        asked << q.number;
+        const int correct = tests::readCorrectAnswer(tests::testFileOf("test1"), q.number).toInt();
+        const int chosen = k == 1 ? correct : (correct == 1 ? 2 : 1);
+        EXPECT_TRUE(caption(q.positionOf(chosen)).startsWith(QChar(u'A' + q.positionOf(chosen) - 1))) << "lettered by place";
+        if (k == 3) {
+            // The review is modal: read it and close it by Enter, as a student would.
+            QTimer::singleShot(0, [this] {
+                auto *review = qobject_cast<ReviewDialog *>(QApplication::activeModalWidget());
+                ASSERT_TRUE(review);
+                reviewed = review->list()->count();
+                reviewText = review->list()->item(0)->data(Qt::AccessibleTextRole).toString();
+                QTest::keyClick(review->list(), Qt::Key_Return);
+            });
+        }
+        press(Qt::Key_1 + q.positionOf(chosen) - 1);
+    }
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("правильных ответов 1 из 3"))) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Ошибки в вопросах: 2, 3.")));
+    EXPECT_EQ(reviewed, 2);
+    EXPECT_TRUE(reviewText.startsWith(QStringLiteral("Вопрос 2."))) << reviewText.toStdString();
+    EXPECT_TRUE(reviewText.contains(QStringLiteral("Правильный ответ:")));
+    EXPECT_EQ(frontView(), View::Progress);
+    EXPECT_TRUE(ui().timeLabel->isHidden() || frontView() != View::Test);
+    // The teacher's answers file has the file's numbers in the order asked.
+    const QByteArray line = readFile(QStringLiteral("log.txt.answers"));
+    QStringList numbers;
+    for (const int n : asked)
+        numbers << QString::number(n);
+    EXPECT_TRUE(line.contains("| test1 | " + numbers.join(u' ').toLatin1() + " | ")) << line.toStdString();
+}
+
+// Leaving a run with a time limit finishes it: the time is not had again.
+TEST_F(TestRun, LeavingATimedRunRecordsIt)
+{
+    writeTest("test1", kShortTest);
+    larendo::access::WriteEncodedValues(tests::testSettingsWrites({false, false, 0, 5, tests::Review::None}),
+                                        tests::testFileOf("test1"));
+    start();
+    registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
+    watchMessages();
+    trigger("test1");
+    ASSERT_EQ(frontView(), View::Test);
+    answer(1); // right
+    trigger("NSmena");
+    EXPECT_EQ(frontView(), View::SignIn);
+    EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("3")); // 1 of 2: 50 %
+    EXPECT_EQ(larendo::access::ReadRunCount("student", 1), 1);
+    EXPECT_TRUE(readFile(QStringLiteral("log.txt")).contains("student | "));
 }

@@ -1,0 +1,78 @@
+#include "testanalysis.h"
+
+#include "csv.h"
+#include "gradesheet.h"
+
+#include "quiz/testrun.h"
+
+namespace larendo::admin {
+
+namespace {
+
+QString decimal(double value, int digits) { return QString::number(value, 'f', digits).replace(u'.', u','); }
+
+QString letter(int answer) { return answer >= 1 && answer <= 5 ? QString(QChar(u'A' + answer - 1)) : QString(); }
+
+} // namespace
+
+QStringList analysisHeader()
+{
+    return {QStringLiteral("Тест"),     QStringLiteral("Прохождений"), QStringLiteral("Средний балл"),
+            QStringLiteral("Вопрос"),   QStringLiteral("Задан, раз"),  QStringLiteral("Верно, %"),
+            QStringLiteral("Правильный ответ"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+            QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("Без ответа")};
+}
+
+QList<QList<AnalysisCell>> analysisRows(const quiz::AnswersAnalysis &analysis)
+{
+    QList<QList<AnalysisCell>> rows;
+    for (const quiz::TestStats &t : analysis.tests) {
+        const int test = quiz::testIndex(t.testName);
+        for (const quiz::QuestionStats &q : t.questions) {
+            QList<AnalysisCell> row{
+                {testCaption(test), test},
+                {QString::number(t.runs), t.runs},
+                {decimal(t.meanGrade(), 2), t.meanGrade()},
+                {QString::number(q.number), q.number},
+                {QString::number(q.asked), q.asked},
+                {decimal(100.0 * q.share(), 1), q.share()},
+                {letter(q.correctAnswer), q.correctAnswer},
+            };
+            for (int a = 1; a <= 5; ++a)
+                row.append({QString::number(q.chosen[size_t(a)]), q.chosen[size_t(a)]});
+            row.append({QString::number(q.chosen[0]), q.chosen[0]});
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+QString analysisSummary(const quiz::AnswersAnalysis &analysis)
+{
+    if (analysis.tests.isEmpty())
+        return QStringLiteral("Ответов пока нет: ни один тест не пройден с тех пор, как программа их записывает.");
+    QStringList parts;
+    for (const quiz::TestStats &t : analysis.tests)
+        parts << QStringLiteral("%1: прохождений %2, средний балл %3")
+                     .arg(testCaption(quiz::testIndex(t.testName)))
+                     .arg(t.runs)
+                     .arg(decimal(t.meanGrade(), 2));
+    QString text = parts.join(QStringLiteral("; ")) + u'.';
+    if (analysis.unreadLines > 0)
+        text += QStringLiteral(" Непонятных строк в файле ответов: %1.").arg(analysis.unreadLines);
+    return text;
+}
+
+QByteArray analysisCsv(const QList<QList<AnalysisCell>> &rows)
+{
+    QList<QStringList> lines{analysisHeader()};
+    for (const QList<AnalysisCell> &row : rows) {
+        QStringList fields;
+        for (const AnalysisCell &cell : row)
+            fields << csvField(cell.text);
+        lines << fields;
+    }
+    return csvDocument(lines);
+}
+
+} // namespace larendo::admin

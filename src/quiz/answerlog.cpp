@@ -1,0 +1,219 @@
+#include "answerlog.h"
+
+#include "testfile.h"
+#include "testrun.h"
+
+#include "platform/error.h"
+#include "platform/filelock.h"
+#include "platform/paths.h"
+#include "platform/textfile.h"
+#include "platform/wholefile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+
+namespace larendo::quiz {
+
+namespace {
+
+constexpr char kSeparator[] = " | ";
+
+QByteArray numbersText(const QList<int> &numbers)
+{
+    QByteArray text;
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            text += ' ';
+        text += QByteArray::number(numbers[i]);
+    }
+    return text;
+}
+
+// Whole numbers separated by blanks, appended to into; false at anything else.
+bool readNumbers(const char *p, const char *end, QList<int> &into)
+{
+    into.clear();
+    while (p < end) {
+        while (p < end && *p == ' ')
+            ++p;
+        if (p == end)
+            break;
+        if (*p < '0' || *p > '9')
+            return false;
+        int n = 0;
+        while (p < end && *p >= '0' && *p <= '9') {
+            n = n * 10 + (*p - '0');
+            if (n > 100000)
+                return false;
+            ++p;
+        }
+        into.append(n);
+    }
+    return true;
+}
+
+// The last four fields of a line, found from its end: a user's name is
+// never split, whatever it holds.
+bool lastFields(const char *begin, const char *end, std::array<std::pair<const char *, const char *>, 3> &fields)
+{
+    const char *fieldEnd = end;
+    for (int f = 2; f >= 0; --f) {
+        const char *p = fieldEnd;
+        while (p > begin && *(p - 1) != '|')
+            --p;
+        if (p == begin)
+            return false;
+        fields[static_cast<size_t>(f)] = {p, fieldEnd};
+        fieldEnd = p - 1;
+    }
+    return true;
+}
+
+std::pair<const char *, const char *> trimmed(std::pair<const char *, const char *> f)
+{
+    while (f.first < f.second && *f.first == ' ')
+        ++f.first;
+    while (f.second > f.first && *(f.second - 1) == ' ')
+        --f.second;
+    return f;
+}
+
+} // namespace
+
+QByteArray answersFileOf(const QByteArray &logPath) { return logPath + ".answers"; }
+
+QByteArray answersLine(const QByteArray &user, const QDateTime &at, const QByteArray &testName,
+                       const QList<int> &questions, const QList<int> &chosen)
+{
+    return user + kSeparator + at.toString(u"dd.MM.yyyy HH:mm:ss").toLatin1() + kSeparator + testName + kSeparator
+           + numbersText(questions) + kSeparator + numbersText(chosen);
+}
+
+void appendAnswersLine(const QByteArray &logPath, const QByteArray &line)
+{
+    const QString path = platform::dataPath(answersFileOf(logPath));
+    try {
+        if (!QFileInfo(path).dir().exists())
+            platform::raise(QStringLiteral("папка не найдена"));
+        if (QFileInfo(path).isDir())
+            platform::raise(QStringLiteral("на этом месте папка, а не файл"));
+        platform::withFileLock(platform::dataPath(logPath), [&] { platform::appendLine(path, line); });
+    } catch (const platform::PlatformError &e) {
+        platform::raise(QStringLiteral("Не удалось записать ответы в файл \"%1\": %2").arg(path, e.message()));
+    }
+}
+
+AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &correctAnswers)
+{
+    struct Collect {
+        TestStats stats;
+        QList<int> correct;        // by the test file
+        QList<QuestionStats> byNumber; // [n - 1]
+    };
+    QHash<QByteArray, Collect> tests;
+    AnswersAnalysis analysis;
+    QList<int> questions;
+    QList<int> chosen;
+    const char *p = content.constData();
+    const char *const end = p + content.size();
+    while (p < end) {
+        const char *lineEnd = static_cast<const char *>(memchr(p, '\n', size_t(end - p)));
+        const char *next = lineEnd ? lineEnd + 1 : end;
+        if (!lineEnd)
+            lineEnd = end;
+        if (lineEnd > p && *(lineEnd - 1) == '\r')
+            --lineEnd;
+        const char *lineBegin = p;
+        p = next;
+        if (lineEnd == lineBegin)
+            continue;
+        std::array<std::pair<const char *, const char *>, 3> f;
+        if (!lastFields(lineBegin, lineEnd, f) || !readNumbers(f[1].first, f[1].second, questions)
+            || !readNumbers(f[2].first, f[2].second, chosen) || questions.isEmpty()
+            || questions.size() != chosen.size()) {
+            ++analysis.unreadLines;
+            continue;
+        }
+        const auto name = trimmed(f[0]);
+        const QByteArray testName(name.first, name.second - name.first);
+        if (testIndex(testName) == 0) {
+            ++analysis.unreadLines;
+            continue;
+        }
+        auto it = tests.find(testName);
+        if (it == tests.end()) {
+            it = tests.insert(testName, {});
+            it->stats.testName = testName;
+            it->correct = correctAnswers(testName);
+        }
+        Collect &c = *it;
+        int right = 0;
+        for (qsizetype i = 0; i < questions.size(); ++i) {
+            const int n = questions[i];
+            const int a = chosen[i] <= 5 ? chosen[i] : 0;
+            if (n < 1)
+                continue;
+            if (c.byNumber.size() < n)
+                c.byNumber.resize(n);
+            QuestionStats &q = c.byNumber[n - 1];
+            q.number = n;
+            q.correctAnswer = c.correct.value(n - 1, 0);
+            ++q.asked;
+            ++q.chosen[static_cast<size_t>(a)];
+            if (a != 0 && a == q.correctAnswer) {
+                ++q.correct;
+                ++right;
+            }
+        }
+        ++c.stats.runs;
+        c.stats.gradeSum += gradeFor(right, static_cast<int>(questions.size()));
+    }
+    for (Collect &c : tests) {
+        for (const QuestionStats &q : c.byNumber) {
+            if (q.asked > 0)
+                c.stats.questions.append(q);
+        }
+        analysis.tests.append(c.stats);
+    }
+    std::sort(analysis.tests.begin(), analysis.tests.end(),
+              [](const TestStats &a, const TestStats &b) { return testIndex(a.testName) < testIndex(b.testName); });
+    return analysis;
+}
+
+CorrectAnswers courseCorrectAnswers()
+{
+    return [](const QByteArray &testName) {
+        QList<int> correct;
+        const QByteArray file = testFileOf(testName);
+        if (!startProblem(file).isEmpty())
+            return correct;
+        const int total = readQuestionTotal(file);
+        for (int n = 1; n <= total; ++n) {
+            const QByteArray ap = readCorrectAnswer(file, n);
+            correct.append(ap.size() == 1 && ap[0] >= '1' && ap[0] <= '5' ? ap[0] - '0' : 0);
+        }
+        return correct;
+    };
+}
+
+AnswersAnalysis ReadAnswersAnalysis(const QByteArray &logPath)
+{
+    const QString path = platform::dataPath(answersFileOf(logPath));
+    const platform::FileRead read = platform::readDataFile(path);
+    switch (read.status) {
+    case platform::FileRead::Missing:
+        return {};
+    case platform::FileRead::Refused:
+        platform::raise(platform::refusalMessage(path, read.reason));
+    case platform::FileRead::Unreadable:
+        platform::raise(QStringLiteral("Не удалось прочитать файл ответов \"%1\": %2").arg(path, read.reason));
+    case platform::FileRead::Ok:
+        break;
+    }
+    return analyseAnswers(read.bytes, courseCorrectAnswers());
+}
+
+} // namespace larendo::quiz

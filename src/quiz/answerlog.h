@@ -1,0 +1,68 @@
+#pragma once
+// The answers file beside the test log, "<log>.answers": one line per finished
+// run, Windows-1251, the fields separated by " | " like the log's:
+//
+//   user | dd.MM.yyyy HH:mm:ss | test3 | 5 2 9 1 | 3 1 0 2
+//
+// the file's question numbers in the order they were asked, and for each the
+// file's number of the answer chosen (0: none, the time ran out). The teacher's
+// analysis reads it to show which questions a class gets wrong.
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+namespace larendo::quiz {
+
+// The answers file of a test log (a data path as the administrator settings hold it).
+QByteArray answersFileOf(const QByteArray &logPath);
+
+QByteArray answersLine(const QByteArray &user, const QDateTime &at, const QByteArray &testName,
+                       const QList<int> &questions, const QList<int> &chosen);
+
+// Appends the line and CR LF under the log's own lock, so that it and the log
+// line of the same run are written by one program at a time. Raises, naming
+// the file, when the line cannot be written.
+void appendAnswersLine(const QByteArray &logPath, const QByteArray &line);
+
+struct QuestionStats {
+    int number = 0;               // the file's question number
+    int correctAnswer = 0;        // 1 ... 5 by the current test file; 0 when it does not say
+    int asked = 0;
+    int correct = 0;
+    std::array<int, 6> chosen{};  // [a]: times answer a was chosen; [0]: left unanswered
+    double share() const { return asked == 0 ? 0.0 : double(correct) / asked; }
+};
+
+struct TestStats {
+    QByteArray testName;
+    int runs = 0;
+    long long gradeSum = 0;
+    QList<QuestionStats> questions; // those asked at least once, by number
+    double meanGrade() const { return runs == 0 ? 0.0 : double(gradeSum) / runs; }
+};
+
+struct AnswersAnalysis {
+    QList<TestStats> tests; // by test number
+    int unreadLines = 0;    // lines that are not runs (hand-edited, cut short)
+};
+
+// The correct answers of a test, [n - 1] for question n (0 for none); empty
+// when the test cannot be read.
+using CorrectAnswers = std::function<QList<int>(const QByteArray &testName)>;
+
+// Analyses the file's content; each run is graded over the questions it asked
+// with the same bands as the run itself.
+AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &correctAnswers);
+
+// The course's own tests' correct answers, read once per test.
+CorrectAnswers courseCorrectAnswers();
+
+// The analysis of the answers file of the log. A missing file is no runs;
+// one that cannot be read (a folder, no access) raises a Russian error naming it.
+AnswersAnalysis ReadAnswersAnalysis(const QByteArray &logPath);
+
+} // namespace larendo::quiz

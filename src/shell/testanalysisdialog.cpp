@@ -1,0 +1,124 @@
+#include "testanalysisdialog.h"
+
+#include "platform/textfile.h"
+#include "desktop/dialogs.h"
+#include "desktop/placement.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace larendo;
+using namespace larendo::admin;
+
+namespace {
+
+constexpr int kSortRole = Qt::UserRole;
+constexpr int kRowRole = Qt::UserRole + 1; // the row's place in rows_, for the export in the order shown
+
+} // namespace
+
+TestAnalysisDialog::TestAnalysisDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TestAnalysis"));
+    setWindowTitle(QStringLiteral("Анализ теста"));
+    setModal(true);
+    resize(1000, 600); // fits 1366×768 with the window's frame and the panel
+    auto *layout = new QVBoxLayout(this);
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("Summary"));
+    summary_->setWordWrap(true);
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    summary_->setFocusPolicy(Qt::StrongFocus); // a screen reader reaches it by Tab
+    summary_->setAccessibleName(QStringLiteral("Итоги по тестам"));
+    layout->addWidget(summary_);
+
+    model_ = new QStandardItemModel(this);
+    auto *proxy = new QSortFilterProxyModel(this);
+    proxy->setSourceModel(model_);
+    proxy->setSortRole(kSortRole);
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("AnalysisTable"));
+    table_->setAccessibleName(QStringLiteral("Ответы по вопросам"));
+    table_->setModel(proxy);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setAlternatingRowColors(true);
+    table_->setTabKeyNavigation(false); // Tab leaves the table for the buttons
+    table_->verticalHeader()->setVisible(false);
+    table_->horizontalHeader()->setSortIndicatorShown(true);
+    table_->setSortingEnabled(true);
+    layout->addWidget(table_, 1);
+
+    auto *buttons = new QHBoxLayout;
+    exportButton_ = new QPushButton(QStringLiteral("&Экспорт…"), this);
+    exportButton_->setObjectName(QStringLiteral("ExportButton"));
+    closeButton_ = new QPushButton(QStringLiteral("&Закрыть"), this);
+    closeButton_->setObjectName(QStringLiteral("CloseButton"));
+    for (QPushButton *b : {exportButton_, closeButton_})
+        b->setAutoDefault(false);
+    buttons->addWidget(exportButton_);
+    buttons->addStretch(1);
+    buttons->addWidget(closeButton_);
+    layout->addLayout(buttons);
+    desktop::onSignal(exportButton_, &QPushButton::clicked, this, [this] { exportCsv(); });
+    desktop::onSignal(closeButton_, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void TestAnalysisDialog::showAnalysis(const quiz::AnswersAnalysis &analysis)
+{
+    rows_ = analysisRows(analysis);
+    summary_->setText(analysisSummary(analysis));
+    summary_->setAccessibleDescription(summary_->text());
+    model_->clear();
+    model_->setHorizontalHeaderLabels(analysisHeader());
+    for (qsizetype r = 0; r < rows_.size(); ++r) {
+        QList<QStandardItem *> cells;
+        for (const AnalysisCell &c : rows_[r]) {
+            auto *cell = new QStandardItem(c.text);
+            cell->setData(c.sortKey, kSortRole);
+            cell->setData(int(r), kRowRole);
+            cell->setTextAlignment(Qt::AlignCenter);
+            cells.append(cell);
+        }
+        model_->appendRow(cells);
+    }
+    table_->sortByColumn(-1, Qt::AscendingOrder);
+    table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    table_->resizeColumnsToContents();
+    exportButton_->setEnabled(!rows_.isEmpty());
+    (rows_.isEmpty() ? static_cast<QWidget *>(summary_) : table_)->setFocus();
+}
+
+QList<QList<AnalysisCell>> TestAnalysisDialog::rowsAsShown() const
+{
+    QList<QList<AnalysisCell>> shown;
+    const QAbstractItemModel *view = table_->model();
+    for (int r = 0; r < view->rowCount(); ++r)
+        shown.append(rows_[view->index(r, 0).data(kRowRole).toInt()]);
+    return shown;
+}
+
+void TestAnalysisDialog::exportCsv()
+{
+    const std::optional<QString> file =
+        desktop::chooseCsvToSave(this, QStringLiteral("Экспорт анализа тестов"), QStringLiteral("Анализ тестов"));
+    if (!file)
+        return;
+    platform::saveText(*file, analysisCsv(rowsAsShown()));
+    desktop::showBox(this, desktop::MessageKind::Information,
+                      QStringLiteral("Анализ записан в файл:\n%1").arg(QDir::toNativeSeparators(*file)));
+}
+
+// On a small or scaled screen the window shrinks to the screen rather than reach past it.
+void TestAnalysisDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    larendo::desktop::fitOnScreen(this);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// «Анализ теста»: for each test its runs and mean grade, and for each question
+// asked how often it was answered correctly and how often each answer was
+// chosen; sortable by any column, exportable as CSV.
+#include "admin/testanalysis.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+
+class TestAnalysisDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TestAnalysisDialog(QWidget *parent = nullptr);
+
+    void showAnalysis(const larendo::quiz::AnswersAnalysis &analysis);
+    void exportCsv();
+
+    QTableView *table() const { return table_; }
+    QPushButton *exportButton() const { return exportButton_; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QList<QList<larendo::admin::AnalysisCell>> rowsAsShown() const;
+
+    QLabel *summary_ = nullptr;
+    QTableView *table_ = nullptr;
+    QPushButton *exportButton_ = nullptr;
+    QPushButton *closeButton_ = nullptr;
+    QStandardItemModel *model_ = nullptr;
+    QList<QList<larendo::admin::AnalysisCell>> rows_;
+};
