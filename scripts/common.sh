@@ -27,7 +27,9 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 }
 
-# build <dir> [cmake options...]
+# build <dir> [cmake options...]. Every script has a build folder of its own
+# (build-run, build-test, build-package, build-asan): the options of one never
+# force the others to rebuild.
 build() {
   local dir="$1"; shift
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"

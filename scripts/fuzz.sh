@@ -9,7 +9,7 @@ source "$(dirname "$0")/common.sh"
 SECONDS_PER_TARGET="${1:-20}"
 PACKAGES+=(clang libclang-rt-dev)
 install_packages
-build "$ROOT/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DLARENDO_FUZZ=ON -DLARENDO_GUI=OFF -DLARENDO_TESTS=OFF \
+build "$ROOT/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DLARENDO_FUZZ=ON -DLARENDO_GUI=OFF -DLARENDO_TESTS=OFF -DLARENDO_HARDENING=OFF \
   -DLARENDO_BENCH=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -9,7 +9,7 @@
 source "$(dirname "$0")/common.sh"
 PACKAGES+=(clang libclang-rt-dev)
 install_packages
-build "$ROOT/build-asan" -DCMAKE_CXX_COMPILER=clang++ -DLARENDO_TESTS=ON -DLARENDO_BENCH=OFF \
+build "$ROOT/build-asan" -DCMAKE_CXX_COMPILER=clang++ -DLARENDO_TESTS=ON -DLARENDO_HARDENING=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # The browser engine frees some of its own objects with a sized delete of a
 # smaller type when a page is destroyed (inside libQt6WebEngineCore, not in

@@ -175,9 +175,7 @@ RunRecord recordFinishedRun(const QByteArray &user, const QByteArray &testName, 
         try {
             access::SaveGrade(user, index, grade);
         } catch (const platform::PlatformError &e) {
-            record.gradeProblem = QStringLiteral("Оценка не записана в файл пользователей: %1. "
-                                                 "Она будет записана при выходе из программы.")
-                                      .arg(e.message());
+            record.gradeProblem = QStringLiteral("Оценка не записана в файл пользователей: %1.").arg(e.message());
         }
     }
     try {
