@@ -306,12 +306,12 @@ bool GradeSheetDialog::reportOutcome(access::Management outcome, const QString &
 {
     switch (outcome) {
     case access::Management::Done:
-        showSheet(admin::loadGradeSheet(sheet_.tests));
+        showSheet(admin::loadGradeSheet(sheet_.tests, testLogPath_));
         return true;
     case access::Management::NotRegistered:
         desktop::showBox(this, desktop::MessageKind::Warning,
                          QStringLiteral("Пользователь «%1» уже не зарегистрирован.").arg(name));
-        showSheet(admin::loadGradeSheet(sheet_.tests));
+        showSheet(admin::loadGradeSheet(sheet_.tests, testLogPath_));
         return false;
     case access::Management::AdminLogin:
         desktop::showBox(this, desktop::MessageKind::Warning,
@@ -338,7 +338,7 @@ void GradeSheetDialog::resetPassword()
                              QStringLiteral("Новый пароль пользователя «%1» (оценки сохранятся):").arg(*name));
     if (!password)
         return;
-    if (access::checkNewUser(*name, *password) == access::NameCheck::Invalid || !platform::isAnsiEncodable(*password)) {
+    if (access::checkNewUser(*name, *password).inPassword || !platform::isAnsiEncodable(*password)) {
         desktop::showBox(this, desktop::MessageKind::Warning,
                          QStringLiteral("Пароль содержит символ, который нельзя сохранить. Пароль не изменён."));
         return;

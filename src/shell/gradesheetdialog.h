@@ -43,6 +43,8 @@ public:
 
     // The administrator's login, never managed from the sheet.
     void setAdminLogin(const QByteArray &login) { adminLogin_ = login; }
+    // The test log, which tells a test never taken from a grade of 1 when the sheet is read again.
+    void setTestLogPath(const QByteArray &path) { testLogPath_ = path; }
     void resetPassword();
     void removeUser();
     // For tests: the controls, read-only.
@@ -61,6 +63,7 @@ private:
     Ui ui_;
     QTableView *nameColumn_ = nullptr; // the name column kept in sight over the table
     QByteArray adminLogin_;
+    QByteArray testLogPath_;
     // The sheet with its rows in the order the table shows them now.
     larendo::admin::GradeSheet sheetAsShown() const;
 

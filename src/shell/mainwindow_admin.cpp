@@ -88,6 +88,7 @@ void MainWindow::showGradeSheet()
     if (!gradeSheet_)
         gradeSheet_ = new GradeSheetDialog(this);
     gradeSheet_->setAdminLogin(state_.adminLogin);
+    gradeSheet_->setTestLogPath(state_.testLogPath);
     gradeSheet_->showSheet(sheet);
     gradeSheet_->exec();
 }

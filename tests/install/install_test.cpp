@@ -84,8 +84,9 @@ TEST(InstalledTree, HoldsTheProgramTheMenuEntryIconsMetadataAndTheCourse)
     for (const QString &file : entries(source)) {
         const QFileInfo info(installed + u'/' + file);
         EXPECT_EQ(modeOf(info.filePath()), info.isDir() ? 0755u : 0644u) << file.toStdString();
-        if (!info.isDir())
+        if (!info.isDir()) {
             EXPECT_EQ(contents(info.filePath()), contents(source + u'/' + file)) << file.toStdString();
+        }
     }
 }
 
