@@ -591,6 +591,7 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("student — тест 1, оценка 5"))) << messages[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(kept));
+}
 
 // A test with its own settings: three of five questions drawn and shuffled,
 // the answers shuffled, a time limit shown, the review after the result box.
