@@ -5,6 +5,7 @@
 #include "userregistry.h"
 
 #include "platform/convert.h"
+#include "platform/error.h"
 #include "platform/filelock.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
@@ -25,7 +26,11 @@ QByteArray runsKey(int n) { return "runs" + QByteArray::number(n); }
 
 int ReadRunCount(const QByteArray &user, int n)
 {
-    return numberOr0(ReadEncodedValueIfPresent(user, runsKey(n), kUserRegistryFile));
+    try {
+        return numberOr0(ReadEncodedValueIfPresent(user, runsKey(n), kUserRegistryFile));
+    } catch (const platform::PlatformError &) {
+        return 0; // a registry that cannot be read now keeps nobody from a test; its save will say so
+    }
 }
 
 StoredRun SaveRunOutcome(const QByteArray &user, int index, const std::function<int(int stored)> &grade)

@@ -11,7 +11,8 @@ namespace larendo::access {
 
 QByteArray runsKey(int n); // "runs" + n
 
-// The runs of test n (1 ... 12) a user has made; 0 when missing or unreadable.
+// The runs of test n (1 ... 12) a user has made; 0 when missing, or when the
+// file cannot be read at all.
 int ReadRunCount(const QByteArray &user, int n);
 
 struct StoredRun {
