@@ -540,8 +540,9 @@ void LogView::mouseDoubleClickEvent(QMouseEvent *event)
 
 QString LogView::selectedText() const
 {
-    const auto [from, to] = std::minmax(offsetOf(anchor_), offsetOf(caret_));
-    return textBetween(from, to);
+    // Values, not std::minmax's references to temporaries.
+    const int a = offsetOf(anchor_), c = offsetOf(caret_);
+    return textBetween(std::min(a, c), std::max(a, c));
 }
 
 void LogView::selectAll()
