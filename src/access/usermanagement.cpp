@@ -13,10 +13,13 @@ namespace larendo::access {
 
 namespace {
 
-// Runs change on the registry's content under its lock, unless the name is
-// the administrator's or has no section; change returns whether to write.
+// Runs change on the registry's content under its lock and writes it, unless
+// the name is the administrator's or is not registered (a section with a
+// password, as sign-in and registration judge it); then afterwards runs with
+// the registry as written.
 Management underLock(const QByteArray &name, const QByteArray &adminLogin,
-                     const std::function<void(QByteArray &registry)> &change)
+                     const std::function<void(QByteArray &registry)> &change,
+                     const std::function<void(const QByteArray &registry)> &afterwards = {})
 {
     if (!adminLogin.isEmpty() && platform::equalsIgnoreCaseAnsi(name, adminLogin))
         return Management::AdminLogin;
@@ -24,12 +27,14 @@ Management underLock(const QByteArray &name, const QByteArray &adminLogin,
     Management result = Management::Done;
     platform::withFileLock(path, [&] {
         QByteArray registry = platform::readIniFile(path);
-        if (!platform::iniHasSection(registry, name)) {
+        if (!decodedValueIn(registry, name, "password")) {
             result = Management::NotRegistered;
             return;
         }
         change(registry);
         platform::replaceIniFile(path, registry);
+        if (afterwards)
+            afterwards(registry);
     });
     return result;
 }
@@ -46,12 +51,13 @@ Management ResetPassword(const QByteArray &name, const QByteArray &newPassword, 
 
 Management RemoveUserAsTeacher(const QByteArray &name, const QByteArray &adminLogin)
 {
-    return underLock(name, adminLogin, [&](QByteArray &registry) {
-        QList<QByteArray> list = loadUserList();
-        list.removeIf([&](const QByteArray &line) { return platform::equalsIgnoreCaseAnsi(line, name); });
-        platform::saveLines(platform::dataPath(QByteArray(kUserListFile)), list);
-        platform::iniEraseSection(registry, name);
-    });
+    // The section goes first, then the line, as a student's own removal does:
+    // a kill between the two leaves a line naming nobody, which the next list write drops.
+    return underLock(
+        name, adminLogin, [&](QByteArray &registry) { platform::iniEraseSection(registry, name); },
+        [](const QByteArray &registry) {
+            platform::saveLines(platform::dataPath(QByteArray(kUserListFile)), registeredUsers(loadUserList(), registry));
+        });
 }
 
 } // namespace larendo::access
