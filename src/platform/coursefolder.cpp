@@ -70,6 +70,17 @@ void copyTree(const QString &from, const QString &to)
     }
 }
 
+// The user's own course: on Windows on this computer only (%LOCALAPPDATA%\Larendo),
+// not in the roaming profile that is copied at every sign-in.
+QString userCourseFolder()
+{
+#ifdef Q_OS_WIN
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Larendo/course");
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/course");
+#endif
+}
+
 } // namespace
 
 bool isCourseFolder(const QString &folder)
@@ -83,8 +94,7 @@ bool isCourseFolder(const QString &folder)
 
 CourseFolderPlaces installedPlaces()
 {
-    return {QDir::currentPath(),
-            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/course"),
+    return {QDir::currentPath(), userCourseFolder(),
             QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
                             QStringLiteral(LARENDO_BUNDLED_COURSE))};
 }

@@ -1,6 +1,7 @@
 #include "filelock.h"
 
 #include "error.h"
+#include "processes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,11 +13,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <csignal>
-#endif
 
 // Why not QLockFile alone: measured in computer classes, it
 //  - judges "same computer" by the machine id, which cloned disk images share,
@@ -59,7 +55,7 @@ QByteArray ownContent(const QByteArray &token)
 {
     return QByteArray::number(QCoreApplication::applicationPid()) + '\n'
            + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n'
-           + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n' + token + '\n';
+           + QSysInfo::machineUniqueId() + '\n' + bootId() + '\n' + token + '\n';
 }
 
 // What stands at the lock path, as far as deciding about it goes.
@@ -89,16 +85,6 @@ Seen look(const QString &lockPath)
     return s;
 }
 
-bool processRunning(qint64 pid)
-{
-#ifdef Q_OS_UNIX
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-#else
-    Q_UNUSED(pid);
-    return true; // unknown here: the stale time decides
-#endif
-}
-
 // A lock whose holder ran on this very computer, in this boot, and is gone.
 bool heldByDeadLocalProgram(const QByteArray &holder)
 {
@@ -110,7 +96,7 @@ bool heldByDeadLocalProgram(const QByteArray &holder)
     if (!ok || pid <= 0)
         return false;
     // The host name and the boot id, not the machine id: cloned computers share that.
-    const bool sameComputer = lines[2] == QSysInfo::machineHostName().toUtf8() && lines[4] == QSysInfo::bootUniqueId();
+    const bool sameComputer = lines[2] == QSysInfo::machineHostName().toUtf8() && !lines[4].isEmpty() && lines[4] == bootId();
     return sameComputer && !processRunning(pid);
 }
 

@@ -2,6 +2,9 @@
 
 #include "support/tempdir.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <gtest/gtest.h>
 
 using namespace larendo::platform;
@@ -14,6 +17,32 @@ TEST(Codec, EveryByteRoundTrips)
     bool ok = false;
     EXPECT_EQ(toAnsi(fromAnsi(all), &ok), all);
     EXPECT_TRUE(ok);
+}
+
+// Files written by earlier versions, which used the system's converter, read
+// and write the same bytes: every byte, every character of the basic plane,
+// lone surrogates and a character outside the plane.
+TEST(Codec, AgreesWithTheSystemConverter)
+{
+    QStringDecoder decoder("windows-1251");
+    QStringEncoder encoder("windows-1251");
+    if (!decoder.isValid() || !encoder.isValid())
+        GTEST_SKIP() << "Qt here has no Windows-1251 converter to compare with";
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
+    EXPECT_EQ(fromAnsi(all), decoder.decode(all));
+
+    QString plane;
+    for (char32_t u = 1; u < 0x10000; ++u) {
+        if (!QChar::isSurrogate(u))
+            plane.append(QChar(static_cast<char16_t>(u)));
+    }
+    EXPECT_EQ(toAnsi(plane), encoder.encode(plane));
+    const QString odd = QStringLiteral("a\U0001F600b") + QChar(0xD800) + u'c' + QChar(0xDC00) + QChar(0xD83D);
+    bool ok = true;
+    EXPECT_EQ(toAnsi(odd, &ok), QStringEncoder("windows-1251").encode(odd));
+    EXPECT_FALSE(ok);
 }
 
 TEST(Codec, CyrillicAndRefusedCharacters)

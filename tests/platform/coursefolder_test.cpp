@@ -148,6 +148,7 @@ TEST_F(CourseFolder, RefusalNamesTheFolderAndWritesNothing)
     }
 }
 
+#ifdef Q_OS_UNIX // a dangling link stands for a file that cannot be read
 TEST_F(CourseFolder, CopyCutShortLeavesNoCourseBehind)
 {
     // A file that cannot be read stops the copy half-way.
@@ -160,3 +161,4 @@ TEST_F(CourseFolder, CopyCutShortLeavesNoCourseBehind)
     EXPECT_EQ(QDir::currentPath(), places.currentDirectory);
     EXPECT_TRUE(entries(path(QStringLiteral("home/larendo"))).isEmpty());
 }
+#endif

@@ -1,0 +1,17 @@
+#include "processes.h"
+
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
+
+namespace larendo::platform {
+
+bool processRunning(qint64 pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+QByteArray bootId() { return QSysInfo::bootUniqueId(); }
+
+} // namespace larendo::platform
