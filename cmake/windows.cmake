@@ -25,3 +25,5 @@ if(LARENDO_TESTS AND NOT TARGET GTest::gtest)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
+# Wine shows the build machine's root as drive Z:; paths handed to the tests go through it.
+set(LARENDO_HOST_DRIVE "Z:")

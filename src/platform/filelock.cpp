@@ -1,7 +1,7 @@
 #include "filelock.h"
 
 #include "error.h"
-#include "processes.h"
+#include "system.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -131,12 +131,12 @@ void takeOver(const QString &lockPath, const QByteArray &judged, const QByteArra
         const Clock::time_point now = Clock::now();
         rmWatch.see(rm, now);
         if (rm.present && (heldByDeadLocalProgram(rm.holder) || now - rmWatch.since >= currentTimings.staleAfter))
-            QFile::remove(rmPath); // a taker that crashed in these few instructions
+            removeSharedFile(rmPath); // a taker that crashed in these few instructions
         return;
     }
     if (look(lockPath).signature == judged)
-        QFile::remove(lockPath); // also a dangling link: the link itself goes
-    QFile::remove(rmPath);
+        removeSharedFile(lockPath); // also a dangling link: the link itself goes
+    removeSharedFile(rmPath);
 }
 
 // Keeps a held lock's time fresh, so waiters on other computers see it alive.
@@ -234,7 +234,7 @@ void release(const QString &lockPath, const QByteArray &token)
 {
     const Seen seen = look(lockPath);
     if (seen.holder.endsWith('\n' + token + '\n'))
-        QFile::remove(lockPath);
+        removeSharedFile(lockPath);
 }
 
 } // namespace

@@ -120,21 +120,21 @@ TEST_F(CourseFolder, RefusalNamesTheFolderAndWritesNothing)
         QString expected;
     } cases[] = {
         {"not-a-course", {QStringLiteral("../papers")}, places,
-         QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data.").arg(path(QStringLiteral("papers")))},
+         QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data.").arg(native(path(QStringLiteral("papers"))))},
         {"data-is-a-file", {path(QStringLiteral("papers/files"))}, places,
-         QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data.").arg(path(QStringLiteral("papers/files")))},
+         QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data.").arg(native(path(QStringLiteral("papers/files"))))},
         {"missing", {QStringLiteral("nowhere")}, places,
-         QStringLiteral("Папка курса «%1» не найдена.").arg(path(QStringLiteral("empty/nowhere")))},
+         QStringLiteral("Папка курса «%1» не найдена.").arg(native(path(QStringLiteral("empty/nowhere"))))},
         {"a-file", {path(QStringLiteral("papers/notes.txt"))}, places,
-         QStringLiteral("Папка курса «%1» не найдена.").arg(path(QStringLiteral("papers/notes.txt")))},
+         QStringLiteral("Папка курса «%1» не найдена.").arg(native(path(QStringLiteral("papers/notes.txt"))))},
         {"two-arguments", {path(QStringLiteral("class/Course")), path(QStringLiteral("class/Course"))}, places,
          QStringLiteral("Программе указывается одна папка курса, а указано аргументов: 2.")},
         {"no-installed-course", {}, {places.currentDirectory, places.userCourse, path(QStringLiteral("share/none"))},
          QStringLiteral("Не найден прилагаемый курс «%1». Запустите программу в папке курса или укажите папку курса "
-                        "при запуске.").arg(path(QStringLiteral("share/none")))},
+                        "при запуске.").arg(native(path(QStringLiteral("share/none"))))},
         {"users-course-spoilt", {}, {places.currentDirectory, path(QStringLiteral("papers")), places.bundledCourse},
          QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data. Удалите её, и программа создаст "
-                        "её заново из прилагаемого курса, или укажите папку курса при запуске.").arg(path(QStringLiteral("papers")))},
+                        "её заново из прилагаемого курса, или укажите папку курса при запуске.").arg(native(path(QStringLiteral("papers"))))},
     };
     const QStringList before = snapshot(dir());
     for (const Case &c : cases) {

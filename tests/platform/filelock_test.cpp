@@ -1,4 +1,5 @@
 #include "platform/filelock.h"
+#include "platform/system.h"
 
 #include "platform/error.h"
 #include "support/tempdir.h"
@@ -110,7 +111,7 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
         {"dead-program-here", [&](const QString &l) {
              QFile f(l);
              f.open(QIODevice::WriteOnly);
-             f.write(holderLine(deadPid, QSysInfo::machineHostName().toUtf8(), QSysInfo::bootUniqueId()));
+             f.write(holderLine(deadPid, QSysInfo::machineHostName().toUtf8(), bootId()));
          }, true},
         {"empty", [](const QString &l) { QFile f(l); f.open(QIODevice::WriteOnly); }, false},
 #ifdef Q_OS_UNIX // a link on Windows is a shortcut file, a lock like any other

@@ -33,6 +33,8 @@ QByteArray InTempDir::readFile(const QString &relative) const
     return file.readAll();
 }
 
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
 QByteArray ansi(const char *utf8)
 {
     return larendo::platform::toAnsi(QString::fromUtf8(utf8));

@@ -1,5 +1,6 @@
-#include "processes.h"
+#include "system.h"
 
+#include <QFile>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -13,5 +14,7 @@ bool processRunning(qint64 pid)
 }
 
 QByteArray bootId() { return QSysInfo::bootUniqueId(); }
+
+bool removeSharedFile(const QString &path) { return QFile::remove(path) || !QFile::exists(path); }
 
 } // namespace larendo::platform

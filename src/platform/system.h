@@ -1,7 +1,10 @@
 #pragma once
-// This computer's processes and boot, as a lock file's reader judges them.
-// One implementation per system (processes_posix.cpp, processes_win.cpp).
+// What differs between the systems, behind small functions: this computer's
+// processes and boot as a lock file's reader judges them, and removing a file
+// that other programs may hold open. One implementation per system
+// (system_posix.cpp, system_win.cpp).
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 namespace larendo::platform {
@@ -14,5 +17,10 @@ bool processRunning(qint64 pid);
 // restarted, another one after. Empty when the system gives nothing to tell
 // boots apart; a lock then never counts as one of this boot.
 QByteArray bootId();
+
+// Removes a file; true when it is gone. On Windows a file another program
+// holds open for a moment (a waiter reading a lock) cannot be removed: the
+// removal is tried again for a short while.
+bool removeSharedFile(const QString &path);
 
 } // namespace larendo::platform

@@ -1,6 +1,8 @@
-#include "processes.h"
+#include "system.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QThread>
 
 #include <windows.h>
 
@@ -53,6 +55,17 @@ QByteArray bootId()
         return counter.isEmpty() ? bootMoment() : counter;
     }();
     return id;
+}
+
+bool removeSharedFile(const QString &path)
+{
+    // About a second: a reader holds a lock file for microseconds.
+    for (int tries = 0; tries < 500; ++tries) {
+        if (QFile::remove(path) || !QFile::exists(path))
+            return true;
+        QThread::msleep(2);
+    }
+    return false;
 }
 
 } // namespace larendo::platform
