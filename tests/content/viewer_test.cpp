@@ -11,6 +11,9 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 
+#include <memory>
+#include <optional>
+
 #if __has_include(<QWebEngineView>)
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -72,14 +75,12 @@ protected:
             return browser->toPlainText();
 #ifdef HAVE_BROWSER
         if (auto *web = qobject_cast<QWebEngineView *>(viewer->widget())) {
-            QString result;
-            bool done = false;
-            web->page()->toPlainText([&](const QString &t) {
-                result = t;
-                done = true;
-            });
-            QTest::qWaitFor([&] { return done; }, 10000);
-            return result;
+            // Shared: the answer may come after a wait that gave up.
+            auto result = std::make_shared<std::optional<QString>>();
+            web->page()->toPlainText([result](const QString &t) { *result = t; });
+            if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000))
+                return {};
+            return **result;
         }
 #endif
         return {};
