@@ -2,8 +2,11 @@
 // into the browser, offscreen, in the bundled course.
 #include "access/userlist.h"
 #include "platform/textfile.h"
-#include "platform/widgets.h"
-#include "shell/form3.h"
+#include "desktop/application.h"
+#include "desktop/controls.h"
+#include "desktop/look.h"
+#include "desktop/placement.h"
+#include "shell/titlescreen.h"
 #include "shell/windows.h"
 
 #include <QApplication>
@@ -22,8 +25,8 @@ void CreateWindowsAndLoadStartPage(benchmark::State &state)
 {
     for (auto _ : state) {
         const larendo::shell::ProgramWindows windows = larendo::shell::createWindows(QDir::currentPath());
-        QSignalSpy loaded(windows.form1->WebBrowser1, &QWebEngineView::loadFinished);
-        TForm3 form3(windows.form1.get());
+        QSignalSpy loaded(windows.mainWindow->ui().browser, &QWebEngineView::loadFinished);
+        TitleScreen titleScreen(windows.mainWindow.get());
         if (!loaded.wait(10000) || !loaded.first().first().toBool())
             state.SkipWithError("the start page did not load");
     }
@@ -42,7 +45,7 @@ void FillChooserWith100000Names(benchmark::State &state)
     QDir::setCurrent(dir.path());
     for (auto _ : state) {
         QComboBox chooser;
-        larendo::platform::setComboItems(&chooser, larendo::access::loadUserNames());
+        larendo::desktop::setComboItems(&chooser, larendo::access::loadUserNames());
         benchmark::DoNotOptimize(chooser.count());
     }
     QDir::setCurrent(previous);
@@ -56,7 +59,7 @@ BENCHMARK(CreateWindowsAndLoadStartPage)->Unit(benchmark::kMillisecond)->Iterati
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    larendo::platform::prepareApplication();
+    larendo::desktop::prepareApplication();
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources);
     QDir::setCurrent(QStringLiteral(LARENDO_COURSE_DIR));

@@ -1,6 +1,6 @@
 // Producing a test file from a source text: one crash-safe replacement of the
 // whole file, so the time grows with the questions, not with the keys squared.
-#include "testing/testfile.h"
+#include "quiz/testfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,13 @@
 // Opening the test-log view on a long log, offscreen, until the whole log is
 // viewable: every line in the view, the first screen painted, and the view
 // taken to the end by Ctrl+End and painted there.
-#include "admin/form2.h"
-#include "platform/widgets.h"
-#include "shell/form1.h"
+#include "shell/testauthoringdialog.h"
+#include "desktop/application.h"
+#include "desktop/controls.h"
+#include "desktop/logview.h"
+#include "desktop/look.h"
+#include "desktop/placement.h"
+#include "shell/mainwindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,15 +38,15 @@ void OpenTestLog(benchmark::State &state)
                   + " | " + QByteArray::number(i % 5 + 1) + "\r\n");
     log.close();
 
-    TForm1 form1;
-    TForm2 form2(&form1.runState().SavedDirectory, &form1);
-    form1.setSecondaryWindows(&form2, nullptr, nullptr);
-    form1.show();
+    MainWindow mainWindow;
+    TestAuthoringDialog authoring(&mainWindow.runState().savedDirectory, &mainWindow);
+    mainWindow.setSecondaryWindows(&authoring, nullptr, nullptr);
+    mainWindow.show();
     QApplication::processEvents();
-    auto *memo = form1.Memo2;
+    auto *memo = mainWindow.ui().testLogText;
     QKeyEvent toEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     for (auto _ : state) {
-        form1.N30Click();
+        mainWindow.showTestLog();
         memo->repaint();
         QApplication::sendEvent(memo, &toEnd);
         memo->repaint();
@@ -61,10 +65,10 @@ BENCHMARK(OpenTestLog)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMil
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    larendo::platform::prepareApplication();
+    larendo::desktop::prepareApplication();
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources);
-    larendo::platform::installFontSubstitutes();
+    larendo::desktop::installFontSubstitutes();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

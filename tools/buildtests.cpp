@@ -6,7 +6,7 @@
 #include "platform/codec.h"
 #include "platform/error.h"
 #include "platform/textfile.h"
-#include "testing/testfile.h"
+#include "quiz/testfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

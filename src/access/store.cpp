@@ -25,6 +25,14 @@ void refuseUnstorable(const QByteArray &section, const QByteArray &key, const QB
     }
 }
 
+void decodeEach(QList<std::optional<QByteArray>> &values)
+{
+    for (std::optional<QByteArray> &v : values) {
+        if (v)
+            v = encoded(*v);
+    }
+}
+
 QList<platform::IniWrite> encodedWrites(const QList<EncodedWrite> &writes)
 {
     QList<platform::IniWrite> iniWrites;
@@ -74,10 +82,20 @@ QList<std::optional<QByteArray>> ReadEncodedValuesIfPresent(const QByteArray &se
     const QString path = platform::dataPath(relativeFile);
     QList<std::optional<QByteArray>> values =
         platform::iniValues(platform::readIniContent(path), section, keys);
-    for (std::optional<QByteArray> &v : values) {
-        if (v)
-            v = encoded(*v);
-    }
+    decodeEach(values);
+    return values;
+}
+
+EncodedFileSnapshot::EncodedFileSnapshot(const QByteArray &relativeFile)
+    : sections_(platform::readIniSections(platform::dataPath(relativeFile)))
+{
+}
+
+QList<std::optional<QByteArray>> EncodedFileSnapshot::valuesIfPresent(const QByteArray &section,
+                                                                      const QList<QByteArray> &keys) const
+{
+    QList<std::optional<QByteArray>> values = sections_.values(section, keys);
+    decodeEach(values);
     return values;
 }
 

@@ -4,6 +4,8 @@
 // plain text. Names are plain; only values are encoded. Each operation forms
 // its path anew from the current directory and goes to the file by itself:
 // nothing is cached that could hide another program's write.
+#include "platform/inifile.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -32,6 +34,19 @@ std::optional<QByteArray> ReadEncodedValueIfPresent(const QByteArray &section, c
 // that they show one state of it; a missing file, section or key gives nothing.
 QList<std::optional<QByteArray>> ReadEncodedValuesIfPresent(const QByteArray &section, const QList<QByteArray> &keys,
                                                             const QByteArray &relativeFile);
+
+// A file of the store read once, its sections found once: lookups in many
+// sections that all show one state of the file. A missing file, section or key
+// gives nothing; a file that must not be read raises as every read does.
+class EncodedFileSnapshot {
+public:
+    explicit EncodedFileSnapshot(const QByteArray &relativeFile);
+    // Decoded values of many keys of one section.
+    QList<std::optional<QByteArray>> valuesIfPresent(const QByteArray &section, const QList<QByteArray> &keys) const;
+
+private:
+    platform::IniSections sections_;
+};
 
 // Encodes and writes one value. A value whose encoded form would hold NUL, CR
 // or LF cannot stay on one line: the write is refused, nothing is written.

@@ -3,7 +3,7 @@
 // in the current directory, from the source text at the typed or chosen path;
 // putting a built test into the course; turning a test file back into text.
 #include "admin/sourcetext.h"
-#include "testing/testfile.h"
+#include "quiz/testfile.h"
 
 #include <QByteArray>
 #include <QString>

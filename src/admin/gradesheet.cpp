@@ -12,11 +12,10 @@ namespace larendo::admin {
 
 namespace {
 
-// One grade of a user: the grade, or kUnreadable with the reason appended to problems.
-int readGrade(const QByteArray &user, int test, QStringList &problems)
+// One grade of a user from its stored text: the grade, or kUnreadable with the reason appended to problems.
+int gradeOf(const std::optional<QByteArray> &stored, int test, QStringList &problems)
 {
     const QByteArray key = access::testKey(test);
-    const std::optional<QByteArray> stored = access::ReadEncodedValueIfPresent(user, key, access::kUserRegistryFile);
     if (!stored) {
         problems.append(QStringLiteral("нет оценки %1").arg(QString::fromLatin1(key)));
         return kUnreadable;
@@ -34,19 +33,29 @@ int readGrade(const QByteArray &user, int test, QStringList &problems)
     return grade;
 }
 
-GradeRow readRow(const QByteArray &user, const QList<int> &tests)
+// The keys a row reads: the password, whose presence tells a user's section, then one per test.
+QList<QByteArray> rowKeys(const QList<int> &tests)
+{
+    QList<QByteArray> keys{"password"};
+    for (const int test : tests)
+        keys.append(access::testKey(test));
+    return keys;
+}
+
+// A user's row from the values of rowKeys, read in one pass over their section.
+GradeRow rowOf(const QByteArray &user, const QList<int> &tests, const QList<std::optional<QByteArray>> &values)
 {
     GradeRow row;
     row.name = platform::fromAnsi(user);
     // A user without a password has no section of their own (or a broken one).
-    if (!access::ReadEncodedValueIfPresent(user, "password", access::kUserRegistryFile)) {
+    if (!values[0]) {
         row.grades = QList<int>(tests.size(), kUnreadable);
         row.problem = QStringLiteral("нет записи пользователя в users.ini");
         return row;
     }
     QStringList problems;
-    for (const int test : tests)
-        row.grades.append(readGrade(user, test, problems));
+    for (qsizetype i = 0; i < tests.size(); ++i)
+        row.grades.append(gradeOf(values[i + 1], tests[i], problems));
     row.problem = problems.join(QStringLiteral("; "));
     return row;
 }
@@ -84,14 +93,23 @@ GradeSheet loadGradeSheet(const QList<int> &tests)
 {
     GradeSheet sheet;
     sheet.tests = tests;
-    for (const QByteArray &user : access::loadUserList()) {
+    const QList<QByteArray> users = access::loadUserList();
+    // One read of users.ini for the whole sheet, so that no sheet mixes two states of the file.
+    std::optional<access::EncodedFileSnapshot> registry;
+    QString failure;
+    try {
+        registry.emplace(access::kUserRegistryFile);
+    } catch (const platform::PlatformError &e) { // the file itself failed: say so in every row and go on
+        failure = e.message();
+    }
+    const QList<QByteArray> keys = rowKeys(tests);
+    for (const QByteArray &user : users) {
         if (user.isEmpty())
             continue;
-        try {
-            sheet.rows.append(readRow(user, tests));
-        } catch (const platform::PlatformError &e) { // the file itself failed: say so in the row and go on
-            sheet.rows.append({platform::fromAnsi(user), QList<int>(tests.size(), kUnreadable), e.message()});
-        }
+        if (registry)
+            sheet.rows.append(rowOf(user, tests, registry->valuesIfPresent(user, keys)));
+        else
+            sheet.rows.append({platform::fromAnsi(user), QList<int>(tests.size(), kUnreadable), failure});
     }
     sheet.means = meansOf(sheet.rows, tests.size());
     return sheet;

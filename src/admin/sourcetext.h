@@ -5,7 +5,7 @@
 // common "ANSWER: X" kind (answers "A." or "A)", the correct one named by a
 // line "ANSWER: X" after them). Both come out as the native lines the test
 // builder reads, one line for one line, so that problems keep their numbers.
-#include "testing/testfile.h"
+#include "quiz/testfile.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "documentviewer.h"
 
 #include "platform/codec.h"
-#include "platform/ui.h"
+#include "desktop/dialogs.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -64,7 +64,7 @@ public:
         if (isCoursePage(url))
             setSource(url, QTextDocument::HtmlResource);
         else if (!openOutside(url))
-            platform::showBox(this, platform::MessageKind::Warning, notOpenedMessage(url));
+            desktop::showBox(this, desktop::MessageKind::Warning, notOpenedMessage(url));
     }
 
     QUrl page() const override { return source(); }

@@ -159,29 +159,64 @@ struct KeySpan {
     qsizetype valueEnd = -1;
 };
 
+// If the line is an entry (not blank, not a comment, holding "="), gives its
+// key trimmed of blanks and the position of the "=".
+bool entryKey(View v, const Line &line, qsizetype &keyBegin, qsizetype &keyEnd, qsizetype &eqAt)
+{
+    qsizetype kb = line.begin;
+    while (kb < line.end && isBlank(v.data[kb]))
+        ++kb;
+    if (kb >= line.end || v.data[kb] == ';')
+        return false;
+    const void *eq = std::memchr(v.data + kb, '=', static_cast<size_t>(line.end - kb));
+    if (!eq)
+        return false;
+    eqAt = static_cast<const char *>(eq) - v.data;
+    qsizetype ke = eqAt;
+    trim(v, kb, ke);
+    keyBegin = kb;
+    keyEnd = ke;
+    return true;
+}
+
 KeySpan findKey(View v, const SectionSpan &s, const QByteArray &key)
 {
     qsizetype pos = s.bodyBegin;
     while (pos < s.end) {
         const Line line = lineAt(v, pos);
-        qsizetype kb = line.begin;
-        while (kb < line.end && isBlank(v.data[kb]))
-            ++kb;
-        if (kb < line.end && v.data[kb] != ';') {
-            const void *eq = std::memchr(v.data + kb, '=', static_cast<size_t>(line.end - kb));
-            if (eq) {
-                const qsizetype eqAt = static_cast<const char *>(eq) - v.data;
-                qsizetype ke = eqAt;
-                trim(v, kb, ke);
-                if (equalsIgnoreCaseAnsi(v.data + kb, ke - kb, key.constData(), key.size()))
-                    return {eqAt + 1, line.end};
+        qsizetype kb = 0, ke = 0, eqAt = 0;
+        if (entryKey(v, line, kb, ke, eqAt) && equalsIgnoreCaseAnsi(v.data + kb, ke - kb, key.constData(), key.size()))
+            return {eqAt + 1, line.end};
+        if (line.next == pos)
+            break;
+        pos = line.next;
+    }
+    return {};
+}
+
+// Values of many keys of the section body [begin, end) in one pass over its
+// lines; the first entry of a key counts, as in findKey.
+QList<std::optional<QByteArray>> valuesInBody(View v, qsizetype begin, qsizetype end, const QList<QByteArray> &keys)
+{
+    QList<std::optional<QByteArray>> values(keys.size());
+    qsizetype missing = keys.size();
+    qsizetype pos = begin;
+    while (pos < end && missing > 0) {
+        const Line line = lineAt(v, pos);
+        qsizetype kb = 0, ke = 0, eqAt = 0;
+        if (entryKey(v, line, kb, ke, eqAt)) {
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                if (!values[i] && equalsIgnoreCaseAnsi(v.data + kb, ke - kb, keys[i].constData(), keys[i].size())) {
+                    values[i] = QByteArray(v.data + eqAt + 1, line.end - eqAt - 1);
+                    --missing;
+                }
             }
         }
         if (line.next == pos)
             break;
         pos = line.next;
     }
-    return {};
+    return values;
 }
 
 // Where a new key of the section goes: after its last non-blank line.
@@ -265,17 +300,44 @@ std::optional<QByteArray> iniValue(const QByteArray &content, const QByteArray &
 QList<std::optional<QByteArray>> iniValues(const QByteArray &content, const QByteArray &section,
                                            const QList<QByteArray> &keys)
 {
-    QList<std::optional<QByteArray>> values(keys.size());
     const View v{content.constData(), content.size()};
     const SectionSpan s = findSection(v, section);
     if (s.headerBegin < 0)
-        return values;
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const KeySpan k = findKey(v, s, keys[i]);
-        if (k.valueBegin >= 0)
-            values[i] = content.mid(k.valueBegin, k.valueEnd - k.valueBegin);
+        return QList<std::optional<QByteArray>>(keys.size());
+    return valuesInBody(v, s.bodyBegin, s.end, keys);
+}
+
+IniSections::IniSections(QByteArray content)
+    : content_(std::move(content))
+{
+    const View v{content_.constData(), content_.size()};
+    Line line{};
+    qsizetype nb = 0, ne = 0;
+    QByteArray previous; // the name of the section before this header, when it was the first of its name
+    bool previousIsFirst = false;
+    qsizetype pos = 0;
+    for (;;) {
+        const bool found = nextHeader(v, pos, line, nb, ne);
+        if (previousIsFirst)
+            bodies_[previous].end = found ? line.begin : v.size;
+        if (!found)
+            break;
+        previous = foldedName(v.data + nb, ne - nb);
+        previousIsFirst = !bodies_.contains(previous);
+        if (previousIsFirst)
+            bodies_.insert(previous, {line.next, v.size});
+        if (line.next == line.end) // the last line, without a break
+            break;
+        pos = line.next;
     }
-    return values;
+}
+
+QList<std::optional<QByteArray>> IniSections::values(const QByteArray &section, const QList<QByteArray> &keys) const
+{
+    const auto it = bodies_.constFind(foldedName(section.constData(), section.size()));
+    if (it == bodies_.constEnd())
+        return QList<std::optional<QByteArray>>(keys.size());
+    return valuesInBody({content_.constData(), content_.size()}, it->begin, it->end, keys);
 }
 
 QList<QByteArray> iniSectionNames(const QByteArray &content)
@@ -412,6 +474,8 @@ std::optional<QByteArray> readIniValue(const QString &fullPath, const QByteArray
 }
 
 QByteArray readIniContent(const QString &fullPath) { return readWhole(fullPath); }
+
+IniSections readIniSections(const QString &fullPath) { return IniSections(readWhole(fullPath)); }
 
 QByteArray readIniFile(const QString &fullPath)
 {

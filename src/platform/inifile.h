@@ -13,6 +13,7 @@
 // The functions on QByteArray work in memory; the file functions are thin
 // doors to them. All names and values are Windows-1251 bytes.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -28,6 +29,23 @@ QList<std::optional<QByteArray>> iniValues(const QByteArray &content, const QByt
                                            const QList<QByteArray> &keys);
 
 bool iniHasSection(const QByteArray &content, const QByteArray &section);
+
+// Every section of one content, found in one pass: a reader of many sections
+// gets one state of the file and the answers iniValues gives on it, without a
+// new scan of the content per section.
+class IniSections {
+public:
+    explicit IniSections(QByteArray content = {});
+    QList<std::optional<QByteArray>> values(const QByteArray &section, const QList<QByteArray> &keys) const;
+
+private:
+    struct Body {
+        qsizetype begin; // the line after the header
+        qsizetype end;   // the next header line, or the end of the content
+    };
+    QByteArray content_;
+    QHash<QByteArray, Body> bodies_; // by case-folded name; the first section of a name counts
+};
 
 // The names of every section header, in file order, as written.
 QList<QByteArray> iniSectionNames(const QByteArray &content);
@@ -65,6 +83,8 @@ QByteArray readIniContent(const QString &fullPath);
 // by one that holds only the new entries.
 QByteArray readIniFile(const QString &fullPath);
 void replaceIniFile(const QString &fullPath, const QByteArray &content);
+// The whole file read once and its sections found, as readIniContent reads it.
+IniSections readIniSections(const QString &fullPath);
 std::optional<QByteArray> readIniValue(const QString &fullPath, const QByteArray &section,
                                        const QByteArray &key);
 void writeIniValue(const QString &fullPath, const QByteArray &section, const QByteArray &key,

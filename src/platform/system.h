@@ -1,13 +1,18 @@
 #pragma once
-// What differs between the systems, behind small functions: this computer's
-// processes and boot as a lock file's reader judges them, and removing a file
-// that other programs may hold open. One implementation per system
-// (system_posix.cpp, system_win.cpp).
+// Facts of the operating system that Qt Core does not give, and what differs
+// between the systems, behind small functions: this computer's processes and
+// boot as a lock file's reader judges them, and removing a file that other
+// programs may hold open. One implementation per system (system_posix.cpp,
+// system_win.cpp).
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 namespace larendo::platform {
+
+// The program runs with the rights of the system's administrator account
+// (root); an embedded browser refuses its sandbox then.
+bool runningAsRoot();
 
 // False only when no process of that id runs on this computer; true when it
 // runs, or when the system will not say (another account's process).

@@ -5,8 +5,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <unistd.h>
 
 namespace larendo::platform {
+
+bool runningAsRoot() { return geteuid() == 0; }
 
 bool processRunning(qint64 pid)
 {

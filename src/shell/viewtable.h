@@ -6,13 +6,14 @@
 
 namespace larendo::shell {
 
-// The views, numbered as their panels.
-enum class View { Panel1 = 1, Panel2 = 2, Panel3 = 3, Panel4 = 4, Panel6 = 6, Panel7 = 7 };
+// The views of the main window; the numbers are those of the forms' panels
+// ("Panel1" ...), which stay the views' object names.
+enum class View { Content = 1, Progress = 2, Test = 3, SignIn = 4, TestLog = 6, Settings = 7 };
 
 enum class ViewSwitch {
-    FormShow,         // main window first shown
+    FirstShow,         // main window first shown
     Document,         // any document item and "Помощь"
-    MenuBackN17,      // "Назад" under "Методические материалы"
+    MethodologyBack,      // "Назад" under "Методические материалы"
     SignedIn,         // successful "Далее>>"
     BackToSignIn,     // "На форму авторизации"
     TestStart,        // start of a test run
@@ -31,10 +32,6 @@ struct ViewSwitchRow {
     std::vector<View> hidden;
 };
 
-std::span<const ViewSwitchRow> viewSwitchTable();
 const ViewSwitchRow &viewSwitchRow(ViewSwitch trigger);
-
-// Object name of a view's panel ("Panel4").
-const char *panelName(View view);
 
 } // namespace larendo::shell

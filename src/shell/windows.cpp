@@ -5,12 +5,12 @@ namespace larendo::shell {
 ProgramWindows createWindows(const QString &courseFolder)
 {
     ProgramWindows w;
-    w.form1 = std::make_unique<TForm1>();
-    w.form2 = std::make_unique<TForm2>(&w.form1->runState().SavedDirectory, w.form1.get());
-    w.about = std::make_unique<TOKRightDlg>(w.form1.get());
+    w.mainWindow = std::make_unique<MainWindow>();
+    w.authoring = std::make_unique<TestAuthoringDialog>(&w.mainWindow->runState().savedDirectory, w.mainWindow.get());
+    w.about = std::make_unique<AboutDialog>(w.mainWindow.get());
     w.about->showCourseFolder(courseFolder);
-    w.form5 = std::make_unique<TForm5>();
-    w.form1->setSecondaryWindows(w.form2.get(), w.about.get(), w.form5.get());
+    w.authorWindow = std::make_unique<AuthorWindow>();
+    w.mainWindow->setSecondaryWindows(w.authoring.get(), w.about.get(), w.authorWindow.get());
     return w;
 }
 

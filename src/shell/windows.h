@@ -2,10 +2,10 @@
 // The program's windows, created once, hidden, in start-up order and wired to
 // one another: the program entry, the GUI tests and the start-up benchmark all
 // start from here. The title screen is the entry's own.
-#include "admin/form2.h"
-#include "content/aboutdialog.h"
-#include "content/authorwindow.h"
-#include "form1.h"
+#include "testauthoringdialog.h"
+#include "aboutdialog.h"
+#include "authorwindow.h"
+#include "mainwindow.h"
 
 #include <QString>
 
@@ -16,10 +16,10 @@ namespace larendo::shell {
 struct ProgramWindows {
     // Destroyed in reverse order: the secondary windows before the main
     // window they belong to.
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
-    std::unique_ptr<TOKRightDlg> about;
-    std::unique_ptr<TForm5> form5;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<TestAuthoringDialog> authoring;
+    std::unique_ptr<AboutDialog> about;
+    std::unique_ptr<AuthorWindow> authorWindow;
 };
 
 // courseFolder is what the about dialog names as the course in use.

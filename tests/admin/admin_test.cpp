@@ -3,8 +3,8 @@
 #include "access/userregistry.h"
 #include "admin/gradesheet.h"
 #include "admin/sourcetext.h"
-#include "admin/settingsview.h"
-#include "admin/testlogview.h"
+#include "admin/settingscheck.h"
+#include "admin/testlog.h"
 
 #include "access/store.h"
 #include "platform/error.h"
@@ -443,6 +443,18 @@ TEST_F(Sheet, EmptyOrMissingUserListGivesAnEmptySheet)
     const GradeSheet sheet = loadGradeSheet({1, 2});
     EXPECT_TRUE(sheet.rows.isEmpty());
     EXPECT_FALSE(sheet.means[0].has_value());
+}
+
+TEST_F(Sheet, UnreadableRegistryIsNamedInEveryRow)
+{
+    writeFile(QStringLiteral("users"), "a\r\nb\r\n");
+    QDir().mkpath(larendo::platform::dataPath(QByteArray(larendo::access::kUserRegistryFile)));
+    const GradeSheet sheet = loadGradeSheet({1});
+    ASSERT_EQ(sheet.rows.size(), 2);
+    for (const GradeRow &row : sheet.rows) {
+        EXPECT_EQ(row.grades, QList<int>{kUnreadable});
+        EXPECT_TRUE(row.problem.contains(QStringLiteral("users.ini"))) << row.problem.toStdString();
+    }
 }
 
 // ---- the settings' log path

@@ -2,7 +2,7 @@
 // Windows-1251 with a table, a picture and links.
 #include "content/documentviewer.h"
 
-#include "platform/ui.h"
+#include "desktop/dialogs.h"
 #include "support/tempdir.h"
 
 #include <QImage>
@@ -50,9 +50,9 @@ protected:
             outside.append(url);
             return opens;
         });
-        platform::setMessageHandler([this](QWidget *, const platform::Message &m) {
+        desktop::setMessageHandler([this](QWidget *, const desktop::Message &m) {
             boxes.append(m.text);
-            return platform::MessageAnswer::Ok;
+            return desktop::MessageAnswer::Ok;
         });
         viewer = content::makeDocumentViewer(GetParam());
         viewer->widget()->resize(800, 600);
@@ -62,7 +62,7 @@ protected:
     {
         viewer.reset();
         content::setOutsideOpener({});
-        platform::setMessageHandler({});
+        desktop::setMessageHandler({});
         InTempDir::TearDown();
     }
 

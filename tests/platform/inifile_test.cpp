@@ -143,6 +143,29 @@ TEST(IniWrite, ManyWritesEqualOneByOne)
     EXPECT_EQ(batched, oneByOne);
 }
 
+TEST(IniRead, SectionsFoundOnceAnswerAsEachLookup)
+{
+    // Hand-edited layouts, two sections of one name, a header on the last line,
+    // "[" in a value and an empty body: every section and key answers as iniValues does.
+    const QByteArray contents[] = {
+        fixture(QStringLiteral("hand_edited.ini")),
+        fixture(QStringLiteral("windows_layout.ini")),
+        "[a]\r\nk=1\r\n[b]\r\nk=[a]\r\n[A]\r\nk=2\r\nj=3\r\n[c]",
+        "k=0\n[a]\n\n;k=1\n k = 2 \n k=3\n[]\n=4",
+    };
+    const QList<QByteArray> keys{"k", "j", "password", "name", "test1", "vsego", "key", ""};
+    for (const QByteArray &content : contents) {
+        SCOPED_TRACE(content.toStdString());
+        const IniSections sections(content);
+        QList<QByteArray> names = iniSectionNames(content);
+        names += {"absent", "", ansi("иванов")};
+        for (const QByteArray &name : names) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(sections.values(name, keys), iniValues(content, name, keys));
+        }
+    }
+}
+
 class IniFile : public InTempDir {};
 
 TEST_F(IniFile, MissingFileReadsAsMissingAndWriteCreatesIt)

@@ -2,11 +2,13 @@
 
 #include "access/store.h"
 #include "access/userregistry.h"
-#include "admin/form2.h"
-#include "admin/gradesheetview.h"
+#include "shell/testauthoringdialog.h"
+#include "shell/gradesheetdialog.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
-#include "platform/widgets.h"
+#include "desktop/controls.h"
+#include "desktop/look.h"
+#include "desktop/placement.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -48,7 +50,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        larendo::platform::setFileRequestHandler([this](QWidget *, const larendo::platform::FileRequest &request) {
+        larendo::desktop::setFileRequestHandler([this](QWidget *, const larendo::desktop::FileRequest &request) {
             fileRequests.push_back(request);
             std::optional<QString> answer;
             if (!fileAnswers.empty()) {
@@ -57,38 +59,37 @@ protected:
             }
             return answer;
         });
-        larendo::platform::setPrintDialogHandler([](QWidget *, QPrinter &) { return false; });
+        larendo::desktop::setPrintDialogHandler([](QWidget *, QPrinter &) { return false; });
     }
     void TearDown() override
     {
-        larendo::platform::setFileRequestHandler({});
-        larendo::platform::setPrintDialogHandler({});
+        larendo::desktop::setFileRequestHandler({});
+        larendo::desktop::setPrintDialogHandler({});
         GuiTest::TearDown();
     }
-    std::vector<larendo::platform::FileRequest> fileRequests;
+    std::vector<larendo::desktop::FileRequest> fileRequests;
     std::deque<std::optional<QString>> fileAnswers;
     static QString kSourcePromptText() { return QStringLiteral("Щелкните здесь мышкой и выберите файл теста"); }
 
     void signInAsAdministrator()
     {
         start();
-        QTest::keyClicks(control<QLineEdit>("Edit2"), QStringLiteral("admin"));
-        QTest::keyClicks(control<QLineEdit>("MaskEdit1"), QStringLiteral("secret"));
-        click("SpeedButton3");
+        QTest::keyClicks(ui().userNameEdit, QStringLiteral("admin"));
+        QTest::keyClicks(ui().passwordEdit, QStringLiteral("secret"));
+        click(ui().signInButton);
         ASSERT_TRUE(item("Nadm")->isVisible()) << "the administrator is not signed in";
     }
-    QLineEdit *edit(const char *name) const { return control<QLineEdit>(name); }
     QString settingsFile() const { return QStringLiteral("data/info/tumb.db"); }
     void fillSettings(const QString &login, const QString &password, const QString &repeated, const QString &log)
     {
-        edit("Edit3")->setText(login);
-        edit("Edit4")->setText(password);
-        edit("Edit5")->setText(repeated);
-        edit("Edit6")->setText(log);
+        ui().adminLoginEdit->setText(login);
+        ui().adminPasswordEdit->setText(password);
+        ui().adminPasswordAgainEdit->setText(repeated);
+        ui().testLogPathEdit->setText(log);
     }
     std::vector<QString> fields() const
     {
-        return {edit("Edit3")->text(), edit("Edit4")->text(), edit("Edit5")->text(), edit("Edit6")->text()};
+        return {ui().adminLoginEdit->text(), ui().adminPasswordEdit->text(), ui().adminPasswordAgainEdit->text(), ui().testLogPathEdit->text()};
     }
 };
 
@@ -116,30 +117,30 @@ TEST_F(Admin, SettingsAreSavedForTheNextStartOnly)
         writeFile(QStringLiteral("data/log2.txt"), "new log\r\n");
         signInAsAdministrator();
         trigger("Ntun");
-        EXPECT_EQ(frontView(), QStringLiteral("Panel7"));
+        EXPECT_EQ(frontView(), View::Settings);
         fillSettings(QString::fromUtf8(c.typed[0]), QString::fromUtf8(c.typed[1]), QString::fromUtf8(c.typed[2]),
                      QString::fromUtf8(c.typed[3]));
-        click("SpeedButton7");
-        click("SpeedButton7"); // twice: still the one line
+        click(ui().applySettingsButton);
+        click(ui().applySettingsButton); // twice: still the one line
         ASSERT_EQ(messages.size(), 2u);
-        for (const larendo::platform::Message &m : messages) {
-            EXPECT_EQ(m.kind, larendo::platform::MessageKind::Information);
+        for (const larendo::desktop::Message &m : messages) {
+            EXPECT_EQ(m.kind, larendo::desktop::MessageKind::Information);
             EXPECT_EQ(m.text, QStringLiteral("Настройки сохранены. Они вступят в силу при следующем запуске программы."));
         }
         messages.clear();
         EXPECT_EQ(readFile(settingsFile()), c.line);
-        EXPECT_EQ(frontView(), QStringLiteral("Panel7"));
-        EXPECT_EQ(edit("Edit3")->text(), QString::fromUtf8(c.typed[0])); // the fields stay as typed
+        EXPECT_EQ(frontView(), View::Settings);
+        EXPECT_EQ(ui().adminLoginEdit->text(), QString::fromUtf8(c.typed[0])); // the fields stay as typed
 
         // This run keeps the log and the administrator it read at start-up.
-        click("SpeedButton6");
+        click(ui().settingsBackButton);
         trigger("N30");
-        EXPECT_EQ(control<larendo::platform::LineView>("Memo2")->text(), QStringLiteral("old log"));
+        EXPECT_EQ(ui().testLogText->text(), QStringLiteral("old log"));
         trigger("NaFormuAvtorizazii");
-        edit("Edit2")->setText(QStringLiteral("admin"));
-        edit("MaskEdit1")->setText(QStringLiteral("secret"));
-        click("SpeedButton3");
-        EXPECT_EQ(frontView(), QStringLiteral("Panel1"));
+        ui().userNameEdit->setText(QStringLiteral("admin"));
+        ui().passwordEdit->setText(QStringLiteral("secret"));
+        click(ui().signInButton);
+        EXPECT_EQ(frontView(), View::Content);
         EXPECT_TRUE(messages.empty()); // a student's sign-in would have failed with a message
 
         start(); // the next start reads the saved line
@@ -154,15 +155,15 @@ TEST_F(Admin, RefusedSettingsWriteNothingAndKeepTheFields)
     struct Case {
         const char *name;
         const char *typed[4];
-        larendo::platform::MessageKind kind;
+        larendo::desktop::MessageKind kind;
         const char *caption;
         const char *inText;
     } cases[] = {
-        {"password-case", {"admin", "Secret", "secret", "log.txt"}, larendo::platform::MessageKind::Error, "Error",
+        {"password-case", {"admin", "Secret", "secret", "log.txt"}, larendo::desktop::MessageKind::Error, "Error",
          "Проверьте пароль!"},
-        {"password-missing-repeat", {"admin", "secret", "", "log.txt"}, larendo::platform::MessageKind::Error, "Error",
+        {"password-missing-repeat", {"admin", "secret", "", "log.txt"}, larendo::desktop::MessageKind::Error, "Error",
          "Проверьте пароль!"},
-        {"no-code-page-byte", {"admin", "pw", "pw", "log\xF0\x9F\x98\x80.txt"}, larendo::platform::MessageKind::Warning,
+        {"no-code-page-byte", {"admin", "pw", "pw", "log\xF0\x9F\x98\x80.txt"}, larendo::desktop::MessageKind::Warning,
          "Warning", "Имя файла отчета"},
     };
     signInAsAdministrator();
@@ -173,30 +174,30 @@ TEST_F(Admin, RefusedSettingsWriteNothingAndKeepTheFields)
         const std::vector<QString> typed = {QString::fromUtf8(c.typed[0]), QString::fromUtf8(c.typed[1]),
                                             QString::fromUtf8(c.typed[2]), QString::fromUtf8(c.typed[3])};
         fillSettings(typed[0], typed[1], typed[2], typed[3]);
-        click("SpeedButton7");
+        click(ui().applySettingsButton);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].kind, c.kind);
         EXPECT_EQ(messages[0].caption, QString::fromLatin1(c.caption));
         EXPECT_TRUE(messages[0].text.contains(QString::fromUtf8(c.inText))) << messages[0].text.toStdString();
         EXPECT_EQ(readFile(settingsFile()), before);
         EXPECT_EQ(fields(), typed);
-        EXPECT_EQ(frontView(), QStringLiteral("Panel7"));
+        EXPECT_EQ(frontView(), View::Settings);
     }
 }
 
 TEST_F(Admin, BackWithoutApplySavesNothingAndTheTypedTextStays)
 {
     signInAsAdministrator();
-    for (const char *back : {"SpeedButton6", "N17"}) {
+    for (const char *back : {"settings-back-button", "N17"}) {
         SCOPED_TRACE(back);
         trigger("Ntun");
         fillSettings(QStringLiteral("new"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"));
         if (QLatin1String(back) == QLatin1String("N17"))
             trigger(back);
         else
-            click(back);
-        EXPECT_EQ(frontView(), QStringLiteral("Panel1"));
-        EXPECT_FALSE(shown("Panel7"));
+            click(ui().settingsBackButton);
+        EXPECT_EQ(frontView(), View::Content);
+        EXPECT_FALSE(shown(View::Settings));
         trigger("Ntun");
         EXPECT_EQ(fields(), (std::vector<QString>{QStringLiteral("new"), QStringLiteral("x"), QStringLiteral("y"),
                                                   QStringLiteral("z")}));
@@ -211,9 +212,9 @@ TEST_F(Admin, FailedSaveIsReportedAndUnreadSettingsLeaveTheFieldsEmpty)
     trigger("Ntun");
     ASSERT_TRUE(QDir(path(QStringLiteral("data/info"))).removeRecursively());
     fillSettings(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("c"));
-    click("SpeedButton7");
+    click(ui().applySettingsButton);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].kind, larendo::platform::MessageKind::Error);
+    EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Error);
     EXPECT_EQ(messages[0].text, QStringLiteral("Path not found."));
     EXPECT_EQ(fields(), (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b"),
                                               QStringLiteral("c")}));
@@ -230,18 +231,18 @@ TEST_F(Admin, TestLogIsReadAnewAtEveryOpening)
 {
     writeFile(QStringLiteral("log.txt"), "");
     signInAsAdministrator();
-    auto *memo = control<larendo::platform::LineView>("Memo2");
+    auto *memo = ui().testLogText;
     trigger("N30");
-    EXPECT_EQ(frontView(), QStringLiteral("Panel6"));
+    EXPECT_EQ(frontView(), View::TestLog);
     EXPECT_EQ(memo->text(), QString());
 
     larendo::platform::appendLine(path(QStringLiteral("log.txt")), ansi("Иванов test1 5"));
     trigger("N30");
     EXPECT_EQ(memo->text(), QStringLiteral("Иванов test1 5"));
     QTest::keyClicks(memo, QStringLiteral(" typed"));
-    click("SpeedButton5");
-    EXPECT_EQ(frontView(), QStringLiteral("Panel1"));
-    EXPECT_FALSE(shown("Panel6"));
+    click(ui().testLogBackButton);
+    EXPECT_EQ(frontView(), View::Content);
+    EXPECT_FALSE(shown(View::TestLog));
 
     larendo::platform::appendLine(path(QStringLiteral("log.txt")), ansi("Петров test2 3"));
     trigger("N30");
@@ -255,16 +256,16 @@ TEST_F(Admin, MissingTestLogIsReportedWithTheViewAlreadyShown)
     writeFile(QStringLiteral("log.txt"), "earlier\r\n");
     signInAsAdministrator();
     trigger("N30");
-    click("SpeedButton5");
+    click(ui().testLogBackButton);
     QFile::remove(path(QStringLiteral("log.txt")));
     trigger("N30");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].kind, larendo::platform::MessageKind::Error);
+    EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Error);
     const QString expected = QStringLiteral("Cannot open file \"%1\". ").arg(QDir::toNativeSeparators(path(QStringLiteral("log.txt"))));
     EXPECT_TRUE(messages[0].text.startsWith(expected)) << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.endsWith(u'.'));
-    EXPECT_EQ(frontView(), QStringLiteral("Panel6"));
-    EXPECT_EQ(control<larendo::platform::LineView>("Memo2")->text(), QStringLiteral("earlier"));
+    EXPECT_EQ(frontView(), View::TestLog);
+    EXPECT_EQ(ui().testLogText->text(), QStringLiteral("earlier"));
 }
 
 TEST_F(Admin, LongLogLinesWrapInTheMemo)
@@ -274,7 +275,7 @@ TEST_F(Admin, LongLogLinesWrapInTheMemo)
     writeFile(QStringLiteral("log.txt"), ansi(words.constData()) + "\r\n" + blankless + "\r\n");
     signInAsAdministrator();
     trigger("N30");
-    auto *memo = control<larendo::platform::LineView>("Memo2");
+    auto *memo = ui().testLogText;
     QTest::qWait(0);
     ASSERT_EQ(memo->lines().size(), 2);
     EXPECT_GT(memo->rowCount(0), 1);
@@ -289,7 +290,7 @@ TEST_F(Admin, ALongLogIsWholeAtOnceScrollsByKeysAndCopies)
         log += ansi("Иванов") + " | 12:30:05 | 01.02.2010 | test1 | " + QByteArray::number(i) + "\r\n";
     writeFile(QStringLiteral("log.txt"), log);
     signInAsAdministrator();
-    auto *memo = control<larendo::platform::LineView>("Memo2");
+    auto *memo = ui().testLogText;
     trigger("N30");
     EXPECT_EQ(memo->text() + u'\n', larendo::platform::fromAnsi(log).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EXPECT_EQ(memo->firstLineInSight(), 0);
@@ -327,30 +328,30 @@ protected:
     void inAuthoringWindow(const std::function<void()> &steps)
     {
         bool ran = false;
-        QTimer::singleShot(0, form2.get(), [&] {
+        QTimer::singleShot(0, authoring.get(), [&] {
             ran = true;
             steps();
-            if (form2->isVisible())
-                form2->Button2->click();
+            if (authoring->isVisible())
+                authoring->ui().closeButton->click();
         });
         trigger("nred");
         EXPECT_TRUE(ran);
-        EXPECT_FALSE(form2->isVisible());
+        EXPECT_FALSE(authoring->isVisible());
     }
     void typeName(const QString &name)
     {
-        form2->Edit9->selectAll();
+        authoring->ui().testNameEdit->selectAll();
         if (name.isEmpty())
-            QTest::keyClick(form2->Edit9, Qt::Key_Delete);
+            QTest::keyClick(authoring->ui().testNameEdit, Qt::Key_Delete);
         else
-            QTest::keyClicks(form2->Edit9, name);
+            QTest::keyClicks(authoring->ui().testNameEdit, name);
     }
     void chooseInDialog(const QString &file)
     {
         dialogAnswers.push_back(QDir::toNativeSeparators(file));
-        QTest::mouseClick(form2->Edit10, Qt::LeftButton);
+        QTest::mouseClick(authoring->ui().sourceFileEdit, Qt::LeftButton);
     }
-    void build() { form2->Button1->click(); }
+    void build() { authoring->ui().buildButton->click(); }
     QString lastText() const { return messages.empty() ? QString() : messages.back().text; }
 };
 
@@ -360,27 +361,27 @@ TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryComesBa
     signInAsAdministrator();
     const QString workDir = QDir::currentPath();
     inAuthoringWindow([&] {
-        EXPECT_TRUE(form2->windowFlags() & Qt::FramelessWindowHint);
-        const QRect screen = form1->screen()->availableGeometry();
-        EXPECT_LE((form2->frameGeometry().center() - screen.center()).manhattanLength(), 2);
-        EXPECT_EQ(form2->Edit9->text(), QStringLiteral("Введите название теста (Test1-Test10)"));
-        EXPECT_EQ(form2->Edit10->text(), QStringLiteral("Щелкните здесь мышкой и выберите файл теста"));
-        EXPECT_EQ(form1->runState().SavedDirectory, workDir);
+        EXPECT_TRUE(authoring->windowFlags() & Qt::FramelessWindowHint);
+        const QRect screen = mainWindow->screen()->availableGeometry();
+        EXPECT_LE((authoring->frameGeometry().center() - screen.center()).manhattanLength(), 2);
+        EXPECT_EQ(authoring->ui().testNameEdit->text(), QStringLiteral("Введите название теста (Test1-Test10)"));
+        EXPECT_EQ(authoring->ui().sourceFileEdit->text(), QStringLiteral("Щелкните здесь мышкой и выберите файл теста"));
+        EXPECT_EQ(mainWindow->runState().savedDirectory, workDir);
 
         typeName(QStringLiteral("Test1"));
         chooseInDialog(path(QStringLiteral("sources/deep/source.txt")));
-        EXPECT_EQ(form2->Edit10->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/deep/source.txt"))));
+        EXPECT_EQ(authoring->ui().sourceFileEdit->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/deep/source.txt"))));
         EXPECT_EQ(canonical(QDir::currentPath()), canonical(path(QStringLiteral("sources/deep"))));
         build();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].kind, larendo::platform::MessageKind::Information);
+        EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Information);
         // Where the file went and how many questions it holds.
         EXPECT_TRUE(messages[0].text.startsWith(
             QStringLiteral("Тест создан.\nФайл: %1\nВопросов: 2\n")
                 .arg(QDir::toNativeSeparators(path(QStringLiteral("sources/deep/Test1.ini"))))))
             << messages[0].text.toStdString();
-        EXPECT_EQ(form2->Label1->text(), QStringLiteral("Вопрос №2"));
-        EXPECT_TRUE(form2->isVisible()); // further builds are possible
+        EXPECT_EQ(authoring->ui().questionCountLabel->text(), QStringLiteral("Вопрос №2"));
+        EXPECT_TRUE(authoring->isVisible()); // further builds are possible
     });
     EXPECT_EQ(QDir::currentPath(), workDir);
     ASSERT_TRUE(QFile::exists(path(QStringLiteral("sources/deep/Test1.ini"))));
@@ -392,9 +393,9 @@ TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryComesBa
 
     // The name and the path are still there at the next opening.
     inAuthoringWindow([&] {
-        EXPECT_EQ(form2->Edit9->text(), QStringLiteral("Test1"));
-        EXPECT_EQ(form2->Edit10->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/deep/source.txt"))));
-        EXPECT_EQ(form2->Label1->text(), QStringLiteral("Вопрос №2"));
+        EXPECT_EQ(authoring->ui().testNameEdit->text(), QStringLiteral("Test1"));
+        EXPECT_EQ(authoring->ui().sourceFileEdit->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/deep/source.txt"))));
+        EXPECT_EQ(authoring->ui().questionCountLabel->text(), QStringLiteral("Вопрос №2"));
     });
 }
 
@@ -404,12 +405,12 @@ TEST_F(AuthoringWindow, TypedPathLeavesTheDirectoryWhereItIs)
     signInAsAdministrator();
     inAuthoringWindow([&] {
         typeName(QStringLiteral("test2"));
-        form2->Edit10->setText(QDir::toNativeSeparators(path(QStringLiteral("sources/source.txt"))));
+        authoring->ui().sourceFileEdit->setText(QDir::toNativeSeparators(path(QStringLiteral("sources/source.txt"))));
         build();
         EXPECT_TRUE(lastText().startsWith(QStringLiteral("Тест создан."))) << lastText().toStdString();
         // A cancelled dialog changes nothing either.
-        QTest::mouseClick(form2->Edit10, Qt::LeftButton);
-        EXPECT_EQ(form2->Edit10->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/source.txt"))));
+        QTest::mouseClick(authoring->ui().sourceFileEdit, Qt::LeftButton);
+        EXPECT_EQ(authoring->ui().sourceFileEdit->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/source.txt"))));
         EXPECT_EQ(QDir::currentPath(), dir());
     });
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("test2.ini"))));
@@ -427,11 +428,11 @@ TEST_F(AuthoringWindow, ShorterSecondBuildKeepsTheLongerTestsHigherSections)
         build();
         chooseInDialog(path(QStringLiteral("one.txt")));
         build();
-        EXPECT_EQ(form2->Label1->text(), QStringLiteral("Вопрос №1"));
+        EXPECT_EQ(authoring->ui().questionCountLabel->text(), QStringLiteral("Вопрос №1"));
     });
     // The second build asked before it wrote into the file of the first.
     ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[1].buttons, larendo::platform::MessageButtons::OkCancel);
+    EXPECT_EQ(messages[1].buttons, larendo::desktop::MessageButtons::OkCancel);
     EXPECT_TRUE(messages[1].text.contains(QDir::toNativeSeparators(path(QStringLiteral("test1.ini")))));
     EXPECT_EQ(ReadEncodedValue("1", "q", "\\test1.ini"), ansi("Новый"));
     EXPECT_EQ(ReadEncodedValue("inf", "vsego", "\\test1.ini"), QByteArray("1"));
@@ -446,37 +447,37 @@ TEST_F(AuthoringWindow, RefusalsWriteNothingAndKeepTheWindowOpen)
         const char *name;
         const char *testName; // UTF-8; nullptr: the prompt as it stands
         const char *source;   // in the working directory; nullptr: the prompt as it stands
-        larendo::platform::MessageKind kind;
+        larendo::desktop::MessageKind kind;
         const char *inText;
     } cases[] = {
-        {"prompt-as-name", nullptr, "good.txt", larendo::platform::MessageKind::Warning, "Введите название теста (Test1-Test10)"},
-        {"empty-name", "", "good.txt", larendo::platform::MessageKind::Warning, "Введите название теста (Test1-Test10)"},
-        {"folder-in-name", "..\\test1", "good.txt", larendo::platform::MessageKind::Warning,
+        {"prompt-as-name", nullptr, "good.txt", larendo::desktop::MessageKind::Warning, "Введите название теста (Test1-Test10)"},
+        {"empty-name", "", "good.txt", larendo::desktop::MessageKind::Warning, "Введите название теста (Test1-Test10)"},
+        {"folder-in-name", "..\\test1", "good.txt", larendo::desktop::MessageKind::Warning,
          "Введите название теста (Test1-Test10)"},
-        {"slash-in-name", "data/test1", "good.txt", larendo::platform::MessageKind::Warning,
+        {"slash-in-name", "data/test1", "good.txt", larendo::desktop::MessageKind::Warning,
          "Введите название теста (Test1-Test10)"},
-        {"no-source-chosen", "test1", nullptr, larendo::platform::MessageKind::Error, "File not found."},
-        {"missing-source", "test1", "none.txt", larendo::platform::MessageKind::Error, "File not found."},
-        {"unmarked-question", "test1", "unmarked.txt", larendo::platform::MessageKind::Error, "Строка 1"},
+        {"no-source-chosen", "test1", nullptr, larendo::desktop::MessageKind::Error, "File not found."},
+        {"missing-source", "test1", "none.txt", larendo::desktop::MessageKind::Error, "File not found."},
+        {"unmarked-question", "test1", "unmarked.txt", larendo::desktop::MessageKind::Error, "Строка 1"},
     };
     signInAsAdministrator();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         messages.clear();
         inAuthoringWindow([&] {
-            form2->Edit9->setText(QStringLiteral("Введите название теста (Test1-Test10)"));
-            form2->Edit10->setText(QStringLiteral("Щелкните здесь мышкой и выберите файл теста"));
-            form2->Label1->setText(QStringLiteral("Номера вопросов"));
+            authoring->ui().testNameEdit->setText(QStringLiteral("Введите название теста (Test1-Test10)"));
+            authoring->ui().sourceFileEdit->setText(QStringLiteral("Щелкните здесь мышкой и выберите файл теста"));
+            authoring->ui().questionCountLabel->setText(QStringLiteral("Номера вопросов"));
             if (c.testName)
                 typeName(QString::fromUtf8(c.testName));
             if (c.source)
-                form2->Edit10->setText(QString::fromLatin1(c.source));
+                authoring->ui().sourceFileEdit->setText(QString::fromLatin1(c.source));
             build();
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].kind, c.kind);
             EXPECT_TRUE(messages[0].text.contains(QString::fromUtf8(c.inText))) << messages[0].text.toStdString();
-            EXPECT_TRUE(form2->isVisible());
-            EXPECT_EQ(form2->Label1->text(), QStringLiteral("Номера вопросов"));
+            EXPECT_TRUE(authoring->isVisible());
+            EXPECT_EQ(authoring->ui().questionCountLabel->text(), QStringLiteral("Номера вопросов"));
         });
         const QStringList written = QDir(dir()).entryList({QStringLiteral("*.ini")}, QDir::Files);
         EXPECT_TRUE(written.isEmpty()) << written.join(u' ').toStdString();
@@ -495,25 +496,25 @@ TEST_F(AuthoringWindow, BuiltTestIsTakenByAStudent)
     writeFile(QStringLiteral("build/test1.txt"), larendo::platform::fromAnsi(larendo::platform::readWholeFile(source)).toUtf8());
     signInAsAdministrator();
     inAuthoringWindow([&] {
-        EXPECT_FALSE(form2->Button4->isEnabled()); // nothing built yet
+        EXPECT_FALSE(authoring->ui().installButton->isEnabled()); // nothing built yet
         typeName(QStringLiteral("Test1"));
         chooseInDialog(path(QStringLiteral("build/test1.txt")));
         build();
         EXPECT_TRUE(lastText().contains(QStringLiteral("UTF-8"))) << lastText().toStdString();
-        EXPECT_EQ(form2->ComboBox1->currentIndex(), 0); // the name says which test it is
-        form2->Button4->click();
+        EXPECT_EQ(authoring->ui().courseTestChooser->currentIndex(), 0); // the name says which test it is
+        authoring->ui().installButton->click();
         EXPECT_TRUE(lastText().contains(QStringLiteral("Тестирование №1"))) << lastText().toStdString();
     });
     EXPECT_TRUE(readFile(QStringLiteral("data/tests/test1.ini")) == readFile(QStringLiteral("build/Test1.ini")));
 
     trigger("NaFormuAvtorizazii");
-    edit("Edit2")->setText(QStringLiteral("Студент"));
-    edit("MaskEdit1")->setText(QStringLiteral("пароль"));
-    click("SpeedButton1");
-    click("SpeedButton3");
+    ui().userNameEdit->setText(QStringLiteral("Студент"));
+    ui().passwordEdit->setText(QStringLiteral("пароль"));
+    click(ui().registerButton);
+    click(ui().signInButton);
     trigger("test1");
-    EXPECT_EQ(frontView(), QStringLiteral("Panel3"));
-    EXPECT_EQ(control<QPlainTextEdit>("Memo1")->toPlainText(), larendo::platform::fromAnsi(lines.first()));
+    EXPECT_EQ(frontView(), View::Test);
+    EXPECT_EQ(ui().questionText->toPlainText(), larendo::platform::fromAnsi(lines.first()));
 }
 
 // The teacher's round: a UTF-8 source built, installed over test 2 (kept as
@@ -526,37 +527,37 @@ TEST_F(AuthoringWindow, InstallOverAnExistingTestAndOpenItBackAsText)
     const QString course = QDir::currentPath();
     inAuthoringWindow([&] {
         typeName(QStringLiteral("new"));
-        QTest::keyClick(form2->Button3, Qt::Key_Space); // the keyboard way to the file dialog
-        EXPECT_EQ(form2->Edit10->text(), kSourcePromptText());
+        QTest::keyClick(authoring->ui().chooseSourceButton, Qt::Key_Space); // the keyboard way to the file dialog
+        EXPECT_EQ(authoring->ui().sourceFileEdit->text(), kSourcePromptText());
         dialogAnswers.push_back(QDir::toNativeSeparators(path(QStringLiteral("sources/new.txt"))));
-        form2->Button3->setFocus();
-        QTest::keyClick(form2->Button3, Qt::Key_Space);
-        EXPECT_EQ(form2->Edit10->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/new.txt"))));
+        authoring->ui().chooseSourceButton->setFocus();
+        QTest::keyClick(authoring->ui().chooseSourceButton, Qt::Key_Space);
+        EXPECT_EQ(authoring->ui().sourceFileEdit->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/new.txt"))));
         build();
-        form2->ComboBox1->setCurrentIndex(1);
+        authoring->ui().courseTestChooser->setCurrentIndex(1);
         messages.clear();
-        answers = {larendo::platform::MessageAnswer::Cancel}; // keep the old test first
-        form2->Button4->click();
+        answers = {larendo::desktop::MessageAnswer::Cancel}; // keep the old test first
+        authoring->ui().installButton->click();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].buttons, larendo::platform::MessageButtons::OkCancel);
+        EXPECT_EQ(messages[0].buttons, larendo::desktop::MessageButtons::OkCancel);
         EXPECT_TRUE(messages[0].text.contains(QStringLiteral("test2.ini.bak"))) << messages[0].text.toStdString();
         EXPECT_EQ(readFile(QStringLiteral("data/tests/test2.ini")), QByteArray("old test"));
-        form2->Button4->click(); // and now replace it
+        authoring->ui().installButton->click(); // and now replace it
         EXPECT_EQ(readFile(QStringLiteral("data/tests/test2.ini.bak")), QByteArray("old test"));
         EXPECT_TRUE(readFile(QStringLiteral("data/tests/test2.ini")) == readFile(QStringLiteral("sources/new.ini")));
 
         // Back to text: the test chosen, then where its text goes.
         fileAnswers.push_back(QDir::toNativeSeparators(path(QStringLiteral("data/tests/test2.ini"))));
         fileAnswers.push_back(QDir::toNativeSeparators(path(QStringLiteral("sources/test2.txt"))));
-        form2->Button5->click();
+        authoring->ui().openTestButton->click();
         ASSERT_EQ(fileRequests.size(), 2u);
-        EXPECT_EQ(fileRequests[0].kind, larendo::platform::FileDialogKind::Open);
+        EXPECT_EQ(fileRequests[0].kind, larendo::desktop::FileDialogKind::Open);
         EXPECT_EQ(QDir(fileRequests[0].suggested).canonicalPath(), QDir(path(QStringLiteral("data/tests"))).canonicalPath());
-        EXPECT_EQ(fileRequests[1].kind, larendo::platform::FileDialogKind::Save);
-        EXPECT_EQ(messages.back().kind, larendo::platform::MessageKind::Information);
+        EXPECT_EQ(fileRequests[1].kind, larendo::desktop::FileDialogKind::Save);
+        EXPECT_EQ(messages.back().kind, larendo::desktop::MessageKind::Information);
         EXPECT_TRUE(messages.back().text.contains(QStringLiteral("Вопросов: 2"))) << messages.back().text.toStdString();
-        EXPECT_EQ(form2->Edit9->text(), QStringLiteral("test2"));
-        EXPECT_EQ(form2->Edit10->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/test2.txt"))));
+        EXPECT_EQ(authoring->ui().testNameEdit->text(), QStringLiteral("test2"));
+        EXPECT_EQ(authoring->ui().sourceFileEdit->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/test2.txt"))));
     });
     EXPECT_EQ(QDir::currentPath(), course);
     EXPECT_EQ(readFile(QStringLiteral("sources/test2.txt")),
@@ -569,7 +570,7 @@ TEST_F(AuthoringWindow, ACyrillicAnswerLetterIsNamed)
     signInAsAdministrator();
     inAuthoringWindow([&] {
         typeName(QStringLiteral("t"));
-        form2->Edit10->setText(QStringLiteral("source.txt"));
+        authoring->ui().sourceFileEdit->setText(QStringLiteral("source.txt"));
         build();
     });
     ASSERT_EQ(messages.size(), 1u);
@@ -585,16 +586,16 @@ TEST_F(Admin, ALogPathThatCannotBeWrittenIsNamedBeforeSaving)
     signInAsAdministrator();
     trigger("Ntun");
     fillSettings(QStringLiteral("admin"), QStringLiteral("pw"), QStringLiteral("pw"), QStringLiteral("nofolder\\log.txt"));
-    answers = {larendo::platform::MessageAnswer::Cancel};
-    click("SpeedButton7");
+    answers = {larendo::desktop::MessageAnswer::Cancel};
+    click(ui().applySettingsButton);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].kind, larendo::platform::MessageKind::Warning);
-    EXPECT_EQ(messages[0].buttons, larendo::platform::MessageButtons::OkCancel);
+    EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Warning);
+    EXPECT_EQ(messages[0].buttons, larendo::desktop::MessageButtons::OkCancel);
     EXPECT_TRUE(messages[0].text.contains(QDir::toNativeSeparators(path(QStringLiteral("nofolder/log.txt")))))
         << messages[0].text.toStdString();
     EXPECT_EQ(readFile(settingsFile()), QByteArray("admin|secret|log.txt\r\n"));
 
-    click("SpeedButton7"); // confirmed this time
+    click(ui().applySettingsButton); // confirmed this time
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(readFile(settingsFile()), QByteArray("admin|pw|nofolder\\log.txt\r\n"));
     EXPECT_TRUE(messages[2].text.contains(QStringLiteral("при следующем запуске")));
@@ -613,24 +614,24 @@ protected:
             larendo::access::SaveGrade(name, k++, g);
     }
     // Runs steps inside the modal grade sheet, then closes it.
-    void inGradeSheet(const std::function<void(TGradeSheet *)> &steps)
+    void inGradeSheet(const std::function<void(GradeSheetDialog *)> &steps)
     {
         bool ran = false;
-        QTimer::singleShot(0, form1.get(), [&] {
-            auto *sheet = form1->findChild<TGradeSheet *>(QStringLiteral("GradeSheet"));
+        QTimer::singleShot(0, mainWindow.get(), [&] {
+            auto *sheet = mainWindow->findChild<GradeSheetDialog *>(QStringLiteral("GradeSheet"));
             ASSERT_NE(sheet, nullptr);
             ran = true;
             steps(sheet);
-            sheet->CloseButton->click();
+            sheet->ui().closeButton->click();
         });
         trigger("Nved");
         EXPECT_TRUE(ran);
     }
     // The table as the administrator sees it, row by row, cells joined by "|".
-    static QStringList rowsOf(const TGradeSheet *sheet)
+    static QStringList rowsOf(const GradeSheetDialog *sheet)
     {
         QStringList rows;
-        const QAbstractItemModel *m = sheet->Table->model();
+        const QAbstractItemModel *m = sheet->ui().table->model();
         for (int r = 0; r < m->rowCount(); ++r) {
             QStringList cells;
             for (int c = 0; c < m->columnCount(); ++c)
@@ -648,7 +649,7 @@ TEST_F(GradeSheetWindow, ShowsTheClassSortsExportsAndPrints)
     writeFile(QStringLiteral("users"), readFile(QStringLiteral("users")) + ansi("Потерянный\r\n"));
     signInAsAdministrator();
     EXPECT_TRUE(item("Nved")->isVisible());
-    inGradeSheet([&](TGradeSheet *sheet) {
+    inGradeSheet([&](GradeSheetDialog *sheet) {
         EXPECT_EQ(rowsOf(sheet), (QStringList{
                                      QStringLiteral("Петров|3|5||||"),
                                      QStringLiteral("Андреева|5|4|4|||"),
@@ -656,40 +657,40 @@ TEST_F(GradeSheetWindow, ShowsTheClassSortsExportsAndPrints)
                                      QStringLiteral("Средний балл|4,00|4,50|4,00|||"),
                                  }));
         // By name, both ways: the means stay last.
-        sheet->Table->sortByColumn(0, Qt::AscendingOrder);
+        sheet->ui().table->sortByColumn(0, Qt::AscendingOrder);
         EXPECT_TRUE(rowsOf(sheet)[0].startsWith(QStringLiteral("Андреева")));
         EXPECT_TRUE(rowsOf(sheet)[3].startsWith(QStringLiteral("Средний балл")));
-        sheet->Table->sortByColumn(1, Qt::DescendingOrder);
+        sheet->ui().table->sortByColumn(1, Qt::DescendingOrder);
         EXPECT_TRUE(rowsOf(sheet)[0].startsWith(QStringLiteral("Андреева")));
         EXPECT_TRUE(rowsOf(sheet)[1].startsWith(QStringLiteral("Петров")));
         EXPECT_TRUE(rowsOf(sheet)[3].startsWith(QStringLiteral("Средний балл")));
 
         fileAnswers.push_back(QDir::toNativeSeparators(path(QStringLiteral("out/class.csv"))));
         QDir().mkpath(path(QStringLiteral("out")));
-        sheet->ExportButton->click();
+        sheet->ui().exportButton->click();
         ASSERT_EQ(fileRequests.size(), 1u);
-        EXPECT_EQ(fileRequests[0].kind, larendo::platform::FileDialogKind::Save);
+        EXPECT_EQ(fileRequests[0].kind, larendo::desktop::FileDialogKind::Save);
         EXPECT_TRUE(fileRequests[0].suggested.endsWith(QStringLiteral(".csv"))) << fileRequests[0].suggested.toStdString();
         EXPECT_TRUE(messages.back().text.contains(QDir::toNativeSeparators(path(QStringLiteral("out/class.csv")))));
 
         // The print dialog's choice: a PDF file.
         const QString pdf = path(QStringLiteral("out/class.pdf"));
-        larendo::platform::setPrintDialogHandler([&](QWidget *, QPrinter &printer) {
+        larendo::desktop::setPrintDialogHandler([&](QWidget *, QPrinter &printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             return true;
         });
-        sheet->PrintButton->click();
-        larendo::platform::setPrintDialogHandler([](QWidget *, QPrinter &) { return false; }); // cancelled: nothing printed
+        sheet->ui().printButton->click();
+        larendo::desktop::setPrintDialogHandler([](QWidget *, QPrinter &) { return false; }); // cancelled: nothing printed
         QFile::remove(pdf);
-        sheet->PrintButton->click();
+        sheet->ui().printButton->click();
         EXPECT_FALSE(QFile::exists(pdf));
-        larendo::platform::setPrintDialogHandler([&](QWidget *, QPrinter &printer) {
+        larendo::desktop::setPrintDialogHandler([&](QWidget *, QPrinter &printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             return true;
         });
-        sheet->PrintButton->click();
+        sheet->ui().printButton->click();
     });
     const QByteArray csv = readFile(QStringLiteral("out/class.csv"));
     // In the order the table showed: by test 1, best first.
@@ -703,8 +704,8 @@ TEST_F(GradeSheetWindow, ShowsTheClassSortsExportsAndPrints)
 
     // A student's menu has no grade sheet.
     trigger("NaFormuAvtorizazii");
-    edit("Edit2")->setText(QStringLiteral("Петров"));
-    edit("MaskEdit1")->setText(QStringLiteral("pw"));
-    click("SpeedButton3");
+    ui().userNameEdit->setText(QStringLiteral("Петров"));
+    ui().passwordEdit->setText(QStringLiteral("pw"));
+    click(ui().signInButton);
     EXPECT_FALSE(item("Nved")->isVisible());
 }

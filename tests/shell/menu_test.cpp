@@ -6,7 +6,7 @@
 #include "content/contenttable.h"
 #include "platform/paths.h"
 #include "shell/menutable.h"
-#include "testing/testfile.h"
+#include "quiz/testfile.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -18,13 +18,15 @@
 #include <map>
 #include <string>
 
+#include <optional>
+
 namespace {
 
 // What each handler's item does, as the user sees it: the view in front
 // afterwards, the window it opens (its class; modal ones are closed again),
 // or the question it asks (answered Cancel).
 struct HandlerEffect {
-    const char *frontView; // nullptr: not checked
+    std::optional<View> frontView; // not checked when empty
     const char *window;    // class of the window it opens
     const char *question;  // a part of the question's text, UTF-8
 };
@@ -37,7 +39,7 @@ protected:
     QString closeModalAfter(const char *name)
     {
         QString opened;
-        QTimer::singleShot(0, form1.get(), [&] {
+        QTimer::singleShot(0, mainWindow.get(), [&] {
             if (QWidget *modal = QApplication::activeModalWidget()) {
                 opened = QString::fromLatin1(modal->metaObject()->className());
                 if (auto *dialog = qobject_cast<QDialog *>(modal))
@@ -55,17 +57,17 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
 {
     start();
     const std::map<std::string, HandlerEffect> handlers = {
-        {"Ni", {"Panel2", nullptr, nullptr}},
-        {"N30", {"Panel6", nullptr, nullptr}},
-        {"Ntun", {"Panel7", nullptr, nullptr}},
-        {"N17", {"Panel1", nullptr, nullptr}}, // from the settings view, back to the browser
-        {"NaFormuAvtorizazii", {"Panel4", nullptr, nullptr}},
-        {"nred", {nullptr, "TForm2", nullptr}},
-        {"Nved", {nullptr, "TGradeSheet", nullptr}},
-        {"N26", {nullptr, "TOKRightDlg", nullptr}},
-        {"N15", {nullptr, "TForm5", nullptr}},
-        {"Ne", {nullptr, nullptr, "выйти из программы"}},
-        {"NSmena", {nullptr, nullptr, "Завершить работу пользователя"}},
+        {"Ni", {View::Progress, nullptr, nullptr}},
+        {"N30", {View::TestLog, nullptr, nullptr}},
+        {"Ntun", {View::Settings, nullptr, nullptr}},
+        {"N17", {View::Content, nullptr, nullptr}}, // from the settings view, back to the browser
+        {"NaFormuAvtorizazii", {View::SignIn, nullptr, nullptr}},
+        {"nred", {std::nullopt, "TestAuthoringDialog", nullptr}},
+        {"Nved", {std::nullopt, "GradeSheetDialog", nullptr}},
+        {"N26", {std::nullopt, "AboutDialog", nullptr}},
+        {"N15", {std::nullopt, "AuthorWindow", nullptr}},
+        {"Ne", {std::nullopt, nullptr, "выйти из программы"}},
+        {"NSmena", {std::nullopt, nullptr, "Завершить работу пользователя"}},
     };
     int handled = 0;
     for (const larendo::shell::MenuEntry &e : larendo::shell::menuTable()) {
@@ -78,8 +80,8 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
         if (std::holds_alternative<larendo::shell::Document>(what)) {
             trigger(e.name);
             const larendo::content::DocumentItem *doc = larendo::content::findDocument(e.name);
-            EXPECT_EQ(form1->WebBrowser1->page()->requestedUrl(), QUrl::fromLocalFile(larendo::content::documentPath(doc->target)));
-            EXPECT_TRUE(shown("Panel1"));
+            EXPECT_EQ(mainWindow->ui().browser->page()->requestedUrl(), QUrl::fromLocalFile(larendo::content::documentPath(doc->target)));
+            EXPECT_TRUE(shown(View::Content));
         } else if (std::holds_alternative<larendo::shell::Presentation>(what)) {
             trigger(e.name);
             ASSERT_EQ(startedPrograms.size(), 1u);
@@ -96,22 +98,22 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
             if (name == "N17")
                 trigger("Ntun");
             if (effect.question)
-                answers.push_back(larendo::platform::MessageAnswer::Cancel);
+                answers.push_back(larendo::desktop::MessageAnswer::Cancel);
             const QString opened = closeModalAfter(e.name);
             if (effect.frontView) {
-                EXPECT_EQ(frontView(), QString::fromLatin1(effect.frontView));
+                EXPECT_EQ(frontView(), *effect.frontView);
             }
             if (effect.window) {
-                const bool shownModeless = qstrcmp(effect.window, "TForm5") == 0 && form5->isVisible();
+                const bool shownModeless = qstrcmp(effect.window, "AuthorWindow") == 0 && authorWindow->isVisible();
                 EXPECT_TRUE(opened == QLatin1String(effect.window) || shownModeless) << opened.toStdString();
                 if (shownModeless)
-                    form5->hide();
+                    authorWindow->hide();
             }
             if (effect.question) {
                 ASSERT_EQ(messages.size(), 1u);
                 EXPECT_TRUE(messages[0].text.contains(QString::fromUtf8(effect.question))) << messages[0].text.toStdString();
             }
-            EXPECT_TRUE(form1->isVisible()); // nothing ended the program
+            EXPECT_TRUE(mainWindow->isVisible()); // nothing ended the program
             ++handled;
         }
     }

@@ -6,8 +6,8 @@
 #include "access/userregistry.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
-#include "shell/form3.h"
-#include "testing/testfile.h"
+#include "shell/titlescreen.h"
+#include "quiz/testfile.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -20,7 +20,7 @@
 
 class ScreenFit : public GuiTest {
 protected:
-    QRect area() const { return form1->screen()->availableGeometry(); }
+    QRect area() const { return mainWindow->screen()->availableGeometry(); }
     void expectWithin(QWidget *window, const char *name) const
     {
         const QRect frame = window->frameGeometry();
@@ -28,7 +28,7 @@ protected:
                                             << "x" << frame.height() << " on " << area().width() << "x"
                                             << area().height();
     }
-    QScrollArea *scroller() const { return form1->findChild<QScrollArea *>(QStringLiteral("ClientScroller")); }
+    QScrollArea *scroller() const { return mainWindow->findChild<QScrollArea *>(QStringLiteral("ClientScroller")); }
     // The views' fixed layout fits the screen as designed.
     bool designFits() const
     {
@@ -39,9 +39,9 @@ protected:
 TEST_F(ScreenFit, WindowsLieWithinTheScreen)
 {
     start();
-    expectWithin(form1.get(), "main window");
+    expectWithin(mainWindow.get(), "main window");
     if (designFits()) { // nothing changes where the window fits as it was drawn
-        EXPECT_EQ(form1->centralWidget()->size(), QSize(924, 722));
+        EXPECT_EQ(mainWindow->centralWidget()->size(), QSize(924, 722));
         EXPECT_EQ(scroller()->verticalScrollBar()->maximum(), 0);
         EXPECT_EQ(scroller()->horizontalScrollBar()->maximum(), 0);
     }
@@ -54,11 +54,11 @@ TEST_F(ScreenFit, WindowsLieWithinTheScreen)
     });
     trigger("N26");
     trigger("N15");
-    expectWithin(form5.get(), "author");
-    form5->showMinimized();
+    expectWithin(authorWindow.get(), "author");
+    authorWindow->showMinimized();
     trigger("N15"); // brought back, not left minimised
-    EXPECT_FALSE(form5->isMinimized());
-    TForm3 title(form1.get());
+    EXPECT_FALSE(authorWindow->isMinimized());
+    TitleScreen title(mainWindow.get());
     title.show();
     expectWithin(&title, "title screen");
     title.close();
@@ -73,31 +73,31 @@ TEST_F(ScreenFit, AViewLargerThanTheWindowScrollsAfterTheFocus)
     ASSERT_TRUE(larendo::quiz::buildTestFile(lines, larendo::quiz::testFileOf("test1")).ok);
     larendo::access::RegisterUser("s", "pw");
     start();
-    form1->activateWindow(); // the arrow keys move the focus within the active window
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+    mainWindow->activateWindow(); // the arrow keys move the focus within the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
     QWidget *viewport = scroller()->viewport();
     if (!designFits()) {
         EXPECT_GT(scroller()->verticalScrollBar()->maximum(), 0); // the sign-in view scrolls
     }
     EXPECT_EQ(scroller()->verticalScrollBar()->maximum(), std::max(0, 722 - viewport->height()));
 
-    control<QLineEdit>("Edit2")->setText(QStringLiteral("s"));
-    control<QLineEdit>("MaskEdit1")->setText(QStringLiteral("pw"));
-    click("SpeedButton3");
+    ui().userNameEdit->setText(QStringLiteral("s"));
+    ui().passwordEdit->setText(QStringLiteral("pw"));
+    click(ui().signInButton);
     // Every top-level item of a signed-in user is in sight on the menu bar.
-    for (QAction *top : form1->menuBar()->actions()) {
+    for (QAction *top : mainWindow->menuBar()->actions()) {
         if (!top->isVisible())
             continue;
-        const QRect place = form1->menuBar()->actionGeometry(top);
-        EXPECT_TRUE(!place.isEmpty() && form1->menuBar()->rect().contains(place)) << top->text().toStdString();
+        const QRect place = mainWindow->menuBar()->actionGeometry(top);
+        EXPECT_TRUE(!place.isEmpty() && mainWindow->menuBar()->rect().contains(place)) << top->text().toStdString();
     }
     // The browser fits any window.
     EXPECT_TRUE(QTest::qWaitFor([&] { return scroller()->verticalScrollBar()->maximum() == 0; }, 2000));
     trigger("test1");
     for (int i = 1; i <= 4; ++i)
-        QTest::keyClick(form1->focusWidget(), Qt::Key_Down);
-    QWidget *last = control<QWidget>("RadioButton5");
-    ASSERT_EQ(form1->focusWidget(), last);
+        QTest::keyClick(mainWindow->focusWidget(), Qt::Key_Down);
+    QWidget *last = ui().answerButtons[5];
+    ASSERT_EQ(mainWindow->focusWidget(), last);
     // Its beginning (the mark and the caption's start) is in sight, all of it where the window allows.
     const QRect inViewport(last->mapTo(viewport, QPoint(0, 0)), last->size());
     EXPECT_TRUE(viewport->rect().contains(inViewport.topLeft())) << inViewport.x() << "," << inViewport.y();

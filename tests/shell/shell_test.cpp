@@ -1,8 +1,11 @@
 #include "support/gui.h"
 
 #include "content/contenttable.h"
-#include "platform/widgets.h"
-#include "shell/form3.h"
+#include "desktop/application.h"
+#include "desktop/controls.h"
+#include "desktop/look.h"
+#include "desktop/placement.h"
+#include "shell/titlescreen.h"
 #include "shell/viewtable.h"
 
 #include <algorithm>
@@ -25,30 +28,30 @@ using larendo::shell::ViewSwitch;
 
 namespace {
 
-const char *const kPanels[] = {"Panel1", "Panel2", "Panel3", "Panel4", "Panel6", "Panel7"};
+const View kPanels[] = {View::Content, View::Progress, View::Test, View::SignIn, View::TestLog, View::Settings};
 
 // What each view change shows and hides, as each is documented; panels a row
 // does not name keep their flag.
 struct ExpectedSwitch {
     ViewSwitch trigger;
-    std::vector<const char *> shown;
-    std::vector<const char *> hidden;
+    std::vector<View> shown;
+    std::vector<View> hidden;
 };
 
 const ExpectedSwitch kExpectedSwitches[] = {
-    {ViewSwitch::FormShow, {"Panel4"}, {"Panel1", "Panel2", "Panel3", "Panel6"}},
-    {ViewSwitch::Document, {"Panel1"}, {"Panel2", "Panel3", "Panel4", "Panel6"}},
-    {ViewSwitch::MenuBackN17, {"Panel1"}, {"Panel7"}},
-    {ViewSwitch::SignedIn, {"Panel1"}, {"Panel2", "Panel3", "Panel4", "Panel6"}},
-    {ViewSwitch::BackToSignIn, {"Panel4"}, {}},
-    {ViewSwitch::TestStart, {"Panel3"}, {"Panel1", "Panel2", "Panel4", "Panel6"}},
-    {ViewSwitch::Progress, {"Panel2"}, {"Panel1", "Panel3", "Panel4"}},
-    {ViewSwitch::ProgressBack, {"Panel1"}, {"Panel2", "Panel3", "Panel4", "Panel6"}},
-    {ViewSwitch::TestLog, {"Panel6"}, {"Panel1", "Panel2", "Panel3", "Panel4"}},
-    {ViewSwitch::TestLogBack, {"Panel1"}, {"Panel2", "Panel3", "Panel4", "Panel6"}},
-    {ViewSwitch::Settings, {"Panel7"}, {"Panel1", "Panel2", "Panel3", "Panel4", "Panel6"}},
-    {ViewSwitch::SettingsBack, {"Panel1"}, {"Panel7"}},
-    {ViewSwitch::SignOut, {"Panel4"}, {"Panel1", "Panel2", "Panel3", "Panel6", "Panel7"}}, // the sign-in view alone, as at start
+    {ViewSwitch::FirstShow, {View::SignIn}, {View::Content, View::Progress, View::Test, View::TestLog}},
+    {ViewSwitch::Document, {View::Content}, {View::Progress, View::Test, View::SignIn, View::TestLog}},
+    {ViewSwitch::MethodologyBack, {View::Content}, {View::Settings}},
+    {ViewSwitch::SignedIn, {View::Content}, {View::Progress, View::Test, View::SignIn, View::TestLog}},
+    {ViewSwitch::BackToSignIn, {View::SignIn}, {}},
+    {ViewSwitch::TestStart, {View::Test}, {View::Content, View::Progress, View::SignIn, View::TestLog}},
+    {ViewSwitch::Progress, {View::Progress}, {View::Content, View::Test, View::SignIn}},
+    {ViewSwitch::ProgressBack, {View::Content}, {View::Progress, View::Test, View::SignIn, View::TestLog}},
+    {ViewSwitch::TestLog, {View::TestLog}, {View::Content, View::Progress, View::Test, View::SignIn}},
+    {ViewSwitch::TestLogBack, {View::Content}, {View::Progress, View::Test, View::SignIn, View::TestLog}},
+    {ViewSwitch::Settings, {View::Settings}, {View::Content, View::Progress, View::Test, View::SignIn, View::TestLog}},
+    {ViewSwitch::SettingsBack, {View::Content}, {View::Settings}},
+    {ViewSwitch::SignOut, {View::SignIn}, {View::Content, View::Progress, View::Test, View::TestLog, View::Settings}}, // the sign-in view alone, as at start
 };
 
 const ExpectedSwitch &expectedSwitch(ViewSwitch trigger)
@@ -62,10 +65,10 @@ const ExpectedSwitch &expectedSwitch(ViewSwitch trigger)
 }
 
 // The flag a panel should have after a row ran on a panel whose flag was before.
-bool flagAfter(const ExpectedSwitch &row, const char *panel, bool before)
+bool flagAfter(const ExpectedSwitch &row, View panel, bool before)
 {
-    const auto named = [&](const std::vector<const char *> &panels) {
-        return std::any_of(panels.begin(), panels.end(), [&](const char *p) { return qstrcmp(p, panel) == 0; });
+    const auto named = [&](const std::vector<View> &panels) {
+        return std::find(panels.begin(), panels.end(), panel) != panels.end();
     };
     return named(row.shown) ? true : named(row.hidden) ? false : before;
 }
@@ -91,18 +94,18 @@ class Shell : public GuiTest {};
 TEST_F(Shell, StartsWithTheSignInViewAndTheOpenMenus)
 {
     start();
-    EXPECT_EQ(frontView(), QStringLiteral("Panel4"));
+    EXPECT_EQ(frontView(), View::SignIn);
     EXPECT_EQ(visibleMenu(), (QStringList{QStringLiteral("Методические материалы"), QStringLiteral("Презентации"),
                                           QStringLiteral("Книги"), QStringLiteral("На форму авторизации"),
                                           QStringLiteral("Помощь"), QStringLiteral("Выход")}));
-    EXPECT_TRUE(shown("Panel4"));
-    for (const char *p : {"Panel1", "Panel2", "Panel3", "Panel6", "Panel7"})
+    EXPECT_TRUE(shown(View::SignIn));
+    for (const View p : {View::Content, View::Progress, View::Test, View::TestLog, View::Settings})
         EXPECT_FALSE(shown(p)) << p;
-    EXPECT_EQ(control<QLineEdit>("Edit3")->text(), QStringLiteral("admin"));
-    EXPECT_EQ(control<QLineEdit>("Edit6")->text(), QStringLiteral("log.txt"));
+    EXPECT_EQ(ui().adminLoginEdit->text(), QStringLiteral("admin"));
+    EXPECT_EQ(ui().testLogPathEdit->text(), QStringLiteral("log.txt"));
     EXPECT_TRUE(messages.empty());
     // Every submenu item carries a picture.
-    for (QAction *top : form1->menuBar()->actions()) {
+    for (QAction *top : mainWindow->menuBar()->actions()) {
         if (!top->menu())
             continue;
         for (QAction *sub : top->menu()->actions())
@@ -118,10 +121,10 @@ TEST_F(Shell, EachViewChangeSetsOnlyThePanelsItNames)
     for (const ExpectedSwitch &row : kExpectedSwitches) {
         for (const auto &mix : mixes) {
             for (int i = 0; i < 6; ++i)
-                control<QFrame>(kPanels[i])->setVisible(mix[i]);
-            form1->switchViews(row.trigger);
+                view(kPanels[i])->setVisible(mix[i]);
+            mainWindow->switchViews(row.trigger);
             for (int i = 0; i < 6; ++i)
-                EXPECT_EQ(shown(kPanels[i]), flagAfter(row, kPanels[i], mix[i])) << "row " << int(row.trigger) << " " << kPanels[i];
+                EXPECT_EQ(shown(kPanels[i]), flagAfter(row, kPanels[i], mix[i])) << "row " << int(row.trigger) << " " << int(kPanels[i]);
         }
     }
 }
@@ -138,21 +141,21 @@ TEST_F(Shell, HandlersSwitchViewsByTheirRow)
     const Case cases[] = {
         {"document", [&] { trigger("N13"); }, ViewSwitch::Document},
         {"help", [&] { trigger("N27"); }, ViewSwitch::Document},
-        {"N17", [&] { trigger("N17"); }, ViewSwitch::MenuBackN17},
+        {"N17", [&] { trigger("N17"); }, ViewSwitch::MethodologyBack},
         {"sign-in-form", [&] { trigger("NaFormuAvtorizazii"); }, ViewSwitch::BackToSignIn},
         {"settings", [&] { trigger("Ntun"); }, ViewSwitch::Settings},
-        {"settings-back", [&] { click("SpeedButton6"); }, ViewSwitch::SettingsBack},
-        {"log-back", [&] { click("SpeedButton5"); }, ViewSwitch::TestLogBack},
+        {"settings-back", [&] { click(ui().settingsBackButton); }, ViewSwitch::SettingsBack},
+        {"log-back", [&] { click(ui().testLogBackButton); }, ViewSwitch::TestLogBack},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         for (bool start : {true, false}) {
-            for (const char *p : kPanels)
-                control<QFrame>(p)->setVisible(start);
+            for (const View p : kPanels)
+                view(p)->setVisible(start);
             c.act();
             const ExpectedSwitch &row = expectedSwitch(c.row);
-            for (const char *p : kPanels)
-                EXPECT_EQ(shown(p), flagAfter(row, p, start)) << p;
+            for (const View p : kPanels)
+                EXPECT_EQ(shown(p), flagAfter(row, p, start)) << int(p);
         }
     }
 }
@@ -162,13 +165,13 @@ TEST_F(Shell, SettingsViewStaysInFrontOfDocuments)
     start();
     trigger("Ntun");
     trigger("N13");
-    EXPECT_EQ(frontView(), QStringLiteral("Panel7"));
-    click("SpeedButton6");
-    EXPECT_EQ(frontView(), QStringLiteral("Panel1"));
+    EXPECT_EQ(frontView(), View::Settings);
+    click(ui().settingsBackButton);
+    EXPECT_EQ(frontView(), View::Content);
     // Before sign-in a document hides the sign-in view; the menu item brings it back in front.
     trigger("NaFormuAvtorizazii");
-    EXPECT_EQ(frontView(), QStringLiteral("Panel4"));
-    EXPECT_TRUE(shown("Panel1"));
+    EXPECT_EQ(frontView(), View::SignIn);
+    EXPECT_TRUE(shown(View::Content));
 }
 
 // Each document item asks the browser for its file, found on disk whatever the
@@ -190,22 +193,22 @@ TEST_F(Shell, EveryContentItemAsksForItsFileWhateverItsCase)
     }
     start();
     std::vector<QUrl> requested;
-    form1->setNavigator([&](const QUrl &url) { requested.push_back(url); });
+    mainWindow->setNavigator([&](const QUrl &url) { requested.push_back(url); });
     int i = 0;
     for (const larendo::content::DocumentItem &d : larendo::content::documentItems()) {
         SCOPED_TRACE(d.item);
         requested.clear();
-        control<QFrame>("Panel6")->setVisible(true);
+        ui().testLogView->setVisible(true);
         trigger(d.item);
         ASSERT_EQ(requested.size(), 1u);
         EXPECT_EQ(requested[0].toLocalFile().toStdString(), path(onDisk[i++]).toStdString());
-        EXPECT_TRUE(shown("Panel1"));
-        EXPECT_FALSE(shown("Panel6"));
+        EXPECT_TRUE(shown(View::Content));
+        EXPECT_FALSE(shown(View::TestLog));
     }
     for (const larendo::content::PresentationItem &p : larendo::content::presentationItems()) {
-        const QByteArray frontBefore = frontView().toLatin1();
+        const View frontBefore = frontView();
         trigger(p.item);
-        EXPECT_EQ(frontView().toLatin1(), frontBefore);
+        EXPECT_EQ(frontView(), frontBefore);
     }
     ASSERT_EQ(startedPrograms.size(), 3u);
     EXPECT_EQ(startedPrograms[2], ansi("C:\\Program Files (x86)\\Microsoft Office\\Office14\\POWERPNT.EXE /s "
@@ -217,7 +220,7 @@ TEST_F(Shell, PdfDocumentLoadsInTheBrowser)
 {
     writeFile(QStringLiteral("data/info/nwpi293.pdf"), kSmallPdf);
     start();
-    auto *browser = form1->WebBrowser1;
+    auto *browser = mainWindow->ui().browser;
     QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
     trigger("N28");
     const QString expected = path(QStringLiteral("data/info/nwpi293.pdf"));
@@ -233,74 +236,74 @@ TEST_F(Shell, PdfDocumentLoadsInTheBrowser)
 TEST_F(Shell, BrowserLeavesTheWindowForTheViewsWithATextCursor)
 {
     start();
-    form1->setNavigator([](const QUrl &) {});
-    const auto inWindow = [&] { return form1->WebBrowser1->parent() == form1->Panel1 && !form1->WebBrowser1->isHidden(); };
+    mainWindow->setNavigator([](const QUrl &) {});
+    const auto inWindow = [&] { return mainWindow->ui().browser->parent() == mainWindow->ui().contentView && !mainWindow->ui().browser->isHidden(); };
     EXPECT_FALSE(inWindow());
     trigger("N13");
     EXPECT_TRUE(inWindow());
     trigger("Ntun");
     EXPECT_FALSE(inWindow());
-    click("SpeedButton6");
+    click(ui().settingsBackButton);
     EXPECT_TRUE(inWindow());
     trigger("NaFormuAvtorizazii"); // in front of the content view, which stays shown behind it
     EXPECT_FALSE(inWindow());
-    EXPECT_TRUE(shown("Panel1"));
+    EXPECT_TRUE(shown(View::Content));
     QTest::qWait(0); // the window's new native window
-    EXPECT_TRUE(form1->isVisible());
-    EXPECT_EQ(frontView(), QStringLiteral("Panel4"));
+    EXPECT_TRUE(mainWindow->isVisible());
+    EXPECT_EQ(frontView(), View::SignIn);
 }
 
 TEST_F(Shell, StartPageIsLoadedAtCreation)
 {
     start();
     const QString expected = path(QStringLiteral("data/help/sod.htm"));
-    EXPECT_EQ(browserPathAfterLoad(form1->WebBrowser1, expected).toStdString(), expected.toStdString());
+    EXPECT_EQ(browserPathAfterLoad(mainWindow->ui().browser, expected).toStdString(), expected.toStdString());
 }
 
 TEST_F(Shell, ExitAndCloseButtonAskTheSameQuestion)
 {
     start();
-    answers = {larendo::platform::MessageAnswer::Cancel, larendo::platform::MessageAnswer::Cancel};
+    answers = {larendo::desktop::MessageAnswer::Cancel, larendo::desktop::MessageAnswer::Cancel};
     trigger("Ne");
-    form1->close();
+    mainWindow->close();
     ASSERT_EQ(messages.size(), 2u);
-    for (const larendo::platform::Message &m : messages) {
+    for (const larendo::desktop::Message &m : messages) {
         EXPECT_EQ(m.text, QStringLiteral("Вы действительно хотите выйти из программы?"));
-        EXPECT_EQ(m.kind, larendo::platform::MessageKind::Warning);
-        EXPECT_EQ(m.buttons, larendo::platform::MessageButtons::OkCancel);
+        EXPECT_EQ(m.kind, larendo::desktop::MessageKind::Warning);
+        EXPECT_EQ(m.buttons, larendo::desktop::MessageButtons::OkCancel);
     }
-    EXPECT_TRUE(form1->isVisible());
-    EXPECT_EQ(frontView(), QStringLiteral("Panel4"));
-    form1->close(); // OK this time
-    EXPECT_FALSE(form1->isVisible());
+    EXPECT_TRUE(mainWindow->isVisible());
+    EXPECT_EQ(frontView(), View::SignIn);
+    mainWindow->close(); // OK this time
+    EXPECT_FALSE(mainWindow->isVisible());
 }
 
 TEST_F(Shell, MissingUserListIsEmptyUnreadableOneStopsTheShowHandler)
 {
     start();
-    EXPECT_EQ(control<QComboBox>("ComboBox1")->count(), 0);
+    EXPECT_EQ(ui().userChooser->count(), 0);
     EXPECT_TRUE(messages.empty());
     QDir().mkdir(path(QStringLiteral("users"))); // exists, cannot be read as a file
     start();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].kind, larendo::platform::MessageKind::Error);
-    EXPECT_EQ(messages[0].caption, larendo::platform::kApplicationTitle);
+    EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Error);
+    EXPECT_EQ(messages[0].caption, larendo::desktop::kApplicationTitle);
     EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path(QStringLiteral("users")))));
     EXPECT_TRUE(messages[0].text.endsWith(u'.'));
-    EXPECT_TRUE(control<QLineEdit>("Edit3")->text().isEmpty()); // the settings were not read
-    EXPECT_EQ(frontView(), QStringLiteral("Panel4"));
+    EXPECT_TRUE(ui().adminLoginEdit->text().isEmpty()); // the settings were not read
+    EXPECT_EQ(frontView(), View::SignIn);
 }
 
 TEST_F(Shell, UserListIsReadAtTheFirstShowingOnly)
 {
     writeFile(QStringLiteral("users"), ansi("Иванов\r\nПетров\rСидоров"));
     start();
-    auto *combo = control<QComboBox>("ComboBox1");
+    auto *combo = ui().userChooser;
     ASSERT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->itemText(2), QStringLiteral("Сидоров"));
     writeFile(QStringLiteral("users"), "one\r\n");
-    form1->hide();
-    form1->show();
+    mainWindow->hide();
+    mainWindow->show();
     EXPECT_EQ(combo->count(), 3);
 }
 
@@ -310,44 +313,44 @@ TEST_F(Shell, MissingSettingsFileIsReportedAfterTheSignInViewIsReady)
     start();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("File not found."));
-    EXPECT_FALSE(form1->runState().AdminSettingsRead);
-    EXPECT_EQ(frontView(), QStringLiteral("Panel4"));
+    EXPECT_FALSE(mainWindow->runState().adminSettingsRead);
+    EXPECT_EQ(frontView(), View::SignIn);
     EXPECT_FALSE(item("N0")->isVisible());
 }
 
 TEST_F(Shell, ResizingKeepsTheTestViewSize)
 {
     start();
-    form1->resize(1200, 900);
+    mainWindow->resize(1200, 900);
     QCoreApplication::processEvents();
-    const QSize client = form1->centralWidget()->size();
-    for (const char *p : {"Panel1", "Panel2", "Panel4", "Panel6", "Panel7"})
-        EXPECT_EQ(control<QFrame>(p)->size(), client) << p;
-    EXPECT_EQ(control<QFrame>("Panel3")->size(), QSize(921, 737));
+    const QSize client = mainWindow->centralWidget()->size();
+    for (const View p : {View::Content, View::Progress, View::SignIn, View::TestLog, View::Settings})
+        EXPECT_EQ(view(p)->size(), client) << p;
+    EXPECT_EQ(ui().testView->size(), QSize(921, 737));
 }
 
 TEST_F(Shell, TitleScreenShowsTheMainWindowWhenItCloses)
 {
     for (bool byUser : {false, true}) {
         SCOPED_TRACE(byUser ? "user" : "timer");
-        form1 = std::make_unique<TForm1>();
-        TForm3 title(form1.get());
+        mainWindow = std::make_unique<MainWindow>();
+        TitleScreen title(mainWindow.get());
         QTimer::singleShot(0, &title, [&] {
             EXPECT_TRUE(title.isVisible());
-            EXPECT_FALSE(form1->isVisible());
+            EXPECT_FALSE(mainWindow->isVisible());
             if (byUser)
                 title.close();
         });
         QElapsedTimer clock;
         clock.start();
         title.exec();
-        EXPECT_TRUE(form1->isVisible());
+        EXPECT_TRUE(mainWindow->isVisible());
         EXPECT_FALSE(title.isVisible());
         if (byUser)
             EXPECT_LT(clock.elapsed(), 2500);
         else
             EXPECT_GE(clock.elapsed(), 2500);
-        EXPECT_EQ(frontView(), QStringLiteral("Panel4")); // FormShow has run
+        EXPECT_EQ(frontView(), View::SignIn); // FormShow has run
     }
 }
 
@@ -365,12 +368,12 @@ TEST_F(Shell, InformationWindows)
     }
     trigger("N15");
     trigger("N15");
-    EXPECT_TRUE(form5->isVisible());
-    EXPECT_EQ(QApplication::topLevelWidgets().count(form5.get()), 1);
+    EXPECT_TRUE(authorWindow->isVisible());
+    EXPECT_EQ(QApplication::topLevelWidgets().count(authorWindow.get()), 1);
     trigger("N13"); // the main window keeps working
-    EXPECT_TRUE(shown("Panel1"));
-    form1->close();
-    EXPECT_FALSE(form5->isVisible());
+    EXPECT_TRUE(shown(View::Content));
+    mainWindow->close();
+    EXPECT_FALSE(authorWindow->isVisible());
 }
 
 TEST_F(Shell, AboutDialogNamesTheCourseFolderInUse)
@@ -392,9 +395,9 @@ TEST_F(Shell, AboutDialogNamesTheCourseFolderInUse)
 TEST_F(Shell, TheBrowserSpeaksRussian)
 {
     EXPECT_EQ(QLocale().language(), QLocale::Russian); // the engine's locale: its error pages
-    larendo::platform::installRussianTexts();
+    larendo::desktop::installRussianTexts();
     start();
-    auto *browser = form1->WebBrowser1;
+    auto *browser = mainWindow->ui().browser;
     EXPECT_EQ(browser->pageAction(QWebEnginePage::Copy)->text().toStdString(), "Копировать");
     EXPECT_EQ(browser->pageAction(QWebEnginePage::Back)->text().toStdString(), "Назад");
     for (QTranslator *texts : QCoreApplication::instance()->findChildren<QTranslator *>()) {
@@ -414,7 +417,7 @@ TEST(ProgramStart, FindsTheDocumentOfACommandLine)
     };
     for (const auto &[line, document] : cases) {
         SCOPED_TRACE(line.constData());
-        EXPECT_EQ(larendo::platform::documentOfCommandLine(line), document);
+        EXPECT_EQ(larendo::desktop::documentOfCommandLine(line), document);
     }
 }
 
@@ -424,7 +427,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        larendo::platform::setProgramStarter({});
+        larendo::desktop::setProgramStarter({});
         writeFile(QStringLiteral("data/Prezent/X.pps"), "slides");
         const QByteArray recorder = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$LARENDO_ARGS\"\n";
         for (const QString &program : {QStringLiteral("bin/libreoffice"), QStringLiteral("tools/show.sh")}) {
@@ -453,19 +456,19 @@ private:
 
 TEST_F(RealProgramStart, MissingProgramOpensTheFileInShowMode)
 {
-    larendo::platform::startProgram("C:\\Program Files (x86)\\Office14\\POWERPNT.EXE /s Data\\prezent\\x.pps");
+    larendo::desktop::startProgram("C:\\Program Files (x86)\\Office14\\POWERPNT.EXE /s Data\\prezent\\x.pps");
     EXPECT_EQ(recordedArgs(10000), (QStringList{QStringLiteral("--show"), path(QStringLiteral("data/Prezent/X.pps"))}));
 }
 
 TEST_F(RealProgramStart, ANamedProgramThatExistsGetsTheRestOfTheLine)
 {
-    larendo::platform::startProgram("tools\\show.sh /s Data\\prezent\\x.pps");
+    larendo::desktop::startProgram("tools\\show.sh /s Data\\prezent\\x.pps");
     EXPECT_EQ(recordedArgs(10000), (QStringList{QStringLiteral("/s"), QStringLiteral("Data\\prezent\\x.pps")}));
 }
 
 TEST_F(RealProgramStart, NothingToShowIsSilent)
 {
-    larendo::platform::startProgram("C:\\Office\\POWERPNT.EXE /s Data\\prezent\\missing.pps");
+    larendo::desktop::startProgram("C:\\Office\\POWERPNT.EXE /s Data\\prezent\\missing.pps");
     EXPECT_TRUE(recordedArgs(500).isEmpty());
     EXPECT_TRUE(messages.empty());
 }

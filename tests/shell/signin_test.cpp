@@ -25,13 +25,13 @@ class SignIn : public GuiTest {
 protected:
     void type(const QString &name, const QString &password)
     {
-        control<QLineEdit>("Edit2")->setText(name);
-        control<QLineEdit>("MaskEdit1")->setText(password);
+        ui().userNameEdit->setText(name);
+        ui().passwordEdit->setText(password);
     }
     void signIn(const QString &name, const QString &password)
     {
         type(name, password);
-        click("SpeedButton3");
+        click(ui().signInButton);
     }
     // A student whose stored grades for tests 1, 2, ... are given; the rest "0".
     void student(const QByteArray &name, std::initializer_list<QByteArray> grades)
@@ -44,7 +44,7 @@ protected:
     bool enabled(const char *name) const { return item(name)->isEnabled(); }
 
     // Key presses go where the keyboard focus is, as a user's do.
-    QWidget *focused() const { return form1->focusWidget(); }
+    QWidget *focused() const { return mainWindow->focusWidget(); }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(focused(), key, modifiers); }
     void typeText(const QString &text)
     {
@@ -54,48 +54,49 @@ protected:
     void startActive()
     {
         start();
-        form1->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+        mainWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
     }
 };
 
 TEST_F(SignIn, KeyboardAloneRegistersAndSignsIn)
 {
     startActive();
-    ASSERT_EQ(focused(), control<QWidget>("Edit2")); // the name field waits for the name
+    ASSERT_EQ(focused(), ui().userNameEdit); // the name field waits for the name
     // Tab visits the fields and then every button, in the order they are read.
-    for (const char *next : {"MaskEdit1", "SpeedButton3", "SpeedButton1", "SpeedButton2", "Edit2"}) {
+    for (QWidget *next : std::initializer_list<QWidget *>{ui().passwordEdit, ui().signInButton, ui().registerButton,
+                                                           ui().removeUserButton, ui().userNameEdit}) {
         press(Qt::Key_Tab);
-        EXPECT_EQ(focused()->objectName().toStdString(), std::string(next));
+        EXPECT_EQ(focused(), next) << next->objectName().toStdString();
     }
     typeText(QStringLiteral("Иванов"));
     press(Qt::Key_Tab);
     press(Qt::Key_Tab);
     press(Qt::Key_Tab);
-    ASSERT_EQ(focused(), control<QWidget>("SpeedButton1"));
+    ASSERT_EQ(focused(), ui().registerButton);
     press(Qt::Key_Space); // "Новый пользователь" with no password
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].kind, larendo::platform::MessageKind::Warning);
+    EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Warning);
     EXPECT_EQ(messages[0].text, QStringLiteral("Введите пароль."));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("users.ini"))));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("users"))));
 
     press(Qt::Key_Tab, Qt::ShiftModifier);
     press(Qt::Key_Tab, Qt::ShiftModifier);
-    ASSERT_EQ(focused(), control<QWidget>("MaskEdit1"));
+    ASSERT_EQ(focused(), ui().passwordEdit);
     typeText(QStringLiteral("пароль"));
     press(Qt::Key_Tab);
     press(Qt::Key_Tab);
     press(Qt::Key_Return); // Enter on a focused button presses it
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].text, QStringLiteral("Пользователь зарегистрирован.Нажмите \"Далее>>\""));
-    EXPECT_EQ(frontView(), QStringLiteral("Panel4"));
+    EXPECT_EQ(frontView(), View::SignIn);
 
-    control<QWidget>("MaskEdit1")->setFocus();
+    ui().passwordEdit->setFocus();
     press(Qt::Key_Return); // Enter in a field presses "Далее>>"
     EXPECT_EQ(messages.size(), 2u);
-    EXPECT_EQ(frontView(), QStringLiteral("Panel1"));
-    EXPECT_EQ(form1->runState().CurrentUser, ansi("Иванов"));
+    EXPECT_EQ(frontView(), View::Content);
+    EXPECT_EQ(mainWindow->runState().currentUser, ansi("Иванов"));
 }
 
 TEST_F(SignIn, EnterInTheNameFieldSignsInAndAWrongPasswordSaysSo)
@@ -109,34 +110,33 @@ TEST_F(SignIn, EnterInTheNameFieldSignsInAndAWrongPasswordSaysSo)
     press(Qt::Key_Tab);
     typeText(QStringLiteral("pw"));
     press(Qt::Key_Return);
-    EXPECT_EQ(frontView(), QStringLiteral("Panel1"));
+    EXPECT_EQ(frontView(), View::Content);
 }
 
 TEST_F(SignIn, FieldsAndButtonsHaveAccessibleNamesAndPasswordsShowStars)
 {
     start();
-    const std::pair<const char *, const char *> names[] = {
-        {"Edit2", "Пользователь:"},
-        {"MaskEdit1", "Пароль:"},
-        {"SpeedButton3", "Далее>>"},
-        {"SpeedButton1", "Новый пользователь"},
-        {"SpeedButton2", "Удалить пользователя"},
-        {"Edit3", "Введите логин администратора:"},
-        {"Edit4", "Введите пароль администратора"},
-        {"Memo1", "Вопрос:"},
-        {"SpeedButton4", "<<Назад"},
+    const std::pair<QWidget *, const char *> names[] = {
+        {ui().userNameEdit, "Пользователь:"},
+        {ui().passwordEdit, "Пароль:"},
+        {ui().signInButton, "Далее>>"},
+        {ui().registerButton, "Новый пользователь"},
+        {ui().removeUserButton, "Удалить пользователя"},
+        {ui().adminLoginEdit, "Введите логин администратора:"},
+        {ui().adminPasswordEdit, "Введите пароль администратора"},
+        {ui().questionText, "Вопрос:"},
+        {ui().progressBackButton, "<<Назад"},
     };
     for (const auto &[control, name] : names) {
-        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(this->control<QWidget>(control));
-        ASSERT_NE(accessible, nullptr) << control;
-        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), std::string(name)) << control;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr) << name;
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), std::string(name));
     }
-    for (const char *password : {"MaskEdit1", "Edit4", "Edit5"}) {
-        auto *edit = control<QLineEdit>(password);
-        EXPECT_EQ(edit->echoMode(), QLineEdit::Password) << password;
-        EXPECT_EQ(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit), u'*') << password;
+    for (QLineEdit *edit : {ui().passwordEdit, ui().adminPasswordEdit, ui().adminPasswordAgainEdit}) {
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password) << edit->objectName().toStdString();
+        EXPECT_EQ(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit), u'*');
     }
-    EXPECT_NE(control<QLineEdit>("Edit2")->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter), u'*');
+    EXPECT_NE(ui().userNameEdit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter), u'*');
 }
 
 TEST_F(SignIn, AStudentRegisteredWithoutAPasswordStillSignsIn)
@@ -145,30 +145,30 @@ TEST_F(SignIn, AStudentRegisteredWithoutAPasswordStillSignsIn)
     start();
     signIn(QStringLiteral("old"), QString());
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(frontView(), QStringLiteral("Panel1"));
+    EXPECT_EQ(frontView(), View::Content);
 }
 
 TEST_F(SignIn, RegisterThenSignInAsTheNewStudent)
 {
     start();
     type(QStringLiteral("Иванов"), QStringLiteral("пароль"));
-    click("SpeedButton1");
+    click(ui().registerButton);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].kind, larendo::platform::MessageKind::Information);
+    EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Information);
     EXPECT_EQ(messages[0].caption, QStringLiteral("Information"));
     EXPECT_EQ(messages[0].text, QStringLiteral("Пользователь зарегистрирован.Нажмите \"Далее>>\""));
-    EXPECT_EQ(control<QComboBox>("ComboBox1")->itemText(0), QStringLiteral("Иванов"));
-    EXPECT_EQ(frontView(), QStringLiteral("Panel4")); // registration signs nobody in
+    EXPECT_EQ(ui().userChooser->itemText(0), QStringLiteral("Иванов"));
+    EXPECT_EQ(frontView(), View::SignIn); // registration signs nobody in
 
     type(QStringLiteral("иВАНОВ"), QStringLiteral("x"));
-    click("SpeedButton1");
+    click(ui().registerButton);
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1].kind, larendo::platform::MessageKind::Warning);
+    EXPECT_EQ(messages[1].kind, larendo::desktop::MessageKind::Warning);
     EXPECT_EQ(messages[1].text, QStringLiteral("Пользователь с таким именем уже зарегистрирован."));
 
     signIn(QStringLiteral("Иванов"), QStringLiteral("пароль"));
     EXPECT_EQ(messages.size(), 2u);
-    EXPECT_EQ(frontView(), QStringLiteral("Panel1"));
+    EXPECT_EQ(frontView(), View::Content);
     EXPECT_EQ(visibleMenu(), (QStringList{QStringLiteral("Содержание"), QStringLiteral("Практические занятия"),
                                           QStringLiteral("Рубежный контроль"), QStringLiteral("Методические материалы"),
                                           QStringLiteral("Презентации"), QStringLiteral("Книги"),
@@ -177,12 +177,12 @@ TEST_F(SignIn, RegisterThenSignInAsTheNewStudent)
     EXPECT_TRUE(item("Ni")->isVisible());
     for (const char *hidden : {"notch", "Ntun", "nred"})
         EXPECT_FALSE(item(hidden)->isVisible()) << hidden;
-    EXPECT_TRUE(control<QComboBox>("ComboBox1")->isHidden());
+    EXPECT_TRUE(ui().userChooser->isHidden());
     // A new student has only lecture 1 and test 1 open.
     EXPECT_TRUE(enabled("n1") && enabled("test1"));
     for (const char *locked : kLocked)
         EXPECT_FALSE(enabled(locked)) << locked;
-    EXPECT_EQ(form1->runState().Grades[1], 1);
+    EXPECT_EQ(mainWindow->runState().grades[1], 1);
 }
 
 TEST_F(SignIn, RefusesNamesAHeaderCannotCarry)
@@ -192,7 +192,7 @@ TEST_F(SignIn, RefusesNamesAHeaderCannotCarry)
                                 QStringLiteral("a|b"), QStringLiteral("ADMIN")}) {
         messages.clear();
         type(name, QStringLiteral("p"));
-        click("SpeedButton1");
+        click(ui().registerButton);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, QStringLiteral("Недопустимое имя пользователя."));
     }
@@ -219,7 +219,7 @@ TEST_F(SignIn, GradesDecideWhatIsLocked)
         student("s", c.grades);
         start();
         signIn(QStringLiteral("S"), QStringLiteral("pw")); // other letter case signs in
-        EXPECT_EQ(form1->runState().CurrentUser, QByteArray("S"));
+        EXPECT_EQ(mainWindow->runState().currentUser, QByteArray("S"));
         for (const char *name : kLocked) {
             const bool open = std::find_if(c.open.begin(), c.open.end(),
                                            [&](const char *o) { return qstrcmp(o, name) == 0; }) != c.open.end();
@@ -233,7 +233,7 @@ TEST_F(SignIn, AdministratorByExactLoginAndPassword)
     start();
     signIn(QStringLiteral("admin"), QStringLiteral("wrong"));
     EXPECT_TRUE(messages.empty()); // a wrong administrator password is answered by nothing
-    EXPECT_EQ(frontView(), QStringLiteral("Panel4"));
+    EXPECT_EQ(frontView(), View::SignIn);
 
     signIn(QStringLiteral("ADMIN"), QStringLiteral("secret")); // other case: a student without a section
     ASSERT_EQ(messages.size(), 1u);
@@ -241,14 +241,14 @@ TEST_F(SignIn, AdministratorByExactLoginAndPassword)
     EXPECT_EQ(messages[0].caption, QStringLiteral("Error"));
 
     signIn(QStringLiteral("admin"), QStringLiteral("secret"));
-    EXPECT_EQ(frontView(), QStringLiteral("Panel1"));
+    EXPECT_EQ(frontView(), View::Content);
     for (const char *visible : {"N0", "Nadm", "Ni", "notch", "Ntun", "nred"})
         EXPECT_TRUE(item(visible)->isVisible()) << visible;
     EXPECT_FALSE(item("NaFormuAvtorizazii")->isVisible());
-    EXPECT_FALSE(control<QComboBox>("ComboBox1")->isHidden());
+    EXPECT_FALSE(ui().userChooser->isHidden());
     for (const char *name : kLocked)
         EXPECT_TRUE(enabled(name)) << name;
-    EXPECT_TRUE(form1->runState().SignedIn);
+    EXPECT_TRUE(mainWindow->runState().signedIn);
 }
 
 TEST_F(SignIn, WithoutSettingsNobodyIsAdministrator)
@@ -259,7 +259,7 @@ TEST_F(SignIn, WithoutSettingsNobodyIsAdministrator)
     signIn(QString(), QString());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("Проверьте правильность имени и пароля!"));
-    EXPECT_FALSE(form1->runState().SignedIn);
+    EXPECT_FALSE(mainWindow->runState().signedIn);
 }
 
 TEST_F(SignIn, NonIntegerGradeStopsTheSignInAndNothingIsSaved)
@@ -270,10 +270,10 @@ TEST_F(SignIn, NonIntegerGradeStopsTheSignInAndNothingIsSaved)
     signIn(QStringLiteral("s"), QStringLiteral("pw"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("'abc' is not a valid integer value."));
-    EXPECT_EQ(frontView(), QStringLiteral("Panel4"));
-    EXPECT_FALSE(form1->runState().SignedIn);
-    form1->close();
-    EXPECT_FALSE(form1->isVisible());
+    EXPECT_EQ(frontView(), View::SignIn);
+    EXPECT_FALSE(mainWindow->runState().signedIn);
+    mainWindow->close();
+    EXPECT_FALSE(mainWindow->isVisible());
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), before);
 }
 
@@ -285,12 +285,12 @@ TEST_F(SignIn, ClosingSavesTheGradesOfASignedInUserOnly)
 
     start();
     signIn(QStringLiteral("s"), QStringLiteral("bad"));
-    form1->close();
+    mainWindow->close();
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), before);
 
     start();
     signIn(QStringLiteral("s"), QStringLiteral("pw"));
-    form1->close();
+    mainWindow->close();
     EXPECT_EQ(access::ReadEncodedValue("s", "test1", larendo::access::kUserRegistryFile), QByteArray("5"));
     EXPECT_EQ(access::ReadEncodedValue("s", "test11", larendo::access::kUserRegistryFile), QByteArray("0"));
 }
@@ -303,14 +303,14 @@ TEST_F(SignIn, ClosingAfterTheAdministratorWritesNoGrades)
     const QByteArray before = readFile(QStringLiteral("users.ini"));
     start();
     signIn(QStringLiteral("admin"), QStringLiteral("secret"));
-    auto *chooser = control<QComboBox>("ComboBox1");
+    auto *chooser = ui().userChooser;
     ASSERT_EQ(chooser->count(), 1);
     trigger("Ni");
     chooser->setCurrentIndex(0);
     Q_EMIT chooser->activated(0);
-    EXPECT_EQ(form1->runState().Grades[2], 4); // the pick showed the student's grades
-    form1->close();
-    EXPECT_TRUE(messages.size() >= 1 && messages.back().buttons == larendo::platform::MessageButtons::OkCancel);
+    EXPECT_EQ(mainWindow->runState().grades[2], 4); // the pick showed the student's grades
+    mainWindow->close();
+    EXPECT_TRUE(messages.size() >= 1 && messages.back().buttons == larendo::desktop::MessageButtons::OkCancel);
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), before);
 }
 
@@ -320,31 +320,31 @@ TEST_F(SignIn, RemovalFromTheSignInView)
     writeFile(QStringLiteral("users"), "ANNA\r\nanna\r\n");
     start();
     type(QStringLiteral("anna"), QStringLiteral("wrong"));
-    click("SpeedButton2");
+    click(ui().removeUserButton);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("Проверьте правильность имени и пароля!"));
     type(QStringLiteral("anna"), QStringLiteral("pw"));
-    click("SpeedButton2");
+    click(ui().removeUserButton);
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(control<QComboBox>("ComboBox1")->count(), 1);
+    EXPECT_EQ(ui().userChooser->count(), 1);
     EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray("anna\r\n"));
-    EXPECT_EQ(frontView(), QStringLiteral("Panel4"));
+    EXPECT_EQ(frontView(), View::SignIn);
 }
 
 TEST_F(SignIn, EnableSwitchesOnlyTheItemsOfItsTest)
 {
     start();
-    form1->enable("test1", false);
+    mainWindow->enable("test1", false);
     EXPECT_FALSE(enabled("N2") || enabled("test2"));
     EXPECT_TRUE(enabled("N3") && enabled("test1") && enabled("n1"));
-    form1->enable("test1", true);
+    mainWindow->enable("test1", true);
     EXPECT_TRUE(enabled("N2") && enabled("test2"));
-    const QList<QAction *> actions = form1->findChildren<QAction *>();
+    const QList<QAction *> actions = mainWindow->findChildren<QAction *>();
     QList<bool> before;
     for (QAction *a : actions)
         before.append(a->isEnabled());
     for (const QByteArray name : {"test10", "test11", "test12", "Test1", "nothing"}) {
-        form1->enable(name, false);
+        mainWindow->enable(name, false);
         for (qsizetype i = 0; i < actions.size(); ++i)
             EXPECT_EQ(actions[i]->isEnabled(), before[i]) << name.constData() << " " << actions[i]->objectName().toStdString();
     }
@@ -357,16 +357,16 @@ TEST_F(SignIn, AFailedGradeSaveKeepsTheWindowOpen)
     signIn(QStringLiteral("s"), QStringLiteral("pw"));
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("users.ini"))));
     ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("users.ini")))); // cannot be replaced by a file
-    form1->close();
+    mainWindow->close();
     ASSERT_EQ(messages.size(), 2u); // the question, then the error
-    EXPECT_EQ(messages[1].kind, larendo::platform::MessageKind::Error);
+    EXPECT_EQ(messages[1].kind, larendo::desktop::MessageKind::Error);
     // A folder in the place of the file is named, and it is not read.
     EXPECT_TRUE(messages[1].text.contains(path(QStringLiteral("users.ini")))) << messages[1].text.toStdString();
     EXPECT_TRUE(messages[1].text.contains(QStringLiteral("не обычный файл"))) << messages[1].text.toStdString();
-    EXPECT_TRUE(form1->isVisible());
+    EXPECT_TRUE(mainWindow->isVisible());
     QDir().rmdir(path(QStringLiteral("users.ini")));
-    form1->close(); // asked again, and now it goes
+    mainWindow->close(); // asked again, and now it goes
     EXPECT_EQ(messages.size(), 3u);
-    EXPECT_FALSE(form1->isVisible());
+    EXPECT_FALSE(mainWindow->isVisible());
     EXPECT_EQ(access::ReadEncodedValue("s", "test1", larendo::access::kUserRegistryFile), QByteArray("5"));
 }

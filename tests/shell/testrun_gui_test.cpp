@@ -9,8 +9,10 @@
 #include "platform/clock.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
-#include "platform/widgets.h"
-#include "testing/testfile.h"
+#include "desktop/controls.h"
+#include "desktop/look.h"
+#include "desktop/placement.h"
+#include "quiz/testfile.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -43,9 +45,8 @@ protected:
         ASSERT_TRUE(built.ok) << built.problemText().toStdString();
     }
 
-    void typeInto(const char *edit, const QString &text)
+    void typeInto(QLineEdit *field, const QString &text)
     {
-        auto *field = control<QLineEdit>(edit);
         field->clear();
         // One key press per character, Cyrillic included (keyClicks knows Latin keys only).
         for (const QChar c : text)
@@ -55,44 +56,44 @@ protected:
 
     void signIn(const QString &name, const QString &password)
     {
-        typeInto("Edit2", name);
-        typeInto("MaskEdit1", password);
-        click("SpeedButton3");
+        typeInto(ui().userNameEdit, name);
+        typeInto(ui().passwordEdit, password);
+        click(ui().signInButton);
     }
 
     // "Новый пользователь", then "Далее>>" with the same entries.
     void registerAndSignIn(const QString &name, const QString &password)
     {
-        typeInto("Edit2", name);
-        typeInto("MaskEdit1", password);
-        click("SpeedButton1");
-        click("SpeedButton3");
-        ASSERT_EQ(frontView(), QStringLiteral("Panel1")) << "sign-in failed";
+        typeInto(ui().userNameEdit, name);
+        typeInto(ui().passwordEdit, password);
+        click(ui().registerButton);
+        click(ui().signInButton);
+        ASSERT_EQ(frontView(), View::Content) << "sign-in failed";
     }
 
     // A real double-click on the caption of answer button i (1 = A ... 5 = E).
     void answer(int i)
     {
-        auto *button = control<larendo::platform::DblClickRadioButton>(QByteArray("RadioButton" + QByteArray::number(i)).constData());
+        auto *button = ui().answerButtons[i];
         ASSERT_TRUE(button->isVisible()) << "answer " << i;
-        const QPoint inWindow = button->mapTo(form1.get(), QPoint(80, button->height() / 2));
-        QTest::mouseDClick(form1->windowHandle(), Qt::LeftButton, {}, inWindow);
+        const QPoint inWindow = button->mapTo(mainWindow.get(), QPoint(80, button->height() / 2));
+        QTest::mouseDClick(mainWindow->windowHandle(), Qt::LeftButton, {}, inWindow);
     }
 
-    QString question() const { return control<QPlainTextEdit>("Memo1")->toPlainText(); }
+    QString question() const { return ui().questionText->toPlainText(); }
     QString caption(int i) const
     {
-        return control<QAbstractButton>(QByteArray("RadioButton" + QByteArray::number(i)).constData())->text();
+        return ui().answerButtons[i]->text();
     }
     bool answerShown(int i) const
     {
-        const bool button = !control<QWidget>(QByteArray("RadioButton" + QByteArray::number(i)).constData())->isHidden();
-        const bool letter = !control<QWidget>(QByteArray("Label" + QByteArray::number(43 + i)).constData())->isHidden();
+        const bool button = !ui().answerButtons[i]->isHidden();
+        const bool letter = !ui().answerLetters[i]->isHidden();
         EXPECT_EQ(button, letter) << "answer " << i;
         return button;
     }
     // The grade shown in the progress view's row of test k.
-    QString gradeShown(int k) const { return control<QLabel>(QByteArray("Label" + QByteArray::number(17 + k)).constData())->text(); }
+    QString gradeShown(int k) const { return ui().gradeLabels[k]->text(); }
     QStringList gradesShown() const
     {
         QStringList all;
@@ -106,7 +107,7 @@ protected:
     }
     bool menuShown(const char *name) const { return item(name)->isVisible(); }
 
-    QWidget *focused() const { return form1->focusWidget(); }
+    QWidget *focused() const { return mainWindow->focusWidget(); }
     void press(int key, const QString &text = QString())
     {
         QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key(key), text, Qt::NoModifier);
@@ -119,21 +120,21 @@ protected:
     bool anyMarked() const
     {
         for (int i = 1; i <= 5; ++i) {
-            if (control<QAbstractButton>(QByteArray("RadioButton" + QByteArray::number(i)).constData())->isChecked())
+            if (ui().answerButtons[i]->isChecked())
                 return true;
         }
         return false;
     }
     // The views in front whenever a message was shown.
-    std::vector<QString> frontAtMessage;
+    std::vector<View> frontAtMessage;
     void watchMessages()
     {
-        larendo::platform::setMessageHandler([this](QWidget *, const larendo::platform::Message &m) {
+        larendo::desktop::setMessageHandler([this](QWidget *, const larendo::desktop::Message &m) {
             messages.push_back(m);
             frontAtMessage.push_back(frontView());
             if (answers.empty())
-                return larendo::platform::MessageAnswer::Ok;
-            const larendo::platform::MessageAnswer a = answers.front();
+                return larendo::desktop::MessageAnswer::Ok;
+            const larendo::desktop::MessageAnswer a = answers.front();
             answers.pop_front();
             return a;
         });
@@ -162,7 +163,7 @@ TEST_F(TestRun, NewStudentTakesTheBundledFirstTest)
     EXPECT_FALSE(item("N2")->isEnabled());
     EXPECT_FALSE(item("test2")->isEnabled());
     trigger("test1");
-    EXPECT_EQ(frontView(), QStringLiteral("Panel3"));
+    EXPECT_EQ(frontView(), View::Test);
     EXPECT_FALSE(menuShown("N0"));
     EXPECT_FALSE(menuShown("Ni"));
 
@@ -170,13 +171,13 @@ TEST_F(TestRun, NewStudentTakesTheBundledFirstTest)
     const QByteArray file = tests::testFileOf("test1");
     for (int k = 1; k <= questions.size(); ++k) {
         SCOPED_TRACE(k);
-        ASSERT_EQ(frontView(), QStringLiteral("Panel3"));
+        ASSERT_EQ(frontView(), View::Test);
         EXPECT_EQ(question(), larendo::platform::fromAnsi(questions[k - 1]));
         const int right = tests::readCorrectAnswer(file, k).toInt();
         answer(k <= 9 ? right : right % 5 + 1);
     }
-    EXPECT_EQ(frontView(), QStringLiteral("Panel2"));
-    EXPECT_EQ(control<QLabel>("Label5")->text(), QStringLiteral("Сидоров"));
+    EXPECT_EQ(frontView(), View::Progress);
+    EXPECT_EQ(ui().progressUserLabel->text(), QStringLiteral("Сидоров"));
     EXPECT_EQ(gradeShown(1), QStringLiteral("4"));
     EXPECT_TRUE(item("N2")->isEnabled());
     EXPECT_TRUE(item("test2")->isEnabled());
@@ -185,12 +186,12 @@ TEST_F(TestRun, NewStudentTakesTheBundledFirstTest)
     const QByteArray line = ansi("Сидоров") + " | 12:30:05 | 01.02.2010 | test1 | 4\r\n";
     EXPECT_EQ(readFile(QStringLiteral("log.txt")), line);
     ASSERT_EQ(messages.size(), 2u); // the registration's, then the result
-    EXPECT_EQ(messages[1].kind, larendo::platform::MessageKind::Information);
+    EXPECT_EQ(messages[1].kind, larendo::desktop::MessageKind::Information);
     EXPECT_EQ(messages[1].text,
               QStringLiteral("Тестирование №1: правильных ответов 9 из 12 (75\u00a0%). Оценка: 4. Ошибки в вопросах: 10, 11, 12."));
 
-    click("SpeedButton4");
-    EXPECT_EQ(frontView(), QStringLiteral("Panel1"));
+    click(ui().progressBackButton);
+    EXPECT_EQ(frontView(), View::Content);
     EXPECT_TRUE(menuShown("N0"));
     EXPECT_TRUE(menuShown("Ni"));
 }
@@ -214,14 +215,14 @@ TEST_F(TestRun, TwoRunsInARowCountOnlyTheirOwnAnswers)
     EXPECT_TRUE(answerShown(5));
     answer(2);
     EXPECT_EQ(gradeShown(1), QStringLiteral("5"));
-    click("SpeedButton4");
+    click(ui().progressBackButton);
 
     // One of two right this time: 50 % is a 3, whatever the run before scored.
     trigger("test1");
     EXPECT_EQ(question(), QStringLiteral("Первый вопрос?"));
     answer(1);
     answer(5);
-    EXPECT_EQ(frontView(), QStringLiteral("Panel2"));
+    EXPECT_EQ(frontView(), View::Progress);
     EXPECT_EQ(gradeShown(1), QStringLiteral("3"));
     EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("3"));
     const QList<QByteArray> log = larendo::platform::splitLines(readFile(QStringLiteral("log.txt")));
@@ -254,10 +255,10 @@ TEST_F(TestRun, ATestThatCannotBeTakenIsNotBegun)
         messages.clear();
         trigger("test1");
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].kind, larendo::platform::MessageKind::Error);
+        EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Error);
         EXPECT_TRUE(messages[0].text.contains(QStringLiteral("test1.ini"))) << messages[0].text.toStdString();
         EXPECT_TRUE(messages[0].text.contains(QString::fromUtf8(c.problem))) << messages[0].text.toStdString();
-        EXPECT_EQ(frontView(), QStringLiteral("Panel1"));
+        EXPECT_EQ(frontView(), View::Content);
         EXPECT_TRUE(menuShown("N0"));
         EXPECT_TRUE(menuShown("Ni"));
     }
@@ -274,7 +275,7 @@ TEST_F(TestRun, ARunLeftForAnotherViewIsAbandoned)
         trigger("test1");
         answer(1);
         trigger(leave);
-        EXPECT_EQ(frontView(), QStringLiteral("Panel1"));
+        EXPECT_EQ(frontView(), View::Content);
         EXPECT_TRUE(menuShown("N0"));
         EXPECT_TRUE(menuShown("Ni"));
     }
@@ -304,15 +305,15 @@ TEST_F(TestRun, ALogThatCannotBeWrittenDoesNotTrapTheStudent)
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("Тестирование №1: правильных ответов")))
         << messages[1].text.toStdString();
-    EXPECT_EQ(messages[2].kind, larendo::platform::MessageKind::Warning);
+    EXPECT_EQ(messages[2].kind, larendo::desktop::MessageKind::Warning);
     EXPECT_TRUE(messages[2].text.startsWith(QStringLiteral("Не удалось записать строку в журнал тестов \"%1\"")
                                                 .arg(QDir::toNativeSeparators(path(QStringLiteral("nofolder/log.txt"))))))
         << messages[2].text.toStdString();
     EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("5"));
-    EXPECT_EQ(frontView(), QStringLiteral("Panel2"));
+    EXPECT_EQ(frontView(), View::Progress);
     EXPECT_EQ(gradeShown(1), QStringLiteral("5"));
     EXPECT_TRUE(item("test2")->isEnabled());
-    click("SpeedButton4");
+    click(ui().progressBackButton);
     EXPECT_TRUE(menuShown("N0"));
     EXPECT_FALSE(QDir().exists(path(QStringLiteral("nofolder"))));
 }
@@ -333,10 +334,10 @@ TEST_F(TestRun, AdministratorPicksAUserAndSeesTheirGrades)
     start();
     signIn(QStringLiteral("admin"), QStringLiteral("secret"));
     trigger("Ni");
-    EXPECT_EQ(frontView(), QStringLiteral("Panel2"));
-    auto *chooser = control<QComboBox>("ComboBox1");
+    EXPECT_EQ(frontView(), View::Progress);
+    auto *chooser = ui().userChooser;
     EXPECT_TRUE(chooser->isVisible());
-    EXPECT_EQ(control<QLabel>("Label5")->text(), QStringLiteral("admin"));
+    EXPECT_EQ(ui().progressUserLabel->text(), QStringLiteral("admin"));
 
     const QStringList ivanov = QStringLiteral("5 4 3 4 0 0 0 0 0 0 0 0").split(u' ');
     const QStringList petrov = QStringLiteral("2 2 0 0 1 0 0 0 0 0 0 0").split(u' ');
@@ -346,13 +347,13 @@ TEST_F(TestRun, AdministratorPicksAUserAndSeesTheirGrades)
     QTest::keyClick(chooser, Qt::Key_Down);
     EXPECT_EQ(gradesShown(), petrov);
 
-    click("SpeedButton4");
-    EXPECT_EQ(frontView(), QStringLiteral("Panel1"));
+    click(ui().progressBackButton);
+    EXPECT_EQ(frontView(), View::Content);
     EXPECT_TRUE(menuShown("N0"));
     EXPECT_TRUE(menuShown("Ni"));
     trigger("Ni"); // the grades last picked, under the administrator's name
     EXPECT_EQ(gradesShown(), petrov);
-    EXPECT_EQ(control<QLabel>("Label5")->text(), QStringLiteral("admin"));
+    EXPECT_EQ(ui().progressUserLabel->text(), QStringLiteral("admin"));
 
     // A grade that is no number stops the load: the rows keep what they showed.
     QTest::keyClick(chooser, Qt::Key_Down);
@@ -375,14 +376,14 @@ TEST_F(TestRun, KeyboardAloneSignsInAndTakesATest)
     access::RegisterUser("student", "pw");
     watchMessages();
     start();
-    form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
-    ASSERT_EQ(focused(), control<QWidget>("Edit2"));
+    mainWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
+    ASSERT_EQ(focused(), ui().userNameEdit);
     typeText(QStringLiteral("student"));
     press(Qt::Key_Tab);
     typeText(QStringLiteral("pw"));
     press(Qt::Key_Return);
-    ASSERT_EQ(frontView(), QStringLiteral("Panel1"));
+    ASSERT_EQ(frontView(), View::Content);
 
     trigger("test1");
     // Each step: what the student presses, and whether that answers the question rightly.
@@ -402,24 +403,24 @@ TEST_F(TestRun, KeyboardAloneSignsInAndTakesATest)
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
         ++number;
-        ASSERT_EQ(frontView(), QStringLiteral("Panel3"));
+        ASSERT_EQ(frontView(), View::Test);
         EXPECT_EQ(question(), QStringLiteral("Q%1").arg(number));
-        EXPECT_EQ(control<QLabel>("Label49")->text(), QStringLiteral("Вопрос %1 из 5").arg(number));
+        EXPECT_EQ(ui().questionCountLabel->text(), QStringLiteral("Вопрос %1 из 5").arg(number));
         EXPECT_FALSE(anyMarked()); // nothing chosen from the question before
-        EXPECT_EQ(focused(), control<QWidget>("RadioButton1"));
+        EXPECT_EQ(focused(), ui().answerButtons[1]);
         if (number == 2) // a click marks, and the mark does not travel to the next question
-            QTest::mouseClick(control<QWidget>("RadioButton4"), Qt::LeftButton, {}, QPoint(80, 20));
+            QTest::mouseClick(ui().answerButtons[4], Qt::LeftButton, {}, QPoint(80, 20));
         step.keys();
     }
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text,
               QStringLiteral("Тестирование №1: правильных ответов 4 из 5 (80\u00a0%). Оценка: 5. Ошибки в вопросах: 2."));
-    EXPECT_EQ(frontAtMessage[0], QStringLiteral("Panel3")); // before the progress view takes over
-    EXPECT_EQ(frontView(), QStringLiteral("Panel2"));
-    EXPECT_EQ(focused(), control<QWidget>("SpeedButton4"));
+    EXPECT_EQ(frontAtMessage[0], View::Test); // before the progress view takes over
+    EXPECT_EQ(frontView(), View::Progress);
+    EXPECT_EQ(focused(), ui().progressBackButton);
     EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("5"));
     press(Qt::Key_Return); // "<<Назад"
-    EXPECT_EQ(frontView(), QStringLiteral("Panel1"));
+    EXPECT_EQ(frontView(), View::Content);
 }
 
 TEST_F(TestRun, AKeyAnswersOnlyWhatTheQuestionOffers)
@@ -435,7 +436,7 @@ TEST_F(TestRun, AKeyAnswersOnlyWhatTheQuestionOffers)
     QKeyEvent held(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"), true); // repeats: one answer
     QApplication::sendEvent(focused(), &held);
     EXPECT_EQ(question(), QStringLiteral("Второй вопрос?"));
-    EXPECT_EQ(control<QLabel>("Label49")->text(), QStringLiteral("Вопрос 2 из 2"));
+    EXPECT_EQ(ui().questionCountLabel->text(), QStringLiteral("Вопрос 2 из 2"));
     answer(1); // the double-click answers as before
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("Тестирование №1: правильных ответов 1 из 2 (50\u00a0%). Оценка: 3. "
@@ -469,41 +470,41 @@ TEST_F(TestRun, SwitchingUserHandsTheComputerToTheNextStudent)
     for (int i = 1; i <= 5; ++i)
         answer(i); // all right: 5, which opens lecture 2 and test 2
     EXPECT_TRUE(item("N2")->isEnabled());
-    form1->runState().Grades[7] = 4; // a grade in memory only: the switch saves like closing
+    mainWindow->runState().grades[7] = 4; // a grade in memory only: the switch saves like closing
 
-    answers = {larendo::platform::MessageAnswer::Cancel};
+    answers = {larendo::desktop::MessageAnswer::Cancel};
     messages.clear();
     trigger("NSmena");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].buttons, larendo::platform::MessageButtons::OkCancel);
+    EXPECT_EQ(messages[0].buttons, larendo::desktop::MessageButtons::OkCancel);
     EXPECT_EQ(messages[0].text, QStringLiteral("Завершить работу пользователя \"Первый\"? Оценки будут сохранены."));
-    EXPECT_EQ(frontView(), QStringLiteral("Panel2")); // Cancel changes nothing
-    EXPECT_TRUE(form1->runState().SignedIn);
+    EXPECT_EQ(frontView(), View::Progress); // Cancel changes nothing
+    EXPECT_TRUE(mainWindow->runState().signedIn);
 
     trigger("NSmena");
     EXPECT_EQ(stored(QStringLiteral("Первый"), "test1"), QByteArray("5"));
     EXPECT_EQ(stored(QStringLiteral("Первый"), "test7"), QByteArray("4"));
     // As when the window was first shown.
-    EXPECT_EQ(frontView(), QStringLiteral("Panel4"));
-    EXPECT_FALSE(shown("Panel2"));
+    EXPECT_EQ(frontView(), View::SignIn);
+    EXPECT_FALSE(shown(View::Progress));
     EXPECT_EQ(visibleMenu(), (QStringList{QStringLiteral("Методические материалы"), QStringLiteral("Презентации"),
                                           QStringLiteral("Книги"), QStringLiteral("На форму авторизации"),
                                           QStringLiteral("Помощь"), QStringLiteral("Выход")}));
     for (const char *gated : {"n1", "test1", "N2", "test2", "N3", "test3", "N33", "test4", "N34", "test5"})
         EXPECT_TRUE(item(gated)->isEnabled()) << gated;
-    EXPECT_TRUE(control<QLineEdit>("Edit2")->text().isEmpty());
-    EXPECT_TRUE(control<QLineEdit>("MaskEdit1")->text().isEmpty());
-    EXPECT_EQ(form1->focusWidget(), control<QWidget>("Edit2"));
-    EXPECT_FALSE(form1->runState().SignedIn);
-    EXPECT_TRUE(form1->runState().CurrentUser.isEmpty());
+    EXPECT_TRUE(ui().userNameEdit->text().isEmpty());
+    EXPECT_TRUE(ui().passwordEdit->text().isEmpty());
+    EXPECT_EQ(mainWindow->focusWidget(), ui().userNameEdit);
+    EXPECT_FALSE(mainWindow->runState().signedIn);
+    EXPECT_TRUE(mainWindow->runState().currentUser.isEmpty());
 
     // The next student finds only their own grades and their own locks.
     signIn(QStringLiteral("Второй"), QStringLiteral("pw2"));
-    EXPECT_EQ(frontView(), QStringLiteral("Panel1"));
+    EXPECT_EQ(frontView(), View::Content);
     EXPECT_FALSE(item("N2")->isEnabled());
     EXPECT_FALSE(item("test2")->isEnabled());
     trigger("Ni");
-    EXPECT_EQ(control<QLabel>("Label5")->text(), QStringLiteral("Второй"));
+    EXPECT_EQ(ui().progressUserLabel->text(), QStringLiteral("Второй"));
     EXPECT_EQ(gradesShown(), QStringLiteral("1 0 0 0 0 0 0 0 0 0 0 0").split(u' '));
     EXPECT_EQ(stored(QStringLiteral("Второй"), "test1"), QByteArray("1"));
 }
@@ -517,9 +518,9 @@ TEST_F(TestRun, SwitchingFromTheAdministratorHidesTheChooser)
     trigger("NSmena");
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0].text, QStringLiteral("Завершить работу пользователя \"admin\"?")); // no grades to save
-    EXPECT_EQ(frontView(), QStringLiteral("Panel4"));
-    EXPECT_FALSE(shown("Panel7"));
-    EXPECT_TRUE(control<QComboBox>("ComboBox1")->isHidden());
+    EXPECT_EQ(frontView(), View::SignIn);
+    EXPECT_FALSE(shown(View::Settings));
+    EXPECT_TRUE(ui().userChooser->isHidden());
     EXPECT_FALSE(menuShown("Nadm"));
     EXPECT_FALSE(menuShown("Ntun"));
 }

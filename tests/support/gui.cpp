@@ -6,19 +6,32 @@
 #include <QMenuBar>
 #include <QTest>
 
+std::ostream &larendo::shell::operator<<(std::ostream &out, View view)
+{
+    switch (view) {
+    case View::Content: return out << "Content";
+    case View::Progress: return out << "Progress";
+    case View::Test: return out << "Test";
+    case View::SignIn: return out << "SignIn";
+    case View::TestLog: return out << "TestLog";
+    case View::Settings: return out << "Settings";
+    }
+    return out << int(view);
+}
+
 void GuiTest::SetUp()
 {
     InTempDir::SetUp();
     writeCourse();
-    larendo::platform::setMessageHandler([this](QWidget *, const larendo::platform::Message &m) {
+    larendo::desktop::setMessageHandler([this](QWidget *, const larendo::desktop::Message &m) {
         messages.push_back(m);
         if (answers.empty())
-            return larendo::platform::MessageAnswer::Ok;
-        const larendo::platform::MessageAnswer a = answers.front();
+            return larendo::desktop::MessageAnswer::Ok;
+        const larendo::desktop::MessageAnswer a = answers.front();
         answers.pop_front();
         return a;
     });
-    larendo::platform::setFileDialogHandler([this](QWidget *) -> std::optional<QString> {
+    larendo::desktop::setFileDialogHandler([this](QWidget *) -> std::optional<QString> {
         if (dialogAnswers.empty())
             return std::nullopt;
         // Copied out as a plain string: copying the optional itself trips a false warning of GCC 12.
@@ -27,18 +40,18 @@ void GuiTest::SetUp()
         dialogAnswers.pop_front();
         return chosen ? std::optional<QString>(path) : std::nullopt;
     });
-    larendo::platform::setProgramStarter([this](const QByteArray &line) { startedPrograms.push_back(line); });
+    larendo::desktop::setProgramStarter([this](const QByteArray &line) { startedPrograms.push_back(line); });
 }
 
 void GuiTest::TearDown()
 {
-    form5.reset();
+    authorWindow.reset();
     about.reset();
-    form2.reset();
-    form1.reset();
-    larendo::platform::setMessageHandler({});
-    larendo::platform::setFileDialogHandler({});
-    larendo::platform::setProgramStarter({});
+    authoring.reset();
+    mainWindow.reset();
+    larendo::desktop::setMessageHandler({});
+    larendo::desktop::setFileDialogHandler({});
+    larendo::desktop::setProgramStarter({});
     InTempDir::TearDown();
 }
 
@@ -50,19 +63,19 @@ void GuiTest::writeCourse()
 
 void GuiTest::start()
 {
-    form5.reset(); // the secondary windows belong to the main window they were made for
+    authorWindow.reset(); // the secondary windows belong to the main window they were made for
     about.reset();
-    form2.reset();
-    form1.reset();
+    authoring.reset();
+    mainWindow.reset();
     larendo::shell::ProgramWindows windows = larendo::shell::createWindows(QDir::currentPath());
-    form1 = std::move(windows.form1);
-    form2 = std::move(windows.form2);
+    mainWindow = std::move(windows.mainWindow);
+    authoring = std::move(windows.authoring);
     about = std::move(windows.about);
-    form5 = std::move(windows.form5);
-    form1->show();
+    authorWindow = std::move(windows.authorWindow);
+    mainWindow->show();
 }
 
-QAction *GuiTest::item(const char *name) const { return form1->menuItem(name); }
+QAction *GuiTest::item(const char *name) const { return mainWindow->menuItem(name); }
 
 void GuiTest::trigger(const char *name) const
 {
@@ -71,22 +84,40 @@ void GuiTest::trigger(const char *name) const
     action->trigger();
 }
 
-void GuiTest::click(const char *name) const
+void GuiTest::click(QAbstractButton *button) const
 {
-    auto *button = control<QAbstractButton>(name);
-    ASSERT_NE(button, nullptr) << name;
+    ASSERT_NE(button, nullptr);
     button->click();
 }
 
-bool GuiTest::shown(const char *panel) const { return !control<QFrame>(panel)->isHidden(); }
+namespace {
 
-QString GuiTest::frontView() const
+QFrame *viewFrame(const MainWindow::Ui &ui, View view)
+{
+    switch (view) {
+    case View::Content: return ui.contentView;
+    case View::Progress: return ui.progressView;
+    case View::Test: return ui.testView;
+    case View::SignIn: return ui.signInView;
+    case View::TestLog: return ui.testLogView;
+    case View::Settings: return ui.settingsView;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QFrame *GuiTest::view(View v) const { return viewFrame(ui(), v); }
+
+bool GuiTest::shown(View v) const { return !view(v)->isHidden(); }
+
+View GuiTest::frontView() const
 {
     // Back to front: the last visible one is in front.
-    QString front;
-    for (const char *p : {"Panel2", "Panel3", "Panel1", "Panel6", "Panel7", "Panel4"}) {
-        if (shown(p))
-            front = QString::fromLatin1(p);
+    View front = View::Progress;
+    for (const View v : {View::Progress, View::Test, View::Content, View::TestLog, View::Settings, View::SignIn}) {
+        if (shown(v))
+            front = v;
     }
     return front;
 }
@@ -94,7 +125,7 @@ QString GuiTest::frontView() const
 QStringList GuiTest::visibleMenu() const
 {
     QStringList captions;
-    for (QAction *a : form1->menuBar()->actions()) {
+    for (QAction *a : mainWindow->menuBar()->actions()) {
         if (a->isVisible())
             captions.append(a->text());
     }

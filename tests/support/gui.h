@@ -4,15 +4,33 @@
 // by the test through the platform's replaceable functions.
 #include "support/tempdir.h"
 
-#include "platform/ui.h"
+#include "desktop/dialogs.h"
+#include "desktop/answerbutton.h"
+#include "desktop/clickablelineedit.h"
+#include "desktop/logview.h"
 #include "shell/windows.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
 #include <QApplication>
 
 #include <deque>
+#include <ostream>
 #include <memory>
 #include <vector>
+
+namespace larendo::shell {
+// A view by its name in test messages.
+std::ostream &operator<<(std::ostream &out, View view);
+} // namespace larendo::shell
+
+using larendo::shell::View;
 
 class GuiTest : public InTempDir {
 protected:
@@ -26,26 +44,24 @@ protected:
 
     QAction *item(const char *name) const;
     void trigger(const char *name) const; // chooses a menu item as a user does
-    template <typename T = QWidget>
-    T *control(const char *name) const
-    {
-        return form1->findChild<T *>(QString::fromLatin1(name));
-    }
-    void click(const char *name) const; // clicks a button of the main window
-    bool shown(const char *panel) const; // the panel's own visible flag
+    // The main window's controls.
+    const MainWindow::Ui &ui() const { return mainWindow->ui(); }
+    void click(QAbstractButton *button) const; // clicks a button as a user does
+    QFrame *view(View view) const;
+    bool shown(View view) const;               // the view's own visible flag
     // The frontmost visible view of the main window, as the user sees it.
-    QString frontView() const;
+    View frontView() const;
     // The captions of the visible top-level menu items, left to right.
     QStringList visibleMenu() const;
 
     // Messages shown so far; the next answers to give (OK when none is queued).
-    std::vector<larendo::platform::Message> messages;
-    std::deque<larendo::platform::MessageAnswer> answers;
+    std::vector<larendo::desktop::Message> messages;
+    std::deque<larendo::desktop::MessageAnswer> answers;
     std::deque<std::optional<QString>> dialogAnswers;
     std::vector<QByteArray> startedPrograms;
 
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
-    std::unique_ptr<TOKRightDlg> about;
-    std::unique_ptr<TForm5> form5;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<TestAuthoringDialog> authoring;
+    std::unique_ptr<AboutDialog> about;
+    std::unique_ptr<AuthorWindow> authorWindow;
 };

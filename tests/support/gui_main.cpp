@@ -1,5 +1,8 @@
 // Entry of the GUI test programs: one application object for all tests.
-#include "platform/widgets.h"
+#include "desktop/application.h"
+#include "desktop/controls.h"
+#include "desktop/look.h"
+#include "desktop/placement.h"
 
 #include <QApplication>
 
@@ -10,10 +13,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    larendo::platform::prepareApplication();
+    larendo::desktop::prepareApplication();
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources);
-    larendo::platform::installFontSubstitutes();
+    larendo::desktop::installFontSubstitutes();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

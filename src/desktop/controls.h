@@ -1,0 +1,41 @@
+#pragma once
+// Controls made as the forms placed them: panels with bevels, labels and
+// pictures at fixed places, flat picture buttons, combo items and menu-bar fonts.
+#include <QColor>
+#include <QComboBox>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
+#include <QToolButton>
+
+class QMenuBar;
+
+namespace larendo::desktop {
+
+// A panel with a raised inner and a lowered outer bevel.
+QFrame *makePanel(QWidget *parent, const char *name, const QColor &color);
+
+// A label at a fixed place; width and height 0 size it to its text.
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QFont &font,
+                  const QColor &color, int x, int y, int w = 0, int h = 0);
+
+// Replaces the items of a combo box by texts: a list of 100,000 names takes
+// milliseconds, where adding items one by one takes a noticeable pause.
+void setComboItems(QComboBox *combo, const QStringList &texts);
+
+// Sets the menu bar's font to the largest pixel size, from largest down to
+// smallest, at which the top-level items of those captions fit side by side
+// in width (a menu bar puts what does not fit out of sight).
+void fitMenuBarFont(QMenuBar *menuBar, const QStringList &captions, int width, int largest, int smallest);
+
+// A picture stretched to its box.
+QLabel *makePicture(QWidget *parent, const char *name, const char *file, int x, int y, int w, int h);
+
+// A flat button with a picture beside its caption. It takes keyboard focus
+// from Tab, shows it by a frame, and Space or Enter presses it.
+QToolButton *makeFlatButton(QWidget *parent, const char *name, const QString &caption, const char *picture,
+                             const QFont &font, int x, int y, int w, int h);
+
+} // namespace larendo::desktop

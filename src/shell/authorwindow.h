@@ -1,0 +1,9 @@
+#pragma once
+// "Об авторе": a modeless window with fixed texts; only ever one.
+#include <QWidget>
+
+class AuthorWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit AuthorWindow(QWidget *parent = nullptr);
+};

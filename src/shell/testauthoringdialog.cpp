@@ -1,0 +1,180 @@
+#include "testauthoringdialog.h"
+
+#include "admin/authoring.h"
+#include "desktop/dialogs.h"
+#include "desktop/controls.h"
+#include "desktop/look.h"
+#include "desktop/placement.h"
+#include "desktop/clickablelineedit.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+
+using namespace larendo;
+
+using namespace larendo::desktop;
+
+namespace {
+constexpr int kWidth = 640;
+constexpr int kHeight = 300;
+constexpr int kMargin = 24;
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QFont &font, int x, int y,
+                        int w)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(x, y, w, 40);
+    button->setFont(font);
+    button->setAutoDefault(false); // Enter in a field must not start a build
+    return button;
+}
+
+} // namespace
+
+TestAuthoringDialog::TestAuthoringDialog(QString *savedDirectory, QWidget *parent) : QDialog(parent), savedDirectory_(savedDirectory)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setModal(true);
+    setFixedSize(kWidth, kHeight);
+    ui_.panel = makePanel(this, "Panel1", colors::SkyBlue);
+    ui_.panel->setGeometry(0, 0, kWidth, kHeight);
+    const QFont font = formFont("MS Sans Serif", 16, true);
+
+    ui_.testNameEdit = new QLineEdit(ui_.panel);
+    ui_.testNameEdit->setObjectName(QStringLiteral("Edit9"));
+    ui_.testNameEdit->setText(admin::kTestNamePrompt);
+    ui_.testNameEdit->setGeometry(kMargin, 24, kWidth - 2 * kMargin, 32);
+    ui_.testNameEdit->setFont(font);
+    ui_.sourceFileEdit = new ClickableLineEdit(ui_.panel);
+    ui_.sourceFileEdit->setObjectName(QStringLiteral("Edit10"));
+    ui_.sourceFileEdit->setText(admin::kSourcePrompt);
+    ui_.sourceFileEdit->setGeometry(kMargin, 72, kWidth - 2 * kMargin - 182, 32);
+    ui_.sourceFileEdit->setFont(font);
+    onSignal(ui_.sourceFileEdit, &ClickableLineEdit::clicked, this, [this] { chooseSource(); });
+    ui_.chooseSourceButton = makeButton(ui_.panel, "Button3", QStringLiteral("Выбрать файл…"), font, kWidth - kMargin - 170, 68, 170);
+    onSignal(ui_.chooseSourceButton, &QPushButton::clicked, this, [this] { chooseSource(); });
+
+    ui_.buildButton = makeButton(ui_.panel, "Button1", QStringLiteral("Зашифровать вопросы"), font, kMargin, 124, 250);
+    onSignal(ui_.buildButton, &QPushButton::clicked, this, [this] { build(); });
+    ui_.openTestButton = makeButton(ui_.panel, "Button5", QStringLiteral("Открыть тест…"), font, kWidth - kMargin - 200, 124, 200);
+    onSignal(ui_.openTestButton, &QPushButton::clicked, this, [this] { openTest(); });
+
+    ui_.courseTestChooser = new QComboBox(ui_.panel);
+    ui_.courseTestChooser->setObjectName(QStringLiteral("ComboBox1"));
+    for (int n = 1; n <= admin::kCourseTests; ++n)
+        ui_.courseTestChooser->addItem(QStringLiteral("Тестирование №%1").arg(n));
+    ui_.courseTestChooser->setGeometry(kMargin, 180, 250, 40);
+    ui_.courseTestChooser->setFont(font);
+    ui_.installButton = makeButton(ui_.panel, "Button4", QStringLiteral("Поместить в курс…"), font, kMargin + 262, 180, 220);
+    ui_.installButton->setEnabled(false); // until a build has written a test
+    onSignal(ui_.installButton, &QPushButton::clicked, this, [this] { installInCourse(); });
+
+    ui_.questionCountLabel = makeLabel(ui_.panel, "Label1", QStringLiteral("Номера вопросов"), font, colors::Black, kMargin, 244, 400, 28);
+    ui_.closeButton = makeButton(ui_.panel, "Button2", QStringLiteral("Выход"), font, kWidth - kMargin - 150, 238, 150);
+    onSignal(ui_.closeButton, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void TestAuthoringDialog::showEvent(QShowEvent *event)
+{
+    centreOnScreen(this); // on the screen, not on the main window, wherever that was moved
+    QDialog::showEvent(event);
+    *savedDirectory_ = QDir::currentPath(); // the file dialog may move it; closing puts it back
+}
+
+void TestAuthoringDialog::chooseSource()
+{
+    if (const std::optional<QString> chosen = chooseFileToOpen(this))
+        ui_.sourceFileEdit->setText(*chosen);
+}
+
+void TestAuthoringDialog::build()
+{
+    using namespace larendo::admin;
+    const auto confirm = [this](const QString &file) {
+        const Message ask{MessageKind::Warning, QStringLiteral("Warning"),
+                          QStringLiteral("Файл теста \"%1\" уже существует. Записать новый тест в этот файл?")
+                              .arg(QDir::toNativeSeparators(file)),
+                          MessageButtons::OkCancel};
+        return showMessage(this, ask) == MessageAnswer::Ok;
+    };
+    const AuthoringResult r = buildTest(ui_.testNameEdit->text(), ui_.sourceFileEdit->text(), confirm);
+    switch (r.outcome) {
+    case BuildOutcome::BadName:
+        showBox(this, MessageKind::Warning, kTestNamePrompt);
+        return;
+    case BuildOutcome::Refused:
+        showBox(this, MessageKind::Error, refusalText(r.build));
+        return;
+    case BuildOutcome::Cancelled:
+        return;
+    case BuildOutcome::Built:
+        ui_.questionCountLabel->setText(QStringLiteral("Вопрос №%1").arg(r.build.questionCount));
+        lastBuilt_ = r.testFile;
+        ui_.installButton->setEnabled(true);
+        if (const int n = admin::courseTestNumber(ui_.testNameEdit->text()))
+            ui_.courseTestChooser->setCurrentIndex(n - 1);
+        showBox(this, MessageKind::Information,
+                builtText(r) + QStringLiteral("\n\nЧтобы тест появился в учебнике, нажмите «Поместить в курс…»."));
+        return;
+    }
+}
+
+void TestAuthoringDialog::installInCourse()
+{
+    using namespace larendo::admin;
+    const int number = ui_.courseTestChooser->currentIndex() + 1;
+    const QString target = QDir::toNativeSeparators(courseTestPath(*savedDirectory_, number));
+    if (QFileInfo::exists(target)) {
+        const Message ask{MessageKind::Warning, QStringLiteral("Warning"),
+                          QStringLiteral("В курсе уже есть тест №%1:\n%2\nЗаменить его? Прежний файл останется рядом "
+                                         "под именем test%1.ini.bak.")
+                              .arg(number)
+                              .arg(target),
+                          MessageButtons::OkCancel};
+        if (showMessage(this, ask) != MessageAnswer::Ok)
+            return;
+    }
+    installTest(lastBuilt_, *savedDirectory_, number);
+    showBox(this, MessageKind::Information,
+            QStringLiteral("Тест помещен в курс:\n%1\nЕго открывает пункт меню «Тестирование №%2».").arg(target).arg(number));
+}
+
+void TestAuthoringDialog::openTest()
+{
+    using namespace larendo::admin;
+    const std::optional<QString> test =
+        chooseFile(this, {FileDialogKind::Open, QStringLiteral("Открыть тест"),
+                          courseTestFolder(*savedDirectory_),
+                          QStringLiteral("Файлы тестов (*.ini);;Все файлы (*)")});
+    if (!test)
+        return;
+    const QFileInfo testInfo(*test);
+    const std::optional<QString> text = chooseFile(
+        this, {FileDialogKind::Save, QStringLiteral("Сохранить исходный текст теста"),
+               QDir(QDir::currentPath()).filePath(testInfo.completeBaseName() + QStringLiteral(".txt")),
+               QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)")});
+    if (!text)
+        return;
+    const OpenedTest opened = writeSourceOfTest(*test, *text);
+    // The text is ready to be edited and built again under the test's name.
+    ui_.sourceFileEdit->setText(*text);
+    if (isPlainTestName(testInfo.completeBaseName()))
+        ui_.testNameEdit->setText(testInfo.completeBaseName());
+    QString message = QStringLiteral("Исходный текст теста записан в файл:\n%1\nВопросов: %2.\nИсправьте его в "
+                                     "текстовом редакторе и нажмите «Зашифровать вопросы».")
+                          .arg(QDir::toNativeSeparators(*text))
+                          .arg(opened.questionCount);
+    if (!opened.notes.isEmpty())
+        message += QStringLiteral("\n\nПри сборке изменится:\n") + opened.notes.join(u'\n');
+    showBox(this, opened.notes.isEmpty() ? MessageKind::Information : MessageKind::Warning, message);
+}
+
+void TestAuthoringDialog::done(int result)
+{
+    QDir::setCurrent(*savedDirectory_); // a failure is ignored
+    QDialog::done(result);
+}

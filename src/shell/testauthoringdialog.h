@@ -1,0 +1,51 @@
+#pragma once
+// The authoring window: builds an encrypted test file from a plain-text
+// question list. Borderless, centred, shown modally by the main window.
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QFrame;
+
+namespace larendo::desktop {
+class ClickableLineEdit;
+}
+
+class TestAuthoringDialog : public QDialog {
+    Q_OBJECT
+public:
+    // *savedDirectory keeps the current directory while the window is open.
+    explicit TestAuthoringDialog(QString *savedDirectory, QWidget *parent = nullptr);
+
+    // The controls; their object names keep the form's names ("Edit9", "Button1"...).
+    struct Ui {
+        QFrame *panel = nullptr;
+        QLineEdit *testNameEdit = nullptr;
+        larendo::desktop::ClickableLineEdit *sourceFileEdit = nullptr; // a click opens the file dialog
+        QPushButton *buildButton = nullptr;        // "Зашифровать вопросы"
+        QPushButton *closeButton = nullptr;        // "Выход"
+        QPushButton *chooseSourceButton = nullptr; // "Выбрать файл…"
+        QPushButton *installButton = nullptr;      // "Поместить в курс…"
+        QPushButton *openTestButton = nullptr;     // "Открыть тест…"
+        QComboBox *courseTestChooser = nullptr;    // the course's test the install replaces
+        QLabel *questionCountLabel = nullptr;
+    };
+    // For tests: the controls, read-only.
+    const Ui &ui() const { return ui_; }
+
+    void chooseSource();
+    void build();
+    void installInCourse();
+    void openTest();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+
+private:
+    Ui ui_;
+    QString *savedDirectory_;
+    QString lastBuilt_; // full path of the test file the last build wrote
+};
