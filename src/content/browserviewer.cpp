@@ -2,6 +2,7 @@
 #include "documentviewer.h"
 
 #include <QWebEngineHistory>
+#include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -13,14 +14,13 @@ class BrowserViewer final : public QWebEngineView, public DocumentViewer {
 public:
     BrowserViewer()
     {
-        setObjectName(QStringLiteral("documentView"));
         settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
         settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
     }
 
     QWidget *widget() override { return this; }
     void open(const QUrl &url) override { load(url); }
-    QUrl page() const override { return url(); }
+    QUrl page() const override { return QWebEngineView::page()->requestedUrl(); }
     void clearHistory() override { history()->clear(); }
 };
 

@@ -52,7 +52,6 @@ class TextViewer final : public QTextBrowser, public DocumentViewer {
 public:
     TextViewer()
     {
-        setObjectName(QStringLiteral("documentView"));
         setOpenLinks(false);
         connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &link) { follow(link); });
     }

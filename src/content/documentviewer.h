@@ -19,7 +19,7 @@ public:
     virtual QWidget *widget() = 0;
     // Shows a course page, or hands a document the view cannot show to the system.
     virtual void open(const QUrl &url) = 0;
-    // The page in the view (empty before the first).
+    // The page last opened in the view (empty before the first).
     virtual QUrl page() const = 0;
     // Forgets the pages read, so the next reader cannot go back to them.
     virtual void clearHistory() = 0;

@@ -3,6 +3,7 @@
 
 #include "access/signin.h"
 #include "access/userregistry.h"
+#include "content/documentviewer.h"
 #include "menutable.h"
 #include "platform/codec.h"
 #include "desktop/dialogs.h"
@@ -14,8 +15,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QWebEngineHistory>
-#include <QWebEngineView>
 
 using namespace larendo;
 
@@ -139,7 +138,7 @@ void MainWindow::signOut()
     ui_.progressUserLabel->clear();
     showGrades();
     // Nothing of the last student's reading stays behind the sign-in view.
-    ui_.browser->history()->clear();
+    ui_.documents->clearHistory();
     showStartPage();
     switchViews(shell::ViewSwitch::SignOut);
     prepareSignIn(); // the user list and the administrator settings are read anew, as at start

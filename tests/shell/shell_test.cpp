@@ -1,6 +1,7 @@
 #include "support/gui.h"
 
 #include "content/contenttable.h"
+#include "content/documentviewer.h"
 #include "desktop/application.h"
 #include "desktop/controls.h"
 #include "desktop/look.h"
@@ -21,8 +22,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#if __has_include(<QWebEngineView>)
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#define HAVE_BROWSER 1
+#endif
 
 using larendo::shell::ViewSwitch;
 
@@ -74,10 +78,10 @@ bool flagAfter(const ExpectedSwitch &row, View panel, bool before)
 }
 
 // The browser commits a navigation asynchronously: wait until it shows the path.
-QString browserPathAfterLoad(QWebEngineView *browser, const QString &expected)
+QString browserPathAfterLoad(larendo::content::DocumentViewer *viewer, const QString &expected)
 {
-    (void)QTest::qWaitFor([&] { return browser->url().toLocalFile() == expected; }, 10000);
-    return browser->url().toLocalFile();
+    (void)QTest::qWaitFor([&] { return viewer->page().toLocalFile() == expected; }, 10000);
+    return viewer->page().toLocalFile();
 }
 
 // A one-page PDF document.
@@ -215,12 +219,15 @@ TEST_F(Shell, EveryContentItemAsksForItsFileWhateverItsCase)
                                        "Data\\prezent\\Методология научного исследования.pps"));
 }
 
+#ifdef HAVE_BROWSER
 // The engine shows a PDF document of the menu with its own viewer.
 TEST_F(Shell, PdfDocumentLoadsInTheBrowser)
 {
     writeFile(QStringLiteral("data/info/nwpi293.pdf"), kSmallPdf);
     start();
-    auto *browser = mainWindow->ui().browser;
+    auto *browser = qobject_cast<QWebEngineView *>(mainWindow->ui().browser);
+    if (!browser)
+        GTEST_SKIP() << "the Qt-only viewer hands a PDF book to the system (viewer_tests)";
     QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
     trigger("N28");
     const QString expected = path(QStringLiteral("data/info/nwpi293.pdf"));
@@ -230,6 +237,7 @@ TEST_F(Shell, PdfDocumentLoadsInTheBrowser)
     ASSERT_FALSE(loaded.isEmpty());
     EXPECT_TRUE(loaded.last().at(0).toBool());
 }
+#endif
 
 // The browser is drawn through GL: it is in the window only while its view is in
 // front, so the other views repaint plainly; its page stays loaded meanwhile.
@@ -257,7 +265,7 @@ TEST_F(Shell, StartPageIsLoadedAtCreation)
 {
     start();
     const QString expected = path(QStringLiteral("data/help/sod.htm"));
-    EXPECT_EQ(browserPathAfterLoad(mainWindow->ui().browser, expected).toStdString(), expected.toStdString());
+    EXPECT_EQ(browserPathAfterLoad(mainWindow->ui().documents, expected).toStdString(), expected.toStdString());
 }
 
 TEST_F(Shell, ExitAndCloseButtonAskTheSameQuestion)
@@ -392,12 +400,15 @@ TEST_F(Shell, AboutDialogNamesTheCourseFolderInUse)
     EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
 }
 
+#ifdef HAVE_BROWSER
 TEST_F(Shell, TheBrowserSpeaksRussian)
 {
     EXPECT_EQ(QLocale().language(), QLocale::Russian); // the engine's locale: its error pages
     larendo::desktop::installRussianTexts();
     start();
-    auto *browser = mainWindow->ui().browser;
+    auto *browser = qobject_cast<QWebEngineView *>(mainWindow->ui().browser);
+    if (!browser)
+        GTEST_SKIP() << "no browser in this build";
     EXPECT_EQ(browser->pageAction(QWebEnginePage::Copy)->text().toStdString(), "Копировать");
     EXPECT_EQ(browser->pageAction(QWebEnginePage::Back)->text().toStdString(), "Назад");
     for (QTranslator *texts : QCoreApplication::instance()->findChildren<QTranslator *>()) {
@@ -405,6 +416,7 @@ TEST_F(Shell, TheBrowserSpeaksRussian)
         delete texts;
     }
 }
+#endif
 
 TEST(ProgramStart, FindsTheDocumentOfACommandLine)
 {
