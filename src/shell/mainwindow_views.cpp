@@ -153,7 +153,7 @@ void MainWindow::buildContentView()
     // The browser stays out of the window, hidden and without a parent, until its
     // view comes in front (placeBrowser); its page loads all the same.
     // The viewer is its view: deleting the view deletes the viewer.
-    ui_.documents = content::makeDocumentViewer().release();
+    ui_.documents = larendo::content::makeDocumentViewer().release();
     ui_.browser = ui_.documents->widget();
     ui_.browser->setObjectName(QStringLiteral("WebBrowser1"));
 }
