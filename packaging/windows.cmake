@@ -31,7 +31,9 @@ set(CPACK_PACKAGE_EXECUTABLES larendo "Ларендо")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_NSIS_INSTALLED_ICON_NAME larendo.exe)
 set(CPACK_NSIS_EXECUTABLE ${CMAKE_CURRENT_SOURCE_DIR}/makensis-utf8.sh)
-set(CPACK_NSIS_DEFINES "Unicode true")
+# A 64-bit Unicode installer: the program is 64-bit, and Wine without 32-bit support runs it too.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # The installed course is only ever copied: read-only, and writable again for the uninstaller.
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "nsExec::Exec '\\\"$SYSDIR\\\\attrib.exe\\\" +R \\\"$INSTDIR\\\\course\\\\*\\\" /S'")

@@ -20,3 +20,27 @@ for f in "$DIR"/larendo-*-win64-setup.exe "$DIR"/larendo-*-win64.zip; do
     exit 1
   fi
 done
+
+# The installer runs silently under Wine, in a Wine prefix of its own, and the
+# installed program starts (offscreen) and keeps running until it is ended.
+WINE=/usr/lib/wine/wine64
+prefix="$(mktemp -d)"
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+setup="$(ls "$DIR"/larendo-*-win64-setup.exe)"
+"$WINE" "$setup" /S
+installed="$prefix/drive_c/Program Files/Larendo"
+for f in larendo.exe Uninstall.exe Qt6Widgets.dll plugins/platforms/qwindows.dll course/data/info/tumb.db; do
+  [ -f "$installed/$f" ] || { echo "the installer did not install $f" >&2; exit 1; }
+done
+[ -w "$installed/course/data/info/tumb.db" ] && [ "$(id -u)" -ne 0 ] && { echo "the installed course is writable" >&2; exit 1; }
+QT_QPA_PLATFORM=offscreen "$WINE" "C:\\Program Files\\Larendo\\larendo.exe" &
+program=$!
+sleep 20
+if ! kill -0 "$program" 2>/dev/null; then
+  echo "the installed program did not keep running" >&2
+  exit 1
+fi
+kill "$program"
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+rm -rf "$prefix"
+echo "installed under Wine and started"
