@@ -32,7 +32,8 @@ installed="$prefix/drive_c/Program Files/Larendo"
 for f in larendo.exe Uninstall.exe Qt6Widgets.dll plugins/platforms/qwindows.dll course/data/info/tumb.db; do
   [ -f "$installed/$f" ] || { echo "the installer did not install $f" >&2; exit 1; }
 done
-[ -w "$installed/course/data/info/tumb.db" ] && [ "$(id -u)" -ne 0 ] && { echo "the installed course is writable" >&2; exit 1; }
+# Wine shows the read-only attribute as a file without write permission.
+[ "$(stat -c %A "$installed/course/data/info/tumb.db")" = "-r--r--r--" ] || { echo "the installed course is not read-only" >&2; exit 1; }
 QT_QPA_PLATFORM=offscreen "$WINE" "C:\\Program Files\\Larendo\\larendo.exe" &
 program=$!
 sleep 20
