@@ -55,4 +55,7 @@ configure_windows() {
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$qt" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_BUILD_TYPE=Release -DLARENDO_WERROR=ON
+  # Wine makes its prefix at the first start (some seconds): once, before the
+  # build's test discovery starts several programs at the same time.
+  "$ROOT/scripts/wine-run.sh" cmd.exe /c exit >/dev/null 2>&1 || true
 }

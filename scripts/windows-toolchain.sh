@@ -58,7 +58,7 @@ Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
-  $SUDO apt-get update >&2
+  $SUDO apt-get update >&2 || log "apt-get update failed; Debian's source packages may not be found"
 }
 
 fetch_source() { # fetch_source <package> <into>
