@@ -27,7 +27,9 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 }
 
-# build <dir> [cmake options...]
+# build <dir> [cmake options...]. Every script has a build folder of its own
+# (build-run, build-test, build-package, build-asan): the options of one never
+# force the others to rebuild.
 build() {
   local dir="$1"; shift
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
@@ -54,7 +56,7 @@ configure_windows() {
   cmake -S "$ROOT" -B "$WINDOWS_BUILD" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$qt" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_BUILD_TYPE=Release -DLARENDO_WERROR=ON
+    -DCMAKE_BUILD_TYPE=Release -DLARENDO_WERROR=ON -DLARENDO_TESTS=ON -DLARENDO_HARDENING=OFF
   # Wine makes its prefix at the first start (some seconds): once, before the
   # build's test discovery starts several programs at the same time.
   "$ROOT/scripts/wine-run.sh" cmd.exe /c exit >/dev/null 2>&1 || true

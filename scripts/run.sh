@@ -3,11 +3,12 @@
 # bundled course (the copy keeps the repository's files untouched).
 source "$(dirname "$0")/common.sh"
 install_packages
-build "$ROOT/build" -DLARENDO_BENCH=OFF -DLARENDO_TESTS=OFF
+build "$ROOT/build-run"
 WORK="${LARENDO_COURSE_DIR:-$ROOT/run/course}"
 if [ ! -d "$WORK" ]; then
   mkdir -p "$(dirname "$WORK")"
   cp -r "$ROOT/course" "$WORK"
 fi
 cd "$WORK"
-exec "$ROOT/build/src/larendo"
+# Named as the argument: a settings file of this computer must not send it elsewhere.
+exec "$ROOT/build-run/src/larendo" "$WORK"

@@ -171,6 +171,27 @@ void SaveGrades(const QByteArray &user, const GradeArray &grades)
     });
 }
 
+QList<GradeWrite> SaveGradesWhere(const QList<GradeWrite> &grades, const std::function<bool(const GradeWrite &)> &keep)
+{
+    QList<GradeWrite> written;
+    platform::withFileLock(registryPath(), [&] {
+        written.clear();
+        QByteArray registry = platform::readIniFile(registryPath());
+        QList<EncodedWrite> writes;
+        for (const GradeWrite &g : grades) {
+            if (!decodedValueIn(registry, g.user, "password") || !keep(g))
+                continue;
+            writes.append({g.user, testKey(g.index), QByteArray::number(g.grade)});
+            written.append(g);
+        }
+        if (writes.isEmpty())
+            return;
+        setEncodedValuesIn(registry, writes);
+        platform::replaceIniFile(registryPath(), registry);
+    });
+    return written;
+}
+
 void SaveGrade(const QByteArray &user, int index, int grade)
 {
     platform::withFileLock(registryPath(), [&] {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace larendo::access {
@@ -87,5 +88,17 @@ void SaveGrades(const QByteArray &user, const GradeArray &grades);
 
 // Writes one grade, test<index>, of user.
 void SaveGrade(const QByteArray &user, int index, int grade);
+
+// One grade of one user: test<index> = grade.
+struct GradeWrite {
+    QByteArray user;
+    int index = 0;
+    int grade = 0;
+};
+
+// Writes grades kept from an earlier run: under the lock of users.ini, keep is
+// asked about each grade of a registered user (a removed user gets none back)
+// and what it keeps is written in one replacement. Gives the grades written.
+QList<GradeWrite> SaveGradesWhere(const QList<GradeWrite> &grades, const std::function<bool(const GradeWrite &)> &keep);
 
 } // namespace larendo::access

@@ -96,25 +96,6 @@ QString decoded(const QByteArray &bytes, SourceEncoding encoding)
     return platform::fromAnsi(bytes);
 }
 
-// Lines of a decoded text, split as the file reader splits bytes: CR LF, CR or LF.
-QStringList splitText(const QString &text)
-{
-    QStringList lines;
-    qsizetype begin = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.mid(begin, i - begin));
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        begin = i + 1;
-    }
-    if (begin < text.size())
-        lines.append(text.mid(begin));
-    return lines;
-}
-
 // The first character of line that Windows-1251 lacks.
 QString firstUnencodable(const QString &line)
 {
@@ -248,7 +229,7 @@ SourceLines readSourceText(const QByteArray &bytes)
     if (source.encoding == SourceEncoding::Windows1251)
         source.lines = platform::splitLines(bytes); // the bytes as they are: nothing to convert
     else
-        source.lines = toAnsiLines(splitText(decoded(bytes, source.encoding)), source.problems);
+        source.lines = toAnsiLines(platform::splitLines(decoded(bytes, source.encoding)), source.problems);
     for (const QByteArray &line : source.lines) {
         if (isAnswerKeyLine(line)) {
             source.answerLines = true;

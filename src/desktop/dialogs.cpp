@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -66,6 +67,14 @@ MessageAnswer realMessageBox(QWidget *parent, const Message &m)
     box.setIcon(m.kind == MessageKind::Warning ? QMessageBox::Warning
                 : m.kind == MessageKind::Error ? QMessageBox::Critical
                                                : QMessageBox::Information);
+    if (m.buttons == MessageButtons::RetryLeave) {
+        QPushButton *retry = box.addButton(QStringLiteral("Повторить"), QMessageBox::AcceptRole);
+        QPushButton *leave = box.addButton(QStringLiteral("Выйти без сохранения"), QMessageBox::RejectRole);
+        box.setDefaultButton(retry);
+        box.setEscapeButton(leave);
+        box.exec();
+        return box.clickedButton() == retry ? MessageAnswer::Ok : MessageAnswer::Cancel;
+    }
     if (m.buttons == MessageButtons::OkCancel) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setEscapeButton(QMessageBox::Cancel);

@@ -21,7 +21,8 @@ namespace larendo::desktop {
 inline const QString kApplicationTitle = QStringLiteral("Ларендо");
 
 enum class MessageKind { Warning, Error, Information };
-enum class MessageButtons { Ok, OkCancel };
+// RetryLeave: «Повторить» answers Ok, «Выйти без сохранения» (and Escape) Cancel.
+enum class MessageButtons { Ok, OkCancel, RetryLeave };
 enum class MessageAnswer { Ok, Cancel };
 
 struct Message {

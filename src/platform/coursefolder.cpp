@@ -1,6 +1,7 @@
 #include "coursefolder.h"
 
 #include "error.h"
+#include "wholefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,9 +23,12 @@ namespace {
 
 QString shown(const QString &path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
 
-CourseFolderChoice chosen(const QString &folder) { return {QDir::cleanPath(folder), false, {}}; }
+CourseFolderChoice chosen(const QString &folder, CourseFolderSource source, const QString &settingsFile = {})
+{
+    return {QDir::cleanPath(folder), false, {}, source, settingsFile};
+}
 
-CourseFolderChoice refused(const QString &error) { return {{}, false, error}; }
+CourseFolderChoice refused(const QString &error) { return {{}, false, error, {}, {}}; }
 
 // True when both name the same existing folder.
 bool sameFolder(const QString &a, const QString &b)
@@ -37,7 +41,7 @@ bool sameFolder(const QString &a, const QString &b)
 CourseFolderChoice userCourse(const CourseFolderPlaces &places)
 {
     if (isCourseFolder(places.userCourse))
-        return chosen(places.userCourse);
+        return chosen(places.userCourse, CourseFolderSource::UserCopy);
     if (QFileInfo::exists(places.userCourse))
         return refused(QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data. Удалите её, "
                                       "и программа создаст её заново из прилагаемого курса, или укажите папку "
@@ -47,7 +51,44 @@ CourseFolderChoice userCourse(const CourseFolderPlaces &places)
         return refused(QStringLiteral("Не найден прилагаемый курс «%1». Запустите программу в папке курса или "
                                       "укажите папку курса при запуске.")
                            .arg(shown(places.bundledCourse)));
-    return {QDir::cleanPath(places.userCourse), true, {}};
+    return {QDir::cleanPath(places.userCourse), true, {}, CourseFolderSource::UserCopy, {}};
+}
+
+// The setting "course" of one settings file: a line "course=<path>"; blank
+// lines, "#" and ";" comments and section headers are passed over. Empty
+// when the file or the setting is absent or the value is empty.
+struct Setting {
+    QString value;
+    QString error; // the file is there but cannot be read
+};
+
+Setting courseSetting(const QString &file)
+{
+    const FileRead read = readDataFile(file);
+    if (read.status == FileRead::Missing)
+        return {};
+    if (read.status != FileRead::Ok)
+        return {{}, QStringLiteral("Не удалось прочитать файл настроек «%1»: %2.").arg(shown(file), read.reason)};
+    // A configuration file of the system: UTF-8, unlike the course's data files.
+    const QStringList lines = QString::fromUtf8(read.bytes).split(u'\n');
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0 && line.left(equals).trimmed() == u"course")
+            return {line.mid(equals + 1).trimmed(), {}};
+    }
+    return {};
+}
+
+// A folder named by the user: an argument (relative to the current directory)
+// or a setting (absolute). what names it in the messages.
+CourseFolderChoice namedFolder(const QString &folder, const QString &given, const QString &what)
+{
+    if (given.isEmpty() || !QFileInfo(folder).isDir())
+        return refused(QStringLiteral("Папка курса «%1»%2 не найдена.").arg(given.isEmpty() ? given : shown(folder), what));
+    if (!isCourseFolder(folder))
+        return refused(QStringLiteral("Папка «%1»%2 не является папкой курса: в ней нет папки data.").arg(shown(folder), what));
+    return chosen(folder, CourseFolderSource::Argument);
 }
 
 // Copies every entry below from into the existing folder to; files become writable by their owner.
@@ -94,9 +135,29 @@ bool isCourseFolder(const QString &folder)
 
 CourseFolderPlaces installedPlaces()
 {
-    return {QDir::currentPath(), userCourseFolder(),
-            QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
-                            QStringLiteral(LARENDO_BUNDLED_COURSE))};
+    QStringList settingsFiles;
+    for (const QString &folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        settingsFiles.append(folder + QStringLiteral("/larendo/larendo.conf"));
+    settingsFiles.removeDuplicates();
+    return {QDir::currentPath(),
+            userCourseFolder(),
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + QStringLiteral(LARENDO_BUNDLED_COURSE)),
+            settingsFiles};
+}
+
+QString originText(const CourseFolderChoice &choice)
+{
+    switch (choice.source) {
+    case CourseFolderSource::Argument:
+        return QStringLiteral("указана при запуске программы");
+    case CourseFolderSource::SettingsFile:
+        return QStringLiteral("указана в файле настроек %1").arg(shown(choice.settingsFile));
+    case CourseFolderSource::CurrentDirectory:
+        return QStringLiteral("папка, в которой запущена программа");
+    case CourseFolderSource::UserCopy:
+        break;
+    }
+    return QStringLiteral("собственная копия прилагаемого курса");
 }
 
 CourseFolderChoice chooseCourseFolder(const QStringList &arguments, const CourseFolderPlaces &places)
@@ -104,19 +165,34 @@ CourseFolderChoice chooseCourseFolder(const QStringList &arguments, const Course
     if (arguments.size() > 1)
         return refused(QStringLiteral("Программе указывается одна папка курса, а указано аргументов: %1.")
                            .arg(arguments.size()));
+    // The installed course is only ever copied: whoever names it works in the copy.
     if (arguments.size() == 1) {
         const QString given = arguments.first();
-        const QString folder = QDir(places.currentDirectory).absoluteFilePath(given);
-        if (given.isEmpty() || !QFileInfo(folder).isDir())
-            return refused(QStringLiteral("Папка курса «%1» не найдена.").arg(given.isEmpty() ? given : shown(folder)));
-        if (!isCourseFolder(folder))
-            return refused(QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data.").arg(shown(folder)));
-        // The installed course is only ever copied: its files are read-only.
-        if (!sameFolder(folder, places.bundledCourse))
-            return chosen(folder);
-    } else if (isCourseFolder(places.currentDirectory) && !sameFolder(places.currentDirectory, places.bundledCourse)) {
-        return chosen(places.currentDirectory);
+        const CourseFolderChoice choice = namedFolder(QDir(places.currentDirectory).absoluteFilePath(given), given, {});
+        if (!choice.error.isEmpty() || !sameFolder(choice.folder, places.bundledCourse))
+            return choice;
+        return userCourse(places);
     }
+    for (const QString &file : places.settingsFiles) {
+        const Setting setting = courseSetting(file);
+        if (!setting.error.isEmpty())
+            return refused(setting.error);
+        if (setting.value.isEmpty())
+            continue;
+        const QString where = QStringLiteral(", указанная в файле настроек «%1»,").arg(shown(file));
+        if (QDir::isRelativePath(setting.value))
+            return refused(QStringLiteral("Папка курса в файле настроек «%1» должна быть указана полным путём, а указано "
+                                          "«%2».").arg(shown(file), setting.value));
+        CourseFolderChoice choice = namedFolder(setting.value, setting.value, where);
+        if (!choice.error.isEmpty() || !sameFolder(choice.folder, places.bundledCourse)) {
+            choice.source = CourseFolderSource::SettingsFile;
+            choice.settingsFile = QDir::cleanPath(file);
+            return choice;
+        }
+        return userCourse(places);
+    }
+    if (isCourseFolder(places.currentDirectory) && !sameFolder(places.currentDirectory, places.bundledCourse))
+        return chosen(places.currentDirectory, CourseFolderSource::CurrentDirectory);
     return userCourse(places);
 }
 

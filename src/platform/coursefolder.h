@@ -1,9 +1,12 @@
 #pragma once
 // The course folder the program works in, chosen once at start-up. In order:
-// the folder named as the one command-line argument; the current directory
-// when it is a course folder; otherwise the user's own course folder, made on
-// first start as a copy of the installed course. The chosen folder becomes the
-// current directory, so every data path (dataPath) is formed from it.
+// the folder named as the one command-line argument; the folder named by the
+// setting "course" of the user's settings file, then of the computer's (so a
+// technician names a class's shared folder once for every account); the
+// current directory when it is a course folder; otherwise the user's own course
+// folder, made on first start as a copy of the installed course. The chosen
+// folder becomes the current directory, so every data path (dataPath) is
+// formed from it.
 #include <QString>
 #include <QStringList>
 
@@ -16,18 +19,36 @@ bool isCourseFolder(const QString &folder);
 struct CourseFolderPlaces {
     QString currentDirectory;
     QString userCourse;    // the user's own course folder; may not exist yet
-    QString bundledCourse; // the installed course: read-only, only ever copied
+    QString bundledCourse; // the installed course: never worked in, only ever copied
+    // Settings files, the one that takes precedence first; each may be absent.
+    QStringList settingsFiles;
+};
+
+// Where the chosen folder was named.
+enum class CourseFolderSource {
+    Argument,
+    SettingsFile,     // CourseFolderChoice::settingsFile
+    CurrentDirectory,
+    UserCopy,         // the user's own copy of the installed course
 };
 
 struct CourseFolderChoice {
     QString folder;            // absolute; empty when refused
     bool makeUserCopy = false; // folder is the user's course folder and does not exist yet
     QString error;             // in Russian, naming the folder; empty when a folder is chosen
+    CourseFolderSource source = CourseFolderSource::UserCopy;
+    QString settingsFile;      // the file that named the folder, for SettingsFile
 };
 
 // The places of this installation: the current directory, "course" in the
-// user's data directory, and share/larendo/course beside the program's folder.
+// user's data directory, share/larendo/course beside the program's folder, and
+// the settings file larendo/larendo.conf in the user's configuration folder,
+// then in the computer's (XDG_CONFIG_HOME, then XDG_CONFIG_DIRS: ~/.config,
+// /etc/xdg). A line "course=<absolute path>" in it names the course folder.
 CourseFolderPlaces installedPlaces();
+
+// In Russian, where the choice's folder was named: for the about box.
+QString originText(const CourseFolderChoice &choice);
 
 // Chooses from the arguments (without the program's name); only looks at the disk.
 CourseFolderChoice chooseCourseFolder(const QStringList &arguments, const CourseFolderPlaces &places);

@@ -11,4 +11,20 @@ const char *PlatformError::what() const noexcept
 
 void raise(const QString &message) { throw PlatformError(message); }
 
+void raise(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::PathNotFound:
+        throw PlatformError(QStringLiteral("Path not found"), kind);
+    case ErrorKind::FileNotFound:
+        throw PlatformError(QStringLiteral("File not found"), kind);
+    case ErrorKind::AccessDenied:
+        throw PlatformError(QStringLiteral("Access denied"), kind);
+    case ErrorKind::IoError:
+    case ErrorKind::Other:
+        break;
+    }
+    throw PlatformError(QStringLiteral("I/O error"), ErrorKind::IoError);
+}
+
 } // namespace larendo::platform

@@ -1,22 +1,40 @@
 #pragma once
 // The one kind of error the platform raises: it carries the text the user
-// sees in the default error box (without the full stop the box adds).
+// sees in the default error box (without the full stop the box adds), and
+// what went wrong, for code that must word it otherwise or act on it.
 #include <QString>
 #include <exception>
 
 namespace larendo::platform {
 
+enum class ErrorKind {
+    Other,        // the message says it all
+    PathNotFound, // the folder that should hold a file is missing
+    FileNotFound, // a file to be read is missing
+    AccessDenied, // a folder, or a file the program may not read or write
+    IoError,      // any other failure of sequential reading or appending
+};
+
 class PlatformError : public std::exception {
 public:
-    explicit PlatformError(QString message) : message_(std::move(message)) {}
+    explicit PlatformError(QString message, ErrorKind kind = ErrorKind::Other)
+        : message_(std::move(message)), kind_(kind)
+    {
+    }
     const QString &message() const noexcept { return message_; }
+    ErrorKind kind() const noexcept { return kind_; }
     const char *what() const noexcept override;
 
 private:
     QString message_;
+    ErrorKind kind_;
     mutable QByteArray utf8_;
 };
 
 [[noreturn]] void raise(const QString &message);
+
+// Raises a failure of sequential file access with the short text the user
+// knows for its kind: "Path not found", "File not found", "Access denied" or "I/O error".
+[[noreturn]] void raise(ErrorKind kind);
 
 } // namespace larendo::platform

@@ -26,12 +26,12 @@ QString systemReason(const QFileDevice &file)
 {
     const QFileInfo info(fullPath);
     if (!info.dir().exists())
-        raise(QStringLiteral("Path not found"));
+        raise(ErrorKind::PathNotFound);
     if (!forWriting && !info.exists())
-        raise(QStringLiteral("File not found"));
+        raise(ErrorKind::FileNotFound);
     if (info.exists() && (info.isDir() || !(forWriting ? info.isWritable() : info.isReadable())))
-        raise(QStringLiteral("Access denied"));
-    raise(QStringLiteral("I/O error"));
+        raise(ErrorKind::AccessDenied);
+    raise(ErrorKind::IoError);
 }
 
 QByteArray joinLines(const QList<QByteArray> &lines)
@@ -56,25 +56,37 @@ QByteArray readSequential(const QString &fullPath)
 
 } // namespace
 
-QList<QByteArray> splitLines(const QByteArray &content)
+namespace {
+
+// The one line splitter, for bytes and for decoded text alike.
+template <typename Lines, typename Text>
+Lines splitAtLineEnds(const Text &text)
 {
-    QList<QByteArray> lines;
-    lines.reserve(content.count('\n') + 1);
+    using Char = typename Text::value_type; // char or QChar
+    const Char cr(u'\r'), lf(u'\n');
+    Lines lines;
+    lines.reserve(text.count(lf) + 1);
     qsizetype begin = 0;
-    const qsizetype n = content.size();
+    const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char c = content[i];
-        if (c != '\r' && c != '\n')
+        const Char c = text[i];
+        if (c != cr && c != lf)
             continue;
-        lines.append(content.mid(begin, i - begin));
-        if (c == '\r' && i + 1 < n && content[i + 1] == '\n')
+        lines.append(text.mid(begin, i - begin));
+        if (c == cr && i + 1 < n && text[i + 1] == lf)
             ++i;
         begin = i + 1;
     }
     if (begin < n)
-        lines.append(content.mid(begin));
+        lines.append(text.mid(begin));
     return lines;
 }
+
+} // namespace
+
+QList<QByteArray> splitLines(const QByteArray &content) { return splitAtLineEnds<QList<QByteArray>>(content); }
+
+QStringList splitLines(const QString &text) { return splitAtLineEnds<QStringList>(text); }
 
 QList<QByteArray> loadLines(const QString &fullPath) { return splitLines(loadText(fullPath)); }
 

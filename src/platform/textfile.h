@@ -10,11 +10,14 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace larendo::platform {
 
 // Splits at CR LF, lone CR and lone LF; a last line without an end counts.
 QList<QByteArray> splitLines(const QByteArray &content);
+// The same for decoded text.
+QStringList splitLines(const QString &text);
 
 // Loads every line of a list file ("Cannot open file ...").
 QList<QByteArray> loadLines(const QString &fullPath);

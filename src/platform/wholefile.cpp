@@ -36,27 +36,38 @@ mode_t processUmask()
     return mask;
 }
 
-// Gives the file at fd the mode and group of what it replaces, or, for a new
-// file, the group's rights of its folder: the folder's group may then change
-// it too. Failures are left alone (the file keeps what it got).
+// Whoever writes a file owns it afterwards (a rename makes the writer its
+// owner), so the owner must always be able to write it again: a read-only
+// owner bit would otherwise lock the writer out of a file its group may write.
+constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
+
+// Gives the file at fd the group's rights of its folder, for a new file: the
+// folder's group may then change it too. Failures are left alone (the file
+// keeps what it got).
 void adoptFolderGroup(int fd, const QString &fullPath)
 {
     struct stat dir{};
     if (::stat(QFile::encodeName(QFileInfo(fullPath).absolutePath()).constData(), &dir) != 0)
         return;
-    mode_t mode = 0666 & ~processUmask();
+    mode_t mode = (0666 & ~processUmask()) | kOwnerReadWrite;
     if (dir.st_mode & S_IWGRP)
         mode |= S_IRGRP | S_IWGRP;
-    (void)::fchown(fd, static_cast<uid_t>(-1), dir.st_gid);
+    if (::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) {
+        // not a member of the folder's group: the file keeps the writer's
+    }
     (void)::fchmod(fd, mode);
 }
 
+// A replacement keeps the group's and others' bits and the group of the file
+// it replaces; its owner, the writer, can read and write it.
 void adoptModeAndGroup(int fd, const QString &fullPath)
 {
     struct stat st{};
     if (::stat(QFile::encodeName(fullPath).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-        (void)::fchmod(fd, st.st_mode & 07777);
+        if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // not a member of the file's group: the replacement keeps the writer's
+        }
+        (void)::fchmod(fd, (st.st_mode & 07777) | kOwnerReadWrite);
         return;
     }
     adoptFolderGroup(fd, fullPath);

@@ -29,9 +29,10 @@ FileRead readDataFile(const QString &fullPath);
 QString refusalMessage(const QString &fullPath, const QString &reason);
 
 // Replaces a file crash-safely (a temporary beside it, then a rename). The
-// replacement keeps the mode and group of the file it replaces; a new file is
-// readable and writable by the folder's group when the folder is writable by
-// it. Where the folder is sticky and the file belongs to another account (a
+// replacement keeps the group and the group's and others' bits of the file it
+// replaces, and is readable and writable by its owner; a new file is readable
+// and writable by its owner, and by the folder's group when the folder is
+// writable by it. Where the folder is sticky and the file belongs to another account (a
 // rename is refused there), the file is rewritten in place. On failure gives
 // false and the system's reason; the file is then as it was.
 bool replaceFile(const QString &fullPath, const QByteArray &content, QString *reason = nullptr);

@@ -3,20 +3,11 @@
 #include <QByteArray>
 #include <QList>
 
-#include <span>
-
 namespace larendo::quiz {
 
-// One list per test: its first string is the number of strings in the list,
-// itself included; the others name components of the main window, in lower
-// case, found without regard to case.
-struct UnlockList {
-    const char *test;
-    const char *strings[3];
-};
-
-// The component names of the test's list (case-sensitive match of the test
-// name; "test10" has no list), as many as its count says.
+// The menu keys of the items that passing the named test unlocks, in lower
+// case, to be found without regard to case; nothing for a name that is not
+// exactly "test1" ... "test9" ("test10" and "Test1" open nothing).
 QList<QByteArray> unlockedBy(const QByteArray &testName);
 
 } // namespace larendo::quiz

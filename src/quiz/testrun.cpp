@@ -21,21 +21,19 @@ namespace {
 // Lower bounds of the grades 5, 4, 3 and 2, in percent.
 constexpr int kBandFloors[] = {80, 60, 40, 20};
 
-// The platform's short texts of sequential file access, as the log's reader
-// on a Russian screen wants them; other texts are already the program's own.
-QString inRussian(const QString &reason)
+// The reason of a failed append as the log's reader on a Russian screen wants
+// it: the platform's short texts of sequential file access by their kind;
+// every other error's text is already the program's own.
+QString inRussian(const platform::PlatformError &error)
 {
-    static const std::pair<const char *, const char *> known[] = {
-        {"Path not found", "папка не найдена"},
-        {"File not found", "файл не найден"},
-        {"Access denied", "нет доступа"},
-        {"I/O error", "ошибка ввода-вывода"},
-    };
-    for (const auto &[english, russian] : known) {
-        if (reason == QLatin1String(english))
-            return QString::fromUtf8(russian);
+    switch (error.kind()) {
+    case platform::ErrorKind::PathNotFound: return QStringLiteral("папка не найдена");
+    case platform::ErrorKind::FileNotFound: return QStringLiteral("файл не найден");
+    case platform::ErrorKind::AccessDenied: return QStringLiteral("нет доступа");
+    case platform::ErrorKind::IoError: return QStringLiteral("ошибка ввода-вывода");
+    case platform::ErrorKind::Other: break;
     }
-    return reason;
+    return error.message();
 }
 
 } // namespace
@@ -151,10 +149,10 @@ void appendTestLog(const QByteArray &logPath, const QByteArray &line)
     try {
         // A missing folder is the append's own "Path not found", not the lock's failure to be made there.
         if (!QFileInfo(path).dir().exists())
-            platform::raise(QStringLiteral("Path not found"));
+            platform::raise(platform::ErrorKind::PathNotFound);
         platform::withFileLock(path, [&] { platform::appendLine(path, line); });
     } catch (const platform::PlatformError &e) {
-        platform::raise(QStringLiteral("Не удалось записать строку в журнал тестов \"%1\": %2").arg(path, inRussian(e.message())));
+        platform::raise(QStringLiteral("Не удалось записать строку в журнал тестов \"%1\": %2").arg(path, inRussian(e)));
     }
 }
 
@@ -177,9 +175,7 @@ RunRecord recordFinishedRun(const QByteArray &user, const QByteArray &testName, 
         try {
             access::SaveGrade(user, index, grade);
         } catch (const platform::PlatformError &e) {
-            record.gradeProblem = QStringLiteral("Оценка не записана в файл пользователей: %1. "
-                                                 "Она будет записана при выходе из программы.")
-                                      .arg(e.message());
+            record.gradeProblem = QStringLiteral("Оценка не записана в файл пользователей: %1.").arg(e.message());
         }
     }
     try {

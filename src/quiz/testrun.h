@@ -94,7 +94,7 @@ void appendTestLog(const QByteArray &logPath, const QByteArray &line);
 
 // What went wrong while a finished run was recorded; empty when nothing did.
 struct RunRecord {
-    QString gradeProblem; // users.ini could not take the grade (it is still saved on leaving)
+    QString gradeProblem; // users.ini could not take the grade (the window offers to retry or keep it)
     QString logProblem;   // the log could not take the line; names the log's path
     // One text for one box, or empty.
     QString problemText() const;

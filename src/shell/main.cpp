@@ -1,7 +1,9 @@
-// Program entry: enters the course folder, creates every window once, hidden,
-// in a fixed order (windows.h), shows the title screen modally, then runs until the main
-// window is closed.
+// Program entry: answers --help and --version, or enters the course folder,
+// creates every window once, hidden, in a fixed order (windows.h), shows the
+// title screen modally, writes grades kept from earlier runs, then runs until
+// the main window is closed.
 #include "titlescreen.h"
+#include "platform/commandline.h"
 #include "platform/coursefolder.h"
 #include "desktop/dialogs.h"
 #include "desktop/controls.h"
@@ -20,6 +22,15 @@ using namespace larendo;
 
 int main(int argc, char *argv[])
 {
+    // Before the application object: it needs a display, and these need none.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const std::optional<QString> text = platform::informationRequested(arguments)) {
+        std::fputs(text->toUtf8().constData(), stdout);
+        return 0;
+    }
+
     desktop::prepareApplication();
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources); // the pictures live in a static library
@@ -38,8 +49,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const shell::ProgramWindows windows = shell::createWindows(course.folder);
+    const shell::ProgramWindows windows = shell::createWindows(course.folder, platform::originText(course));
     TitleScreen titleScreen(windows.mainWindow.get());
     titleScreen.exec();
+    shell::writeKeptGrades(windows.mainWindow.get());
     return app.exec();
 }

@@ -347,10 +347,25 @@ bool MainWindow::confirmExit()
     return desktop::showMessage(this, question) == desktop::MessageAnswer::Ok;
 }
 
+// A save that fails asks to retry or to leave; leaving keeps the grades not
+// yet taken anywhere in the recovery file, and the student can always go.
 void MainWindow::saveGradesOnLeaving()
 {
-    if (state_.signedIn && !state_.signedInAsAdmin)
-        access::SaveGrades(state_.currentUser, state_.grades);
+    if (!state_.signedIn || state_.signedInAsAdmin)
+        return;
+    const quiz::SaveOutcome outcome = quiz::saveOrKeep(
+        [this] { access::SaveGrades(state_.currentUser, state_.grades); }, state_.unsavedGrades,
+        quiz::pendingGradesFile(), [this](const QString &question) { return askRetryOrLeave(question); });
+    if (outcome.status != quiz::SaveOutcome::Lost)
+        state_.unsavedGrades.clear();
+}
+
+quiz::SaveChoice MainWindow::askRetryOrLeave(const QString &question)
+{
+    const desktop::Message box{desktop::MessageKind::Warning, QStringLiteral("Оценки не сохранены"), question,
+                               desktop::MessageButtons::RetryLeave};
+    return desktop::showMessage(this, box) == desktop::MessageAnswer::Ok ? quiz::SaveChoice::Retry
+                                                                          : quiz::SaveChoice::LeaveUnsaved;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -359,7 +374,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     desktop::guarded([&] {
         if (!confirmExit())
             return;
-        saveGradesOnLeaving(); // a save that fails keeps the window open
+        saveGradesOnLeaving(); // never holds the student: a failed save is retried or left
         closed = true;
     });
     if (!closed) {

@@ -110,6 +110,9 @@ public:
     void exitProgram();
     bool confirmExit();
     void saveGradesOnLeaving();
+    // Asks whether a grade save that failed is to be tried again or left, the
+    // grades then kept on this computer.
+    larendo::quiz::SaveChoice askRetryOrLeave(const QString &question);
     void readAdminSettings();
 
     // Course content.

@@ -120,7 +120,7 @@ void MainWindow::switchUser()
                                      desktop::MessageButtons::OkCancel};
     if (desktop::showMessage(this, question) != desktop::MessageAnswer::Ok)
         return;
-    saveGradesOnLeaving(); // a save that fails ends the handler here: the user stays signed in
+    saveGradesOnLeaving(); // a failed save is retried or left, the grades kept on this computer
     signOut();
 }
 

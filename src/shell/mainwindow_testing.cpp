@@ -14,6 +14,7 @@
 #include "quiz/testrun.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -109,8 +110,9 @@ void MainWindow::gradeRun(const quiz::RunResult &result)
     if (index > 0)
         state_.grades[index] = static_cast<std::uint8_t>(result.grade);
     // The grade goes to users.ini first; a log or file that fails does not hold the student in the test.
+    const QDateTime finished = platform::now();
     const quiz::RunRecord record = quiz::recordFinishedRun(state_.currentUser, result.testName, result.grade,
-                                                           state_.testLogPath, platform::now());
+                                                           state_.testLogPath, finished);
     // One box with the count, the share, the grade and the questions gone wrong,
     // before the progress view takes over; the correct answers stay unsaid.
     desktop::showMessage(this, {desktop::MessageKind::Information, QStringLiteral("Результат тестирования"),
@@ -120,8 +122,17 @@ void MainWindow::gradeRun(const quiz::RunResult &result)
         if (state_.grades[i] >= 3)
             enable(access::testKey(i), true);
     }
-    if (const QString problem = record.problemText(); !problem.isEmpty())
-        desktop::showBox(this, desktop::MessageKind::Warning, problem);
+    if (!record.gradeProblem.isEmpty()) {
+        // users.ini refused the grade: tried again, or kept on this computer, as the student chooses.
+        const quiz::PendingGrade grade{QDir::currentPath(), state_.currentUser, result.testName, result.grade, finished};
+        const quiz::SaveOutcome outcome = quiz::saveOrKeep(
+            [&] { access::SaveGrade(state_.currentUser, index, result.grade); }, {grade}, quiz::pendingGradesFile(),
+            [this](const QString &question) { return askRetryOrLeave(question); });
+        if (outcome.status == quiz::SaveOutcome::Lost)
+            state_.unsavedGrades.append(grade);
+    }
+    if (!record.logProblem.isEmpty())
+        desktop::showBox(this, desktop::MessageKind::Warning, record.logProblem);
 }
 
 void MainWindow::abandonRun()

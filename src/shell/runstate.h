@@ -1,6 +1,7 @@
 #pragma once
 // The run state of the main window: zero or empty at creation, kept for the
 // life of the window. Texts are Windows-1251 bytes, as they are in the files.
+#include "quiz/pendinggrades.h"
 #include "quiz/testrun.h"
 
 #include <QByteArray>
@@ -19,6 +20,8 @@ struct RunState {
     QString savedDirectory;                 // current directory kept while the authoring window is open
     bool signedIn = false;                  // gates the grade save on close
     bool signedInAsAdmin = false;           // the administrator has no grades: nothing is saved on close
+    // Grades that neither users.ini nor the recovery file took: kept again on leaving.
+    QList<quiz::PendingGrade> unsavedGrades;
 
     // Administrator settings, read once at start-up.
     QByteArray adminLogin;

@@ -22,7 +22,12 @@ struct ProgramWindows {
     std::unique_ptr<AuthorWindow> authorWindow;
 };
 
-// courseFolder is what the about dialog names as the course in use.
-ProgramWindows createWindows(const QString &courseFolder);
+// courseFolder is what the about dialog names as the course in use, origin
+// where it was named (platform::originText).
+ProgramWindows createWindows(const QString &courseFolder, const QString &origin = {});
+
+// At start, in the course folder: writes the grades this account kept from
+// earlier runs that the course folder could not take, and tells which.
+void writeKeptGrades(QWidget *parent);
 
 } // namespace larendo::shell

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kStaging = QStringLiteral(LARENDO_STAGING);
@@ -40,6 +42,12 @@ QStringList entries(const QString &folder)
     return found;
 }
 
+unsigned modeOf(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 // Polls condition until it holds or ms pass; its last value.
 bool waitFor(const std::function<bool()> &condition, int ms)
 {
@@ -54,7 +62,7 @@ bool waitFor(const std::function<bool()> &condition, int ms)
 
 } // namespace
 
-TEST(InstalledTree, HoldsTheProgramTheMenuEntryIconsMetadataAndTheReadOnlyCourse)
+TEST(InstalledTree, HoldsTheProgramTheMenuEntryIconsMetadataAndTheCourse)
 {
     EXPECT_TRUE(QFileInfo(staged(QStringLiteral("bin/larendo"))).isExecutable());
 
@@ -68,18 +76,16 @@ TEST(InstalledTree, HoldsTheProgramTheMenuEntryIconsMetadataAndTheReadOnlyCourse
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
         EXPECT_TRUE(QFileInfo::exists(staged(QStringLiteral("share/icons/hicolor/%1x%1/apps/larendo.png").arg(size)))) << size;
 
-    // The bundled course, whole and read-only.
+    // The bundled course, whole, with ordinary modes: a copy of it starts writable by its owner.
     const QString source = QStringLiteral(LARENDO_SOURCE_DIR "/course");
     const QString installed = staged(QStringLiteral("share/larendo/course"));
     ASSERT_FALSE(entries(source).isEmpty());
     EXPECT_EQ(entries(installed), entries(source));
     for (const QString &file : entries(source)) {
         const QFileInfo info(installed + u'/' + file);
-        if (info.isDir())
-            continue;
-        EXPECT_EQ(contents(info.filePath()), contents(source + u'/' + file)) << file.toStdString();
-        EXPECT_FALSE(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther))
-            << file.toStdString();
+        EXPECT_EQ(modeOf(info.filePath()), info.isDir() ? 0755u : 0644u) << file.toStdString();
+        if (!info.isDir())
+            EXPECT_EQ(contents(info.filePath()), contents(source + u'/' + file)) << file.toStdString();
     }
 }
 
@@ -116,6 +122,7 @@ protected:
         env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("home/.local/share")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("home/.config")));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), path(QStringLiteral("etc/xdg"))); // not the computer's settings
         env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("home/.cache")));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(path(QStringLiteral("start")));
@@ -162,6 +169,48 @@ TEST_F(InstalledProgram, WorksInTheCourseFolderGivenAsItsArgument)
     larendo::platform::copyCourse(QStringLiteral(LARENDO_SOURCE_DIR "/course"), path(QStringLiteral("class/course")));
     start({path(QStringLiteral("class/course"))});
     ASSERT_TRUE(worksIn(path(QStringLiteral("class/course")))) << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("home/.local/share/larendo"))));
+}
+
+// The menu entry starts the program without an argument: the computer's
+// settings file sends it to the class's folder, the user's own file above it.
+TEST_F(InstalledProgram, WorksInTheFolderTheSettingsFileNames)
+{
+    larendo::platform::copyCourse(QStringLiteral(LARENDO_SOURCE_DIR "/course"), path(QStringLiteral("class/course")));
+    larendo::platform::copyCourse(QStringLiteral(LARENDO_SOURCE_DIR "/course"), path(QStringLiteral("own/course")));
+    writeFile(QStringLiteral("etc/xdg/larendo/larendo.conf"),
+              "# the class's folder\ncourse=" + path(QStringLiteral("class/course")).toUtf8() + "\n");
+    start({});
+    ASSERT_TRUE(worksIn(path(QStringLiteral("class/course")))) << program.readAllStandardError().toStdString();
+    program.kill();
+    program.waitForFinished(10000);
+
+    writeFile(QStringLiteral("home/.config/larendo/larendo.conf"), "course=" + path(QStringLiteral("own/course")).toUtf8());
+    start({});
+    ASSERT_TRUE(worksIn(path(QStringLiteral("own/course")))) << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("home/.local/share/larendo/course"))));
+}
+
+// Answered in the terminal before any window system is needed: no display at all.
+TEST_F(InstalledProgram, AnswersHelpAndVersionWithoutADisplay)
+{
+    QProcessEnvironment env = program.processEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    program.setProcessEnvironment(env);
+    const struct {
+        const char *argument;
+        const char *begins;
+    } cases[] = {{"--version", "larendo " LARENDO_VERSION "\n"}, {"--help", "Использование: larendo [ПАПКА_КУРСА]"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.argument);
+        start({QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        EXPECT_TRUE(QString::fromUtf8(program.readAllStandardOutput()).startsWith(QString::fromUtf8(c.begins)));
+    }
+    EXPECT_TRUE(entries(path(QStringLiteral("start"))).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("home/.local/share/larendo"))));
 }
 

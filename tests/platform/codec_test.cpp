@@ -33,15 +33,22 @@ TEST(Codec, AgreesWithTheSystemConverter)
         all.append(static_cast<char>(b));
     EXPECT_EQ(fromAnsi(all), decoder.decode(all));
 
+    // A few dozen special characters (U+FFF0..) the system's converter drops
+    // without a word; here they become the substitute and are reported.
     QString plane;
     for (char32_t u = 1; u < 0x10000; ++u) {
-        if (!QChar::isSurrogate(u))
-            plane.append(QChar(static_cast<char16_t>(u)));
+        const QChar ch(static_cast<char16_t>(u));
+        if (QChar::isSurrogate(u))
+            continue;
+        if (QByteArray(encoder.encode(QStringView(&ch, 1))).size() == 1)
+            plane.append(ch);
+        else
+            EXPECT_FALSE(isAnsiEncodable(QString(ch))) << static_cast<unsigned>(u);
     }
-    EXPECT_EQ(toAnsi(plane), encoder.encode(plane));
+    EXPECT_EQ(toAnsi(plane), QByteArray(encoder.encode(plane)));
     const QString odd = QStringLiteral("a\U0001F600b") + QChar(0xD800) + u'c' + QChar(0xDC00) + QChar(0xD83D);
     bool ok = true;
-    EXPECT_EQ(toAnsi(odd, &ok), QStringEncoder("windows-1251").encode(odd));
+    EXPECT_EQ(toAnsi(odd, &ok), QByteArray(QStringEncoder("windows-1251").encode(odd)));
     EXPECT_FALSE(ok);
 }
 

@@ -53,7 +53,7 @@ protected:
         while (it.hasNext())
             QFile::setPermissions(it.next(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         places = {path(QStringLiteral("empty")), path(QStringLiteral("home/larendo/course")),
-                  path(QStringLiteral("share/course"))};
+                  path(QStringLiteral("share/course")), {}};
     }
 
     CourseFolderPlaces places;
@@ -111,8 +111,75 @@ TEST_F(CourseFolder, ChoosesTheArgumentThenTheCurrentDirectoryThenTheUsersCourse
     }
 }
 
+// A technician names a class's folder once in the computer's settings file; a
+// user's own file takes precedence, and an argument comes above both.
+TEST_F(CourseFolder, SettingsFilesNameTheFolderBelowTheArgument)
+{
+    writeFile(QStringLiteral("other/course/data/x"), "");
+    const QString classCourse = path(QStringLiteral("class/Course"));
+    const QString other = path(QStringLiteral("other/course"));
+    const QString userFile = path(QStringLiteral("config/larendo/larendo.conf"));
+    const QString systemFile = path(QStringLiteral("xdg/larendo/larendo.conf"));
+    struct Case {
+        const char *name;
+        QByteArray user, system; // null: no such file
+        QStringList arguments;
+        QString currentDirectory;
+        QString expected;
+        CourseFolderSource source;
+        QString settingsFile;
+    } cases[] = {
+        {"system", {}, "# класс 5\n[General]\ncourse = " + classCourse.toUtf8() + "\n", {}, dir(), classCourse,
+         CourseFolderSource::SettingsFile, systemFile},
+        {"user-before-system", "course=" + other.toUtf8() + "/\r\n", "course=" + classCourse.toUtf8(), {}, dir(), other,
+         CourseFolderSource::SettingsFile, userFile},
+        {"user-without-setting", "; nothing\ncourse=\n", "course=" + classCourse.toUtf8(), {}, dir(), classCourse,
+         CourseFolderSource::SettingsFile, systemFile},
+        {"argument-above-both", "course=" + other.toUtf8(), "course=" + other.toUtf8(), {classCourse}, dir(),
+         classCourse, CourseFolderSource::Argument, {}},
+        {"before-course-at-hand", {}, "course=" + classCourse.toUtf8(), {}, other, classCourse,
+         CourseFolderSource::SettingsFile, systemFile},
+        {"installed-course-named", {}, "course=" + places.bundledCourse.toUtf8(), {}, dir(), places.userCourse,
+         CourseFolderSource::UserCopy, {}},
+        {"no-files", {}, {}, {}, other, other, CourseFolderSource::CurrentDirectory, {}},
+        {"no-setting-anywhere", "", "", {}, dir(), places.userCourse, CourseFolderSource::UserCopy, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(userFile);
+        QFile::remove(systemFile);
+        if (!c.user.isNull())
+            writeFile(QStringLiteral("config/larendo/larendo.conf"), c.user);
+        if (!c.system.isNull())
+            writeFile(QStringLiteral("xdg/larendo/larendo.conf"), c.system);
+        CourseFolderPlaces at = places;
+        at.currentDirectory = c.currentDirectory;
+        at.settingsFiles = {userFile, systemFile};
+        const CourseFolderChoice choice = chooseCourseFolder(c.arguments, at);
+        EXPECT_EQ(choice.error, QString());
+        EXPECT_EQ(choice.folder, c.expected);
+        EXPECT_EQ(choice.source, c.source);
+        EXPECT_EQ(choice.settingsFile, c.settingsFile);
+    }
+
+    CourseFolderChoice fromSettings;
+    fromSettings.source = CourseFolderSource::SettingsFile;
+    fromSettings.settingsFile = systemFile;
+    EXPECT_EQ(originText(fromSettings), QStringLiteral("указана в файле настроек %1").arg(systemFile));
+}
+
 TEST_F(CourseFolder, RefusalNamesTheFolderAndWritesNothing)
 {
+    writeFile(QStringLiteral("settings/missing/larendo.conf"), "course=/nowhere/course\n");
+    writeFile(QStringLiteral("settings/papers/larendo.conf"), "course=" + path(QStringLiteral("papers")).toUtf8());
+    writeFile(QStringLiteral("settings/relative/larendo.conf"), "course=class/Course");
+    QDir().mkpath(path(QStringLiteral("settings/folder/larendo.conf")));
+    const auto withSettings = [&](const char *name) {
+        CourseFolderPlaces at = places;
+        at.settingsFiles = {path(QStringLiteral("settings/%1/larendo.conf").arg(QLatin1String(name)))};
+        return at;
+    };
+    const QString settings = path(QStringLiteral("settings/%1/larendo.conf"));
     struct Case {
         const char *name;
         QStringList arguments;
@@ -129,12 +196,25 @@ TEST_F(CourseFolder, RefusalNamesTheFolderAndWritesNothing)
          QStringLiteral("Папка курса «%1» не найдена.").arg(native(path(QStringLiteral("papers/notes.txt"))))},
         {"two-arguments", {path(QStringLiteral("class/Course")), path(QStringLiteral("class/Course"))}, places,
          QStringLiteral("Программе указывается одна папка курса, а указано аргументов: 2.")},
-        {"no-installed-course", {}, {places.currentDirectory, places.userCourse, path(QStringLiteral("share/none"))},
+        {"no-installed-course", {}, {places.currentDirectory, places.userCourse, path(QStringLiteral("share/none")), {}},
          QStringLiteral("Не найден прилагаемый курс «%1». Запустите программу в папке курса или укажите папку курса "
                         "при запуске.").arg(native(path(QStringLiteral("share/none"))))},
-        {"users-course-spoilt", {}, {places.currentDirectory, path(QStringLiteral("papers")), places.bundledCourse},
+        {"users-course-spoilt", {}, {places.currentDirectory, path(QStringLiteral("papers")), places.bundledCourse, {}},
          QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data. Удалите её, и программа создаст "
                         "её заново из прилагаемого курса, или укажите папку курса при запуске.").arg(native(path(QStringLiteral("papers"))))},
+        // A setting that does not name a course is refused as an argument is, and says where it was set.
+        {"setting-missing", {}, withSettings("missing"),
+         QStringLiteral("Папка курса «/nowhere/course», указанная в файле настроек «%1», не найдена.")
+             .arg(settings.arg(u"missing"))},
+        {"setting-not-a-course", {}, withSettings("papers"),
+         QStringLiteral("Папка «%1», указанная в файле настроек «%2», не является папкой курса: в ней нет папки data.")
+             .arg(native(path(QStringLiteral("papers"))), settings.arg(u"papers"))},
+        {"setting-relative", {}, withSettings("relative"),
+         QStringLiteral("Папка курса в файле настроек «%1» должна быть указана полным путём, а указано «class/Course».")
+             .arg(settings.arg(u"relative"))},
+        {"settings-unreadable", {}, withSettings("folder"),
+         QStringLiteral("Не удалось прочитать файл настроек «%1»: это не обычный файл, а устройство, канал или папка.")
+             .arg(settings.arg(u"folder"))},
     };
     const QStringList before = snapshot(dir());
     for (const Case &c : cases) {

@@ -11,6 +11,7 @@
 #include <QSysInfo>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace larendo::platform;
@@ -164,4 +165,76 @@ TEST_F(FileLock, ALiveHolderElsewhereIsNeverRobbed)
     EXPECT_TRUE(message.contains(QStringLiteral("занят"))) << message.toStdString();
     EXPECT_FALSE(ran);
     EXPECT_TRUE(QFile::exists(lock()));
+}
+
+// A holder whose lock was taken from it while it worked (judged stale during a
+// long pause) leaves the new holder's lock standing when it finishes, also
+// when its change fails.
+TEST_F(FileLock, ALockNeverRemovesAnotherHoldersLock)
+{
+    const QByteArray other = holderLine(QCoreApplication::applicationPid(), "another-pc", "another-boot");
+    const auto takenOver = [&] {
+        QFile::remove(lock());
+        QFile f(lock());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        f.write(other);
+    };
+    struct Case {
+        const char *name;
+        bool changeFails;
+    } cases[] = {{"change-returns", false}, {"change-raises", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(lock());
+        const QString message = messageOf([&] {
+            withFileLock(target(), [&] {
+                takenOver();
+                if (c.changeFails)
+                    raise(QStringLiteral("failed"));
+            });
+        });
+        EXPECT_EQ(message, c.changeFails ? QStringLiteral("failed") : QString());
+        QFile f(lock());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), other);
+    }
+    // Its own lock it does remove, also after a failed change.
+    QFile::remove(lock());
+    messageOf([&] { withFileLock(target(), [] { raise(QStringLiteral("failed")); }); });
+    EXPECT_FALSE(QFile::exists(lock()));
+}
+
+// A waiter that judged a lock stale and finds it replaced by the time it may
+// remove it (another waiter took it over first) leaves the new lock alone.
+TEST_F(FileLock, ATakeOverNeverRemovesTheLockThatReplacedTheStaleOne)
+{
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    ASSERT_TRUE(gone.waitForFinished());
+    {
+        QFile f(lock());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(holderLine(gone.processId() > 0 ? gone.processId() : 999999, QSysInfo::machineHostName().toUtf8(),
+                           QSysInfo::bootUniqueId()));
+    }
+    const QByteArray fresh = holderLine(QCoreApplication::applicationPid(), "another-pc", "another-boot");
+    bool replaced = false;
+    std::optional<bool> freshStoodAfterTakeOver;
+    setLockCreator([&](const QString &p, const QByteArray &c) {
+        if (p.endsWith(QStringLiteral(".rmlock")) && !replaced) {
+            replaced = true; // the other waiter wins the race in between
+            QFile::remove(lock());
+            QFile f(lock());
+            f.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+            f.write(fresh);
+        } else if (p == lock() && replaced && !freshStoodAfterTakeOver) {
+            QFile f(lock());
+            freshStoodAfterTakeOver = f.open(QIODevice::ReadOnly) && f.readAll() == fresh;
+        }
+        return realCreate(p, c);
+    });
+    withFileLock(target(), [] {});
+    ASSERT_TRUE(replaced);
+    ASSERT_TRUE(freshStoodAfterTakeOver.has_value());
+    EXPECT_TRUE(*freshStoodAfterTakeOver);
 }

@@ -3,6 +3,10 @@
 #include "platform/error.h"
 #include "support/tempdir.h"
 
+#include <QDir>
+
+#include <functional>
+
 using namespace larendo::platform;
 
 TEST(TextLines, SplitAtEveryLineEnd)
@@ -21,6 +25,11 @@ TEST(TextLines, SplitAtEveryLineEnd)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(splitLines(c.content), c.lines);
+        // Decoded text splits at the same places.
+        QStringList decoded;
+        for (const QByteArray &line : c.lines)
+            decoded.append(QString::fromLatin1(line));
+        EXPECT_EQ(splitLines(QString::fromLatin1(c.content)), decoded);
     }
 }
 
@@ -57,4 +66,36 @@ TEST_F(TextFile, SequentialReadingAndAppending)
     EXPECT_EQ(readFile(QStringLiteral("log.txt")), QByteArray("a | 1\r\nb | 2\r\n"));
     EXPECT_FALSE(fileExists(dir())); // a folder is not a file
     EXPECT_EQ(messageOf([&] { appendLine(path(QStringLiteral("no/log.txt")), "x"); }), QStringLiteral("Path not found"));
+}
+
+TEST_F(TextFile, SequentialFailuresCarryTheirKindWithTheirText)
+{
+    QDir().mkpath(path(QStringLiteral("folder")));
+    struct Case {
+        const char *name;
+        std::function<void()> call;
+        ErrorKind kind;
+        const char *text;
+    } cases[] = {
+        {"missing-file", [&] { readFirstLine(path(QStringLiteral("tumb.db"))); }, ErrorKind::FileNotFound, "File not found"},
+        {"missing-folder", [&] { readAllLines(path(QStringLiteral("no/src.txt"))); }, ErrorKind::PathNotFound, "Path not found"},
+        {"append-to-folder", [&] { appendLine(path(QStringLiteral("folder")), "x"); }, ErrorKind::AccessDenied, "Access denied"},
+        {"append-missing-folder", [&] { appendLine(path(QStringLiteral("no/log.txt")), "x"); }, ErrorKind::PathNotFound, "Path not found"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const PlatformError &e) {
+            EXPECT_EQ(e.kind(), c.kind);
+            EXPECT_EQ(e.message(), QLatin1String(c.text));
+        }
+    }
+    // Every other error says it all in its text.
+    try {
+        loadLines(path(QStringLiteral("missing")));
+    } catch (const PlatformError &e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Other);
+    }
 }

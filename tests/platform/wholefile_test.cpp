@@ -117,6 +117,34 @@ TEST_F(WholeFile, FilesOfASharedFolderAreWritableByItsGroup)
 }
 #endif
 
+// The writer owns the replacement, so a read-only owner bit would lock it out
+// of its own next save (a course copied read-only, then given g+rw for a class):
+// the owner gets read and write, the group's and others' bits stay.
+TEST_F(WholeFile, ReplacementIsAlwaysWritableByItsOwner)
+{
+    const mode_t savedMask = ::umask(0277); // even a mask that takes the owner's write away
+    const QString file = path(QStringLiteral("users.ini"));
+    const QByteArray name = QFile::encodeName(file);
+    const struct {
+        mode_t before, after;
+    } cases[] = {{0444, 0644}, {0464, 0664}, {0400, 0600}, {0604, 0604}, {0660, 0660}, {0755, 0755}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before);
+        writeIniValue(file, "s", "k", "1");
+        ASSERT_EQ(::chmod(name.constData(), c.before), 0);
+        writeIniValue(file, "s", "k", "2");
+        struct stat st{};
+        ASSERT_EQ(::stat(name.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+    }
+    QFile::remove(file);
+    saveLines(file, {"a"}); // a new file, too
+    struct stat st{};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0600, 0600u);
+    ::umask(savedMask);
+}
+
 TEST(Decoder, LargeTextsDecodeWhole)
 {
     const QByteArray bytes(17 * 1024 * 1024 + 3, '\xFF'); // more than one piece of the decoder

@@ -262,6 +262,21 @@ TEST_F(TestLog, ALogThatCannotBeWrittenRaisesNamingIt)
     EXPECT_FALSE(QDir().exists(QStringLiteral("nofolder")));
 }
 
+// The log's reader is told in Russian why the line could not be written.
+TEST_F(TestLog, FailedAppendSaysWhyInRussian)
+{
+    QDir().mkpath(path(QStringLiteral("folder.txt")));
+    const std::pair<const char *, const char *> cases[] = {
+        {"nofolder\\otchet.txt", "папка не найдена"},
+        {"folder.txt", "нет доступа"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        const QString message = messageOf([&] { appendTestLog(c.first, "x"); });
+        EXPECT_TRUE(message.endsWith(QStringLiteral(": ") + QString::fromUtf8(c.second))) << message.toStdString();
+    }
+}
+
 // The end of a run: the grade reaches users.ini whatever becomes of the log.
 TEST_F(TestLog, FinishedRunIsRecordedGradeFirst)
 {
@@ -280,12 +295,13 @@ TEST_F(TestLog, FinishedRunIsRecordedGradeFirst)
     EXPECT_TRUE(record.problemText().isEmpty());
     EXPECT_EQ(readFile(QStringLiteral("log.txt")), QByteArray("student | 12:00:00 | 11.12.2026 | test3 | 5\r\n"));
 
-    // users.ini cannot be written: the log still gets its line, and the box says both.
+    // users.ini cannot be written: the log still gets its line, and nothing promises a later save.
     QFile::remove(path(QStringLiteral("users.ini")));
     QDir().mkpath(path(QStringLiteral("users.ini")));
     record = recordFinishedRun("student", "test1", 3, "log.txt", at);
     EXPECT_FALSE(record.gradeProblem.isEmpty());
     EXPECT_TRUE(record.logProblem.isEmpty());
-    EXPECT_TRUE(record.problemText().contains(QStringLiteral("при выходе из программы"))) << record.problemText().toStdString();
+    EXPECT_TRUE(record.gradeProblem.startsWith(QStringLiteral("Оценка не записана в файл пользователей: ")))
+        << record.gradeProblem.toStdString();
     EXPECT_TRUE(readFile(QStringLiteral("log.txt")).endsWith("test1 | 3\r\n"));
 }

@@ -6,6 +6,7 @@
 #include "desktop/controls.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
+#include "platform/commandline.h"
 #include "shell/titlescreen.h"
 #include "shell/viewtable.h"
 
@@ -398,6 +399,15 @@ TEST_F(Shell, AboutDialogNamesTheCourseFolderInUse)
     EXPECT_TRUE(line->text().startsWith(QStringLiteral("Папка курса: ")));
     EXPECT_TRUE(line->text().endsWith(QStringLiteral("/course")));
     EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
+
+    // Where the folder was named, and the program's version.
+    about->showCourseFolder(dir(), QStringLiteral("указана в файле настроек /etc/xdg/larendo/larendo.conf"));
+    auto *origin = about->findChild<QLabel *>(QStringLiteral("CourseFolderOrigin"));
+    ASSERT_NE(origin, nullptr);
+    EXPECT_EQ(origin->text(), QStringLiteral("(указана в файле настроек /etc/xdg/larendo/larendo.conf)"));
+    auto *version = about->findChild<QLabel *>(QStringLiteral("VersionLabel"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), QStringLiteral("Версия ") + larendo::platform::programVersion());
 }
 
 #ifdef HAVE_BROWSER

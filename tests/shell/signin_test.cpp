@@ -350,23 +350,28 @@ TEST_F(SignIn, EnableSwitchesOnlyTheItemsOfItsTest)
     }
 }
 
-TEST_F(SignIn, AFailedGradeSaveKeepsTheWindowOpen)
+// A save that fails on leaving asks «Повторить» or «Выйти без сохранения»:
+// retrying saves once the file can be written, and the window never stays trapped.
+TEST_F(SignIn, AFailedGradeSaveOnLeavingIsRetried)
 {
     student("s", {"5"});
     start();
     signIn(QStringLiteral("s"), QStringLiteral("pw"));
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("users.ini"))));
     ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("users.ini")))); // cannot be replaced by a file
+    int failures = 0;
+    larendo::desktop::setMessageHandler([&](QWidget *, const larendo::desktop::Message &m) {
+        messages.push_back(m);
+        if (m.buttons == larendo::desktop::MessageButtons::RetryLeave && ++failures == 2)
+            QDir().rmdir(path(QStringLiteral("users.ini"))); // back before the second retry
+        return larendo::desktop::MessageAnswer::Ok; // «Вы действительно…»: OK; then «Повторить»
+    });
     mainWindow->close();
-    ASSERT_EQ(messages.size(), 2u); // the question, then the error
-    EXPECT_EQ(messages[1].kind, larendo::desktop::MessageKind::Error);
+    ASSERT_EQ(messages.size(), 3u); // the question, then the failure twice
+    EXPECT_EQ(messages[1].buttons, larendo::desktop::MessageButtons::RetryLeave);
     // A folder in the place of the file is named, and it is not read.
     EXPECT_TRUE(messages[1].text.contains(path(QStringLiteral("users.ini")))) << messages[1].text.toStdString();
     EXPECT_TRUE(messages[1].text.contains(QStringLiteral("не обычный файл"))) << messages[1].text.toStdString();
-    EXPECT_TRUE(mainWindow->isVisible());
-    QDir().rmdir(path(QStringLiteral("users.ini")));
-    mainWindow->close(); // asked again, and now it goes
-    EXPECT_EQ(messages.size(), 3u);
     EXPECT_FALSE(mainWindow->isVisible());
     EXPECT_EQ(access::ReadEncodedValue("s", "test1", larendo::access::kUserRegistryFile), QByteArray("5"));
 }

@@ -12,6 +12,7 @@
 #include "desktop/controls.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
+#include "quiz/pendinggrades.h"
 #include "quiz/testfile.h"
 
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -33,6 +35,7 @@ protected:
     void TearDown() override
     {
         larendo::platform::setClock({});
+        QStandardPaths::setTestModeEnabled(false);
         GuiTest::TearDown();
     }
 
@@ -523,4 +526,61 @@ TEST_F(TestRun, SwitchingFromTheAdministratorHidesTheChooser)
     EXPECT_TRUE(ui().userChooser->isHidden());
     EXPECT_FALSE(menuShown("Nadm"));
     EXPECT_FALSE(menuShown("Ntun"));
+}
+
+// users.ini refuses the grade at the end of a test and at exit: the student is
+// asked, may retry, and leaving keeps the grade on this computer for the next
+// start, which writes it and says so. Nothing holds the window open.
+TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
+{
+    QStandardPaths::setTestModeEnabled(true); // the recovery file of a test home, not the user's
+    const QString kept = larendo::quiz::pendingGradesFile();
+    QFile::remove(kept);
+    writeTest("test1", kShortTest);
+    start();
+    registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
+    const QByteArray registry = readFile(QStringLiteral("users.ini"));
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("users.ini"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("users.ini")))); // cannot be read or replaced
+
+    trigger("test1");
+    messages.clear();
+    using larendo::desktop::MessageAnswer;
+    answers = {MessageAnswer::Ok, MessageAnswer::Ok, MessageAnswer::Cancel}; // the result; «Повторить»; «Выйти без сохранения»
+    answer(1);
+    answer(2);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Тестирование №1")));
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(messages[i].buttons, larendo::desktop::MessageButtons::RetryLeave);
+        EXPECT_EQ(messages[i].caption, QStringLiteral("Оценки не сохранены"));
+        EXPECT_TRUE(messages[i].text.startsWith(QStringLiteral("Оценки не записаны в папку курса: ")))
+            << messages[i].text.toStdString();
+    }
+    const QList<larendo::quiz::PendingGrade> pending = larendo::quiz::readPendingGrades(kept);
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0].courseFolder, QDir::currentPath());
+    EXPECT_EQ(pending[0].user, QByteArray("student"));
+    EXPECT_EQ(pending[0].testName, QByteArray("test1"));
+    EXPECT_EQ(pending[0].grade, 5);
+    EXPECT_EQ(frontView(), View::Progress);
+
+    // At exit the course still refuses: asked once more, and leaving closes the window.
+    mainWindow->show();
+    messages.clear();
+    answers = {MessageAnswer::Ok, MessageAnswer::Cancel}; // «Вы действительно хотите выйти»; «Выйти без сохранения»
+    mainWindow->close();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].buttons, larendo::desktop::MessageButtons::RetryLeave);
+    EXPECT_FALSE(mainWindow->isVisible());
+
+    // The next start, with the course writable again, writes the kept grade and says so.
+    ASSERT_TRUE(QDir().rmdir(path(QStringLiteral("users.ini"))));
+    writeFile(QStringLiteral("users.ini"), registry);
+    messages.clear();
+    larendo::shell::writeKeptGrades(nullptr);
+    EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("5"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("student — тест 1, оценка 5"))) << messages[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(kept));
 }
