@@ -48,7 +48,8 @@ TEST(Codec, AgreesWithTheSystemConverter)
     EXPECT_EQ(toAnsi(plane), QByteArray(encoder.encode(plane)));
     const QString odd = QStringLiteral("a\U0001F600b") + QChar(0xD800) + u'c' + QChar(0xDC00) + QChar(0xD83D);
     bool ok = true;
-    EXPECT_EQ(toAnsi(odd, &ok), QByteArray(QStringEncoder("windows-1251").encode(odd)));
+    // One substitute for each character: a pair of surrogates is one character, a lone one too.
+    EXPECT_EQ(toAnsi(odd, &ok), QByteArray("a\x1A" "b\x1A" "c\x1A\x1A"));
     EXPECT_FALSE(ok);
 }
 
