@@ -25,7 +25,7 @@ void CreateWindowsAndLoadStartPage(benchmark::State &state)
 {
     for (auto _ : state) {
         const larendo::shell::ProgramWindows windows = larendo::shell::createWindows(QDir::currentPath());
-        QSignalSpy loaded(windows.mainWindow->ui().browser, &QWebEngineView::loadFinished);
+        QSignalSpy loaded(qobject_cast<QWebEngineView *>(windows.mainWindow->ui().browser), &QWebEngineView::loadFinished);
         TitleScreen titleScreen(windows.mainWindow.get());
         if (!loaded.wait(10000) || !loaded.first().first().toBool())
             state.SkipWithError("the start page did not load");

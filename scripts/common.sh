@@ -36,3 +36,29 @@ build() {
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   cmake --build "$dir" -j"$JOBS"
 }
+
+# configure_windows: the Windows build in build-windows/, cross-compiled with
+# MinGW-w64 against the Qt of scripts/windows-toolchain.sh (installed first
+# with what the cross build needs). Its tests run under Wine.
+configure_windows() {
+  local need=()
+  for p in wine64 nsis zip cmake ninja-build libgtest-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+  done
+  if [ ${#need[@]} -gt 0 ]; then
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${need[@]}"
+  fi
+  local qt
+  qt="$("$ROOT/scripts/windows-toolchain.sh" | tail -n1)"
+  WINDOWS_BUILD="$ROOT/build-windows"
+  cmake -S "$ROOT" -B "$WINDOWS_BUILD" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$qt" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_BUILD_TYPE=Release -DLARENDO_WERROR=ON -DLARENDO_TESTS=ON -DLARENDO_HARDENING=OFF
+  # Wine makes its prefix at the first start (some seconds): once, before the
+  # build's test discovery starts several programs at the same time.
+  "$ROOT/scripts/wine-run.sh" cmd.exe /c exit >/dev/null 2>&1 || true
+}

@@ -111,6 +111,17 @@ void copyTree(const QString &from, const QString &to)
     }
 }
 
+// The user's own course: on Windows on this computer only (%LOCALAPPDATA%\Larendo),
+// not in the roaming profile that is copied at every sign-in.
+QString userCourseFolder()
+{
+#ifdef Q_OS_WIN
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Larendo/course");
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/course");
+#endif
+}
+
 } // namespace
 
 bool isCourseFolder(const QString &folder)
@@ -129,7 +140,7 @@ CourseFolderPlaces installedPlaces()
         settingsFiles.append(folder + QStringLiteral("/larendo/larendo.conf"));
     settingsFiles.removeDuplicates();
     return {QDir::currentPath(),
-            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/course"),
+            userCourseFolder(),
             QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + QStringLiteral(LARENDO_BUNDLED_COURSE)),
             settingsFiles};
 }

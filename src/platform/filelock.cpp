@@ -1,6 +1,7 @@
 #include "filelock.h"
 
 #include "error.h"
+#include "system.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -94,7 +95,7 @@ QByteArray ownContent(const QByteArray &token)
 {
     return QByteArray::number(QCoreApplication::applicationPid()) + '\n'
            + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n'
-           + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n' + token + '\n';
+           + QSysInfo::machineUniqueId() + '\n' + bootId() + '\n' + token + '\n';
 }
 
 bool ownedBy(const QByteArray &holder, const QByteArray &token) { return holder.endsWith('\n' + token + '\n'); }
@@ -136,9 +137,8 @@ bool processRunning(qint64 pid, const QByteArray &start)
     const QByteArray now = processStart(pid);
     return start.isEmpty() || now.isEmpty() || now == start; // another start: the pid was used again
 #else
-    Q_UNUSED(pid);
-    Q_UNUSED(start);
-    return true; // unknown here: the stale time decides
+    Q_UNUSED(start); // the system tells whether the pid runs; a reused pid is not told apart there
+    return larendo::platform::processRunning(pid);
 #endif
 }
 
@@ -158,7 +158,7 @@ Holder holderState(const QByteArray &holder)
     if (!ok || pid <= 0)
         return Holder::Unknown;
     // The host name and the boot id, not the machine id: cloned computers share that.
-    const bool sameComputer = lines[2] == QSysInfo::machineHostName().toUtf8() && lines[4] == QSysInfo::bootUniqueId();
+    const bool sameComputer = lines[2] == QSysInfo::machineHostName().toUtf8() && !lines[4].isEmpty() && lines[4] == bootId();
     if (!sameComputer)
         return Holder::Unknown;
     const qsizetype at = lines.size() > 5 ? lines[5].indexOf('@') : -1;
@@ -236,7 +236,7 @@ Stuck takeOver(const QString &lockPath, const QByteArray &judged, const QByteArr
     Stuck stuck;
     if (look(lockPath).signature == judged)
         stuck = {lockPath, removeFailure(lockPath)}; // also a dangling link: the link itself goes
-    QFile::remove(rmPath);
+    removeSharedFile(rmPath);
     return stuck;
 }
 
@@ -358,7 +358,7 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
 void release(const QString &lockPath, const QByteArray &token)
 {
     if (ownedBy(look(lockPath).holder, token))
-        QFile::remove(lockPath);
+        removeSharedFile(lockPath);
 }
 
 // What a file was when a change read or wrote it: a replacement by anyone

@@ -26,6 +26,9 @@ QString matchEntry(const QString &folder, const QString &name)
 QString resolveIgnoringCase(const QString &nativePath)
 {
     const QString path = QDir::fromNativeSeparators(nativePath);
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(path); // the file system itself ignores letter case
+#endif
     if (QFileInfo::exists(path))
         return QDir::toNativeSeparators(path);
     const bool absolute = path.startsWith(u'/');

@@ -6,6 +6,7 @@
 #include "aboutdialog.h"
 #include "authorwindow.h"
 #include "content/contenttable.h"
+#include "content/documentviewer.h"
 #include "menutable.h"
 #include "platform/codec.h"
 #include "desktop/dialogs.h"
@@ -27,7 +28,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QUrl>
-#include <QWebEngineView>
 
 #include <algorithm>
 #include <type_traits>
@@ -65,7 +65,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         desktop::centreOnScreen(this);
     }
     fitMenuToWidth();
-    navigator_ = [this](const QUrl &url) { ui_.browser->load(url); };
+    navigator_ = [this](const QUrl &url) { ui_.documents->open(url); };
     // Keyboard focus that moves out of sight, as with the arrow keys, scrolls the view after it.
     focusFollower_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && client_->isAncestorOf(now))

@@ -21,7 +21,9 @@ class QPlainTextEdit;
 class QScrollArea;
 class QToolButton;
 class QUrl;
-class QWebEngineView;
+namespace larendo::content {
+class DocumentViewer;
+}
 class TestAuthoringDialog;
 class GradeSheetDialog;
 class AboutDialog;
@@ -57,7 +59,8 @@ public:
         QFrame *signInView = nullptr;
         QFrame *testLogView = nullptr;
         QFrame *settingsView = nullptr; // the administrator settings
-        QWebEngineView *browser = nullptr;
+        QWidget *browser = nullptr; // the document viewer's view
+        larendo::content::DocumentViewer *documents = nullptr;
         QLineEdit *userNameEdit = nullptr;
         QLineEdit *passwordEdit = nullptr;
         QLineEdit *adminLoginEdit = nullptr;

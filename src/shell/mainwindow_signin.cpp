@@ -3,6 +3,7 @@
 
 #include "access/signin.h"
 #include "access/userregistry.h"
+#include "content/documentviewer.h"
 #include "menutable.h"
 #include "platform/codec.h"
 #include "desktop/dialogs.h"
@@ -15,8 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QWebEngineHistory>
-#include <QWebEngineView>
 
 using namespace larendo;
 
@@ -151,7 +150,7 @@ void MainWindow::signOut()
     ui_.progressUserLabel->clear();
     clearGrades();
     // Nothing of the last student's reading stays behind the sign-in view.
-    ui_.browser->history()->clear();
+    ui_.documents->clearHistory();
     showStartPage();
     switchViews(shell::ViewSwitch::SignOut);
     showSignInAnew(); // the user list is read anew; tumb.db is not

@@ -8,6 +8,7 @@
 #include "desktop/placement.h"
 #include "desktop/answerbutton.h"
 #include "desktop/logview.h"
+#include "content/documentviewer.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -20,8 +21,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 using namespace larendo::desktop;
 
@@ -190,10 +189,10 @@ void MainWindow::buildContentView()
     (new QVBoxLayout(ui_.contentView))->setContentsMargins(2, 2, 2, 2);
     // The browser stays out of the window, hidden and without a parent, until its
     // view comes in front (placeBrowser); its page loads all the same.
-    ui_.browser = new QWebEngineView;
+    // The viewer is its view: deleting the view deletes the viewer.
+    ui_.documents = larendo::content::makeDocumentViewer().release();
+    ui_.browser = ui_.documents->widget();
     ui_.browser->setObjectName(QStringLiteral("WebBrowser1"));
-    ui_.browser->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-    ui_.browser->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
 }
 
 void MainWindow::buildTestLogView()

@@ -316,7 +316,7 @@ TEST_F(Authoring, AnExistingFileIsAskedForAndTheMessageSaysWhatWasBuilt)
         return false;
     });
     EXPECT_EQ(r.outcome, BuildOutcome::Cancelled);
-    EXPECT_EQ(asked, QStringList{path(QStringLiteral("test1.ini"))});
+    EXPECT_EQ(asked, QStringList{native(path(QStringLiteral("test1.ini")))});
     EXPECT_EQ(readFile(QStringLiteral("test1.ini")), QByteArray("[9]\r\nq=old\r\n"));
 
     r = buildTest(QStringLiteral("test1"), QStringLiteral("source.txt"), [](const QString &) { return true; });

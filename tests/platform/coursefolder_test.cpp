@@ -187,28 +187,28 @@ TEST_F(CourseFolder, RefusalNamesTheFolderAndWritesNothing)
         QString expected;
     } cases[] = {
         {"not-a-course", {QStringLiteral("../papers")}, places,
-         QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data.").arg(path(QStringLiteral("papers")))},
+         QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data.").arg(native(path(QStringLiteral("papers"))))},
         {"data-is-a-file", {path(QStringLiteral("papers/files"))}, places,
-         QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data.").arg(path(QStringLiteral("papers/files")))},
+         QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data.").arg(native(path(QStringLiteral("papers/files"))))},
         {"missing", {QStringLiteral("nowhere")}, places,
-         QStringLiteral("Папка курса «%1» не найдена.").arg(path(QStringLiteral("empty/nowhere")))},
+         QStringLiteral("Папка курса «%1» не найдена.").arg(native(path(QStringLiteral("empty/nowhere"))))},
         {"a-file", {path(QStringLiteral("papers/notes.txt"))}, places,
-         QStringLiteral("Папка курса «%1» не найдена.").arg(path(QStringLiteral("papers/notes.txt")))},
+         QStringLiteral("Папка курса «%1» не найдена.").arg(native(path(QStringLiteral("papers/notes.txt"))))},
         {"two-arguments", {path(QStringLiteral("class/Course")), path(QStringLiteral("class/Course"))}, places,
          QStringLiteral("Программе указывается одна папка курса, а указано аргументов: 2.")},
         {"no-installed-course", {}, {places.currentDirectory, places.userCourse, path(QStringLiteral("share/none")), {}},
          QStringLiteral("Не найден прилагаемый курс «%1». Запустите программу в папке курса или укажите папку курса "
-                        "при запуске.").arg(path(QStringLiteral("share/none")))},
+                        "при запуске.").arg(native(path(QStringLiteral("share/none"))))},
         {"users-course-spoilt", {}, {places.currentDirectory, path(QStringLiteral("papers")), places.bundledCourse, {}},
          QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data. Удалите её, и программа создаст "
-                        "её заново из прилагаемого курса, или укажите папку курса при запуске.").arg(path(QStringLiteral("papers")))},
+                        "её заново из прилагаемого курса, или укажите папку курса при запуске.").arg(native(path(QStringLiteral("papers"))))},
         // A setting that does not name a course is refused as an argument is, and says where it was set.
         {"setting-missing", {}, withSettings("missing"),
          QStringLiteral("Папка курса «/nowhere/course», указанная в файле настроек «%1», не найдена.")
              .arg(settings.arg(u"missing"))},
         {"setting-not-a-course", {}, withSettings("papers"),
          QStringLiteral("Папка «%1», указанная в файле настроек «%2», не является папкой курса: в ней нет папки data.")
-             .arg(path(QStringLiteral("papers")), settings.arg(u"papers"))},
+             .arg(native(path(QStringLiteral("papers"))), settings.arg(u"papers"))},
         {"setting-relative", {}, withSettings("relative"),
          QStringLiteral("Папка курса в файле настроек «%1» должна быть указана полным путём, а указано «class/Course».")
              .arg(settings.arg(u"relative"))},
@@ -228,6 +228,7 @@ TEST_F(CourseFolder, RefusalNamesTheFolderAndWritesNothing)
     }
 }
 
+#ifdef Q_OS_UNIX // a dangling link stands for a file that cannot be read
 TEST_F(CourseFolder, CopyCutShortLeavesNoCourseBehind)
 {
     // A file that cannot be read stops the copy half-way.
@@ -240,3 +241,4 @@ TEST_F(CourseFolder, CopyCutShortLeavesNoCourseBehind)
     EXPECT_EQ(QDir::currentPath(), places.currentDirectory);
     EXPECT_TRUE(entries(path(QStringLiteral("home/larendo"))).isEmpty());
 }
+#endif

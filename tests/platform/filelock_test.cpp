@@ -1,4 +1,5 @@
 #include "platform/filelock.h"
+#include "platform/system.h"
 
 #include "platform/error.h"
 #include "platform/inifile.h"
@@ -100,7 +101,11 @@ TEST_F(FileLock, NoLockInAMissingFolderIsTheWritesOwnError)
 TEST_F(FileLock, LeftOverLocksAreTakenOver)
 {
     QProcess gone;
+#ifdef Q_OS_WIN
+    gone.start(QStringLiteral("cmd.exe"), {QStringLiteral("/c"), QStringLiteral("exit")});
+#else
     gone.start(QStringLiteral("true"));
+#endif
     ASSERT_TRUE(gone.waitForFinished());
     const qint64 deadPid = gone.processId() > 0 ? gone.processId() : 999999;
     struct Case {
@@ -111,10 +116,12 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
         {"dead-program-here", [&](const QString &l) {
              QFile f(l);
              f.open(QIODevice::WriteOnly);
-             f.write(holderLine(deadPid, QSysInfo::machineHostName().toUtf8(), QSysInfo::bootUniqueId()));
+             f.write(holderLine(deadPid, QSysInfo::machineHostName().toUtf8(), bootId()));
          }, true},
         {"empty", [](const QString &l) { QFile f(l); f.open(QIODevice::WriteOnly); }, false},
+#ifdef Q_OS_UNIX // a link on Windows is a shortcut file, a lock like any other
         {"dangling-link", [this](const QString &l) { QFile::link(path(QStringLiteral("nowhere")), l); }, false},
+#endif
         {"other-computer-gone", [&](const QString &l) {
              QFile f(l);
              f.open(QIODevice::WriteOnly);

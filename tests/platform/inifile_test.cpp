@@ -8,7 +8,9 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 using namespace larendo::platform;
 
@@ -195,7 +197,12 @@ TEST_F(IniFile, FailedWriteRaisesAndKeepsTheFile)
 
     writeFile(QStringLiteral("ro.ini"), "[s]\r\nk=old\r\n");
     QFile::setPermissions(path(QStringLiteral("ro.ini")), QFileDevice::ReadOwner);
-    if (geteuid() != 0) { // root may write a read-only file
+#ifdef Q_OS_UNIX
+    const bool mayWriteReadOnly = geteuid() == 0; // root may write a read-only file
+#else
+    const bool mayWriteReadOnly = false;
+#endif
+    if (!mayWriteReadOnly) {
         EXPECT_THROW(writeIniValue(path(QStringLiteral("ro.ini")), "s", "k", "new"), PlatformError);
         EXPECT_THROW(eraseIniSection(path(QStringLiteral("ro.ini")), "s"), PlatformError);
         EXPECT_EQ(readFile(QStringLiteral("ro.ini")), QByteArray("[s]\r\nk=old\r\n"));

@@ -6,6 +6,14 @@
 
 using namespace larendo::platform;
 
+// Windows' file system ignores letter case itself: there a path needs no
+// resolving, only to name the same file.
+#ifdef Q_OS_WIN
+#define EXPECT_SAME_FILE(a, b) EXPECT_EQ(QString::compare(a, b, Qt::CaseInsensitive), 0) << (a).toStdString()
+#else
+#define EXPECT_SAME_FILE(a, b) EXPECT_EQ(a, b)
+#endif
+
 class Paths : public InTempDir {
 protected:
     void SetUp() override
@@ -32,18 +40,18 @@ TEST_F(Paths, ResolvesWithoutRegardToCase)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(dataPath(ansi(c.input)), QDir::toNativeSeparators(dir() + u'/' + QString::fromUtf8(c.expected)));
+        EXPECT_SAME_FILE(dataPath(ansi(c.input)), QDir::toNativeSeparators(dir() + u'/' + QString::fromUtf8(c.expected)));
     }
 }
 
 TEST_F(Paths, AbsolutePathIsKeptAndResolved)
 {
     const QString typed = dir() + QStringLiteral("/DATA/INFO/TUMB.DB");
-    EXPECT_EQ(dataPath(typed), QDir::toNativeSeparators(dir() + QStringLiteral("/data/info/tumb.db")));
+    EXPECT_SAME_FILE(dataPath(typed), QDir::toNativeSeparators(dir() + QStringLiteral("/data/info/tumb.db")));
 }
 
 TEST_F(Paths, FollowsTheCurrentDirectory)
 {
     QDir::setCurrent(path(QStringLiteral("data")));
-    EXPECT_EQ(dataPath(QByteArray("\\info\\TUMB.db")), QDir::toNativeSeparators(dir() + QStringLiteral("/data/info/tumb.db")));
+    EXPECT_SAME_FILE(dataPath(QByteArray("\\info\\TUMB.db")), QDir::toNativeSeparators(dir() + QStringLiteral("/data/info/tumb.db")));
 }

@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace larendo::platform;
 
@@ -28,8 +30,10 @@ TEST_F(WholeFile, HostileFilesAreRefusedAndLeftAlone)
         std::function<void(const QString &)> make;
         const char *reason;
     } cases[] = {
+#ifdef Q_OS_UNIX
         {"device", [](const QString &p) { QFile::link(QStringLiteral("/dev/zero"), p); }, "не обычный файл"},
         {"fifo", [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, "не обычный файл"},
+#endif
         {"folder", [](const QString &p) { QDir().mkdir(p); }, "не обычный файл"},
         {"over-the-limit", [](const QString &p) {
              QFile f(p);
@@ -56,11 +60,14 @@ TEST_F(WholeFile, HostileFilesAreRefusedAndLeftAlone)
         EXPECT_EQ(after.isSymLink(), before.isSymLink());
         EXPECT_EQ(after.size(), before.size());
     }
+#ifdef Q_OS_UNIX
     // Nor is a log appended to a device.
     QFile::link(QStringLiteral("/dev/full"), path(QStringLiteral("log")));
     EXPECT_TRUE(messageOf([&] { appendLine(path(QStringLiteral("log")), "x"); }).contains(QStringLiteral("не обычный файл")));
+#endif
 }
 
+#ifdef Q_OS_UNIX // a file size limit and the folder's mode and group exist on POSIX systems only
 TEST_F(WholeFile, AFailedAppendLeavesTheLogAsItWas)
 {
     const QString log = path(QStringLiteral("log.txt"));
@@ -108,6 +115,7 @@ TEST_F(WholeFile, FilesOfASharedFolderAreWritableByItsGroup)
     }
     ::umask(savedMask);
 }
+#endif
 
 // The writer owns the replacement, so a read-only owner bit would lock it out
 // of its own next save (a course copied read-only, then given g+rw for a class):

@@ -264,7 +264,7 @@ TEST_F(Reading, ARunBeginsOnlyWithAFileAndAPositiveWholeTotal)
         {"more-than-the-file-holds", "3", "указано вопросов: 3, а вопроса 2 в нём нет"},
     };
     const QByteArray file = "\\t.ini";
-    const QString full = path(QStringLiteral("t.ini"));
+    const QString full = native(path(QStringLiteral("t.ini")));
     EXPECT_EQ(startProblem(file), QStringLiteral("Файл теста \"%1\" не найден").arg(full));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 // opens its document, starts its presentation or its test, or runs its handler.
 #include "support/gui.h"
 
+#include "content/documentviewer.h"
+
 #include "access/userregistry.h"
 #include "content/contenttable.h"
 #include "platform/paths.h"
@@ -12,8 +14,6 @@
 #include <QFrame>
 #include <QTimer>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <map>
 #include <string>
@@ -81,7 +81,7 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
         if (std::holds_alternative<larendo::shell::Document>(what)) {
             trigger(e.name);
             const larendo::content::DocumentItem *doc = larendo::content::findDocument(e.name);
-            EXPECT_EQ(mainWindow->ui().browser->page()->requestedUrl(), QUrl::fromLocalFile(larendo::content::documentPath(doc->target)));
+            EXPECT_EQ(mainWindow->ui().documents->page(), QUrl::fromLocalFile(larendo::content::documentPath(doc->target)));
             EXPECT_TRUE(shown(View::Content));
         } else if (std::holds_alternative<larendo::shell::Presentation>(what)) {
             trigger(e.name);

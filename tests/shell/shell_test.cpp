@@ -3,6 +3,7 @@
 #include "access/userregistry.h"
 
 #include "content/contenttable.h"
+#include "content/documentviewer.h"
 #include "desktop/application.h"
 #include "desktop/controls.h"
 #include "desktop/look.h"
@@ -24,8 +25,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#if __has_include(<QWebEngineView>)
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#define HAVE_BROWSER 1
+#endif
 
 using larendo::shell::ViewSwitch;
 
@@ -77,10 +81,10 @@ bool flagAfter(const ExpectedSwitch &row, View panel, bool before)
 }
 
 // The browser commits a navigation asynchronously: wait until it shows the path.
-QString browserPathAfterLoad(QWebEngineView *browser, const QString &expected)
+QString browserPathAfterLoad(larendo::content::DocumentViewer *viewer, const QString &expected)
 {
-    (void)QTest::qWaitFor([&] { return browser->url().toLocalFile() == expected; }, 10000);
-    return browser->url().toLocalFile();
+    (void)QTest::qWaitFor([&] { return viewer->page().toLocalFile() == expected; }, 10000);
+    return viewer->page().toLocalFile();
 }
 
 // A one-page PDF document.
@@ -218,12 +222,15 @@ TEST_F(Shell, EveryContentItemAsksForItsFileWhateverItsCase)
                                        "Data\\prezent\\Методология научного исследования.pps"));
 }
 
+#ifdef HAVE_BROWSER
 // The engine shows a PDF document of the menu with its own viewer.
 TEST_F(Shell, PdfDocumentLoadsInTheBrowser)
 {
     writeFile(QStringLiteral("data/info/nwpi293.pdf"), kSmallPdf);
     start();
-    auto *browser = mainWindow->ui().browser;
+    auto *browser = qobject_cast<QWebEngineView *>(mainWindow->ui().browser);
+    if (!browser)
+        GTEST_SKIP() << "the Qt-only viewer hands a PDF book to the system (viewer_tests)";
     QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
     trigger("N28");
     const QString expected = path(QStringLiteral("data/info/nwpi293.pdf"));
@@ -233,6 +240,7 @@ TEST_F(Shell, PdfDocumentLoadsInTheBrowser)
     ASSERT_FALSE(loaded.isEmpty());
     EXPECT_TRUE(loaded.last().at(0).toBool());
 }
+#endif
 
 // The browser is drawn through GL: it is in the window only while its view is in
 // front, so the other views repaint plainly; its page stays loaded meanwhile.
@@ -260,7 +268,7 @@ TEST_F(Shell, StartPageIsLoadedAtCreation)
 {
     start();
     const QString expected = path(QStringLiteral("data/help/sod.htm"));
-    EXPECT_EQ(browserPathAfterLoad(mainWindow->ui().browser, expected).toStdString(), expected.toStdString());
+    EXPECT_EQ(browserPathAfterLoad(mainWindow->ui().documents, expected).toStdString(), expected.toStdString());
 }
 
 TEST_F(Shell, ExitAndCloseButtonAskTheSameQuestion)
@@ -413,12 +421,15 @@ TEST_F(Shell, AboutDialogNamesTheCourseFolderInUse)
     EXPECT_EQ(version->text(), QStringLiteral("Версия ") + larendo::platform::programVersion());
 }
 
+#ifdef HAVE_BROWSER
 TEST_F(Shell, TheBrowserSpeaksRussian)
 {
     EXPECT_EQ(QLocale().language(), QLocale::Russian); // the engine's locale: its error pages
     larendo::desktop::installRussianTexts();
     start();
-    auto *browser = mainWindow->ui().browser;
+    auto *browser = qobject_cast<QWebEngineView *>(mainWindow->ui().browser);
+    if (!browser)
+        GTEST_SKIP() << "no browser in this build";
     EXPECT_EQ(browser->pageAction(QWebEnginePage::Copy)->text().toStdString(), "Копировать");
     EXPECT_EQ(browser->pageAction(QWebEnginePage::Back)->text().toStdString(), "Назад");
     for (QTranslator *texts : QCoreApplication::instance()->findChildren<QTranslator *>()) {
@@ -426,6 +437,7 @@ TEST_F(Shell, TheBrowserSpeaksRussian)
         delete texts;
     }
 }
+#endif
 
 TEST(ProgramStart, FindsTheDocumentOfACommandLine)
 {

@@ -1,12 +1,11 @@
 #include "support/tempdir.h"
 
+#include "platform/codec.h"
 #include "platform/error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 void InTempDir::SetUp()
 {
@@ -34,10 +33,11 @@ QByteArray InTempDir::readFile(const QString &relative) const
     return file.readAll();
 }
 
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
 QByteArray ansi(const char *utf8)
 {
-    QStringEncoder encoder("windows-1251");
-    return encoder.encode(QString::fromUtf8(utf8));
+    return larendo::platform::toAnsi(QString::fromUtf8(utf8));
 }
 
 QString messageOf(const std::function<void()> &f)

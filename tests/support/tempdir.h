@@ -23,6 +23,9 @@ private:
     QString previous_;
 };
 
+// A path as the program shows it in messages: with the system's separators.
+QString native(const QString &path);
+
 // Windows-1251 bytes of a UTF-8 literal.
 QByteArray ansi(const char *utf8);
 

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The Windows installer and portable zip, cross-built here:
+#   build-windows/larendo-<version>-win64-setup.exe  (NSIS: Start menu entry, uninstaller)
+#   build-windows/larendo-<version>-win64.zip        (unpack anywhere and run larendo.exe)
+# Installs what is missing; the Qt for Windows comes from scripts/windows-toolchain.sh.
+source "$(dirname "$0")/common.sh"
+
+configure_windows
+DIR="$WINDOWS_BUILD"
+cmake --build "$DIR" -j"$JOBS" --target larendo
+rm -f "$DIR"/larendo-*-win64*.exe "$DIR"/larendo-*-win64.zip
+(cd "$DIR" && cpack -G "NSIS;ZIP")
+for f in "$DIR"/larendo-*-win64.exe; do mv "$f" "${f%.exe}-setup.exe"; done
+limit=$((40 * 1024 * 1024))
+for f in "$DIR"/larendo-*-win64-setup.exe "$DIR"/larendo-*-win64.zip; do
+  size=$(stat -c %s "$f")
+  echo "$(basename "$f"): $((size / 1024)) KiB"
+  if [ "$size" -ge "$limit" ]; then
+    echo "$(basename "$f") is not below 40 MB" >&2
+    exit 1
+  fi
+done
+
+# The installer runs silently under Wine, in a Wine prefix of its own, and the
+# installed program starts (offscreen) and keeps running until it is ended.
+WINE=/usr/lib/wine/wine64
+prefix="$(mktemp -d)"
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+setup="$(ls "$DIR"/larendo-*-win64-setup.exe)"
+"$WINE" "$setup" /S
+installed="$prefix/drive_c/Program Files/Larendo"
+for f in larendo.exe Uninstall.exe Qt6Widgets.dll plugins/platforms/qwindows.dll course/data/info/tumb.db; do
+  [ -f "$installed/$f" ] || { echo "the installer did not install $f" >&2; exit 1; }
+done
+# Wine shows the read-only attribute as a file without write permission.
+[ "$(stat -c %A "$installed/course/data/info/tumb.db")" = "-r--r--r--" ] || { echo "the installed course is not read-only" >&2; exit 1; }
+QT_QPA_PLATFORM=offscreen "$WINE" "C:\\Program Files\\Larendo\\larendo.exe" &
+program=$!
+sleep 20
+if ! kill -0 "$program" 2>/dev/null; then
+  echo "the installed program did not keep running" >&2
+  exit 1
+fi
+kill "$program"
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+rm -rf "$prefix"
+echo "installed under Wine and started"
