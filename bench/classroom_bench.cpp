@@ -141,14 +141,15 @@ int runChild(const Options &o)
 QProcess *startChild(const Options &o, int k, const QString &self)
 {
     const bool second = !o.folder2.isEmpty() && k > o.processes / 2;
-    QStringList args{QStringLiteral("--child"), QString::number(k), QStringLiteral("--prefix"), o.prefix,
+    QStringList args{QStringLiteral("--child"),  QString::number(k),           QStringLiteral("--prefix"), o.prefix,
                      QStringLiteral("--folder"), second ? o.folder2 : o.folder};
     auto *p = new QProcess;
     if (second && !o.host2.isEmpty()) {
         // Another computer: its own host name in its own name space.
-        p->start(QStringLiteral("unshare"), QStringList{QStringLiteral("--uts"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                                        QStringLiteral("hostname \"$0\" && exec \"$@\""), o.host2, self}
-                                                + args);
+        p->start(QStringLiteral("unshare"),
+                 QStringList{QStringLiteral("--uts"), QStringLiteral("sh"), QStringLiteral("-c"),
+                             QStringLiteral("hostname \"$0\" && exec \"$@\""), o.host2, self}
+                     + args);
     } else {
         p->start(self, args);
     }
@@ -188,7 +189,9 @@ bool verified(const QByteArray &name, const QList<QByteArray> &list)
 int leftCopies(const QString &folder)
 {
     return static_cast<int>(
-        QDir(folder).entryList({QStringLiteral("users.??????"), QStringLiteral("users.ini.??????")}, QDir::Files).size());
+        QDir(folder)
+            .entryList({QStringLiteral("users.??????"), QStringLiteral("users.ini.??????")}, QDir::Files)
+            .size());
 }
 
 int runKillTest(const Options &o, const QString &self)

@@ -1,23 +1,22 @@
 // Creating every window as the program entry does and loading the start page
 // into the browser, offscreen, in the bundled course.
 #include "access/userlist.h"
-#include "platform/textfile.h"
 #include "desktop/application.h"
 #include "desktop/controls.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
+#include "platform/textfile.h"
 #include "shell/titlescreen.h"
 #include "shell/windows.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QTemporaryDir>
 #include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QWebEngineView>
 
 #include <benchmark/benchmark.h>
-
 
 namespace {
 
@@ -25,7 +24,8 @@ void CreateWindowsAndLoadStartPage(benchmark::State &state)
 {
     for (auto _ : state) {
         const larendo::shell::ProgramWindows windows = larendo::shell::createWindows(QDir::currentPath());
-        QSignalSpy loaded(qobject_cast<QWebEngineView *>(windows.mainWindow->ui().browser), &QWebEngineView::loadFinished);
+        QSignalSpy loaded(qobject_cast<QWebEngineView *>(windows.mainWindow->ui().browser),
+                          &QWebEngineView::loadFinished);
         TitleScreen titleScreen(windows.mainWindow.get());
         if (!loaded.wait(10000) || !loaded.first().first().toBool())
             state.SkipWithError("the start page did not load");

@@ -76,7 +76,8 @@ void ReadEncodedValueNearEnd(benchmark::State &state)
 {
     course();
     for (auto _ : state)
-        benchmark::DoNotOptimize(larendo::access::ReadEncodedValue(kNearEnd, "test12", larendo::access::kUserRegistryFile));
+        benchmark::DoNotOptimize(
+            larendo::access::ReadEncodedValue(kNearEnd, "test12", larendo::access::kUserRegistryFile));
 }
 
 void WriteEncodedValueNearEnd(benchmark::State &state)
@@ -84,7 +85,8 @@ void WriteEncodedValueNearEnd(benchmark::State &state)
     course();
     int i = 0;
     for (auto _ : state)
-        larendo::access::WriteEncodedValue(kNearEnd, "test5", QByteArray::number(i++ % 6), larendo::access::kUserRegistryFile);
+        larendo::access::WriteEncodedValue(kNearEnd, "test5", QByteArray::number(i++ % 6),
+                                           larendo::access::kUserRegistryFile);
 }
 
 void ScanInMemory(benchmark::State &state)

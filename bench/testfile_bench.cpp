@@ -17,9 +17,13 @@ QList<QByteArray> sourceOf(int n)
     lines.reserve(n * 7);
     for (int k = 1; k <= n; ++k) {
         const QByteArray number = QByteArray::number(k);
-        lines << number + ". \xd7\xf2\xee \xff\xe2\xeb\xff\xe5\xf2\xf1\xff \xee\xe1\xfa\xe5\xea\xf2\xee\xec \xed\xe0\xf3\xf7\xed\xee\xe3\xee \xe8\xf1\xf1\xeb\xe5\xe4\xee\xe2\xe0\xed\xe8\xff " + number + "?";
+        lines << number
+                     + ". \xd7\xf2\xee \xff\xe2\xeb\xff\xe5\xf2\xf1\xff \xee\xe1\xfa\xe5\xea\xf2\xee\xec "
+                       "\xed\xe0\xf3\xf7\xed\xee\xe3\xee \xe8\xf1\xf1\xeb\xe5\xe4\xee\xe2\xe0\xed\xe8\xff "
+                     + number + "?";
         for (char letter = 'A'; letter <= 'E'; ++letter) {
-            QByteArray answer = QByteArray(1, letter) + ") \xe2\xe0\xf0\xe8\xe0\xed\xf2 \xee\xf2\xe2\xe5\xf2\xe0 " + number;
+            QByteArray answer =
+                QByteArray(1, letter) + ") \xe2\xe0\xf0\xe8\xe0\xed\xf2 \xee\xf2\xe2\xe5\xf2\xe0 " + number;
             if (letter == 'A' + k % 5)
                 answer += '*';
             lines << answer;
@@ -48,7 +52,11 @@ void BM_BuildTestFile(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_BuildTestFile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(10)
+BENCHMARK(BM_BuildTestFile)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

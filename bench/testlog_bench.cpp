@@ -1,13 +1,13 @@
 // Opening the test-log view on a long log, offscreen, until the whole log is
 // viewable: every line in the view, the first screen painted, and the view
 // taken to the end by Ctrl+End and painted there.
-#include "shell/testauthoringdialog.h"
 #include "desktop/application.h"
 #include "desktop/controls.h"
 #include "desktop/logview.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
 #include "shell/mainwindow.h"
+#include "shell/testauthoringdialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,7 +60,13 @@ void OpenTestLog(benchmark::State &state)
 } // namespace
 
 // Argument: lines of the log.
-BENCHMARK(OpenTestLog)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(OpenTestLog)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3);
 
 int main(int argc, char **argv)
 {

@@ -36,12 +36,13 @@ int main(int argc, char **argv)
         const QString base = QFileInfo(name).completeBaseName();
         try {
             // In whichever encoding an editor saved it, as the authoring window reads it.
-            const larendo::admin::SourceLines text = larendo::admin::readSourceText(larendo::platform::readWholeFile(source));
+            const larendo::admin::SourceLines text =
+                larendo::admin::readSourceText(larendo::platform::readWholeFile(source));
             QFile::remove(target + u'/' + base + QStringLiteral(".ini"));
             // The store names files from the current directory.
             QDir::setCurrent(target);
-            const larendo::quiz::BuildResult result =
-                larendo::quiz::buildTestFile(text.lines, "\\" + larendo::platform::toAnsi(base) + ".ini", text.problems);
+            const larendo::quiz::BuildResult result = larendo::quiz::buildTestFile(
+                text.lines, "\\" + larendo::platform::toAnsi(base) + ".ini", text.problems);
             if (!result.ok) {
                 std::fprintf(stderr, "%s:\n%s\n", qPrintable(source), qPrintable(result.problemText()));
                 ++failures;

@@ -19,10 +19,7 @@ AdminSettings parseAdminSettings(const QByteArray &line)
     return s;
 }
 
-QByteArray composeAdminSettings(const AdminSettings &s)
-{
-    return s.login + '|' + s.password + '|' + s.testLogPath;
-}
+QByteArray composeAdminSettings(const AdminSettings &s) { return s.login + '|' + s.password + '|' + s.testLogPath; }
 
 AdminSettings ReadAdminSettings()
 {

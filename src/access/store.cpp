@@ -69,8 +69,7 @@ bool isStorable(const QByteArray &value)
 std::optional<QByteArray> ReadEncodedValueIfPresent(const QByteArray &section, const QByteArray &key,
                                                     const QByteArray &relativeFile)
 {
-    const std::optional<QByteArray> stored =
-        platform::readIniValue(platform::dataPath(relativeFile), section, key);
+    const std::optional<QByteArray> stored = platform::readIniValue(platform::dataPath(relativeFile), section, key);
     if (!stored)
         return std::nullopt;
     return encoded(*stored);
@@ -80,8 +79,7 @@ QList<std::optional<QByteArray>> ReadEncodedValuesIfPresent(const QByteArray &se
                                                             const QByteArray &relativeFile)
 {
     const QString path = platform::dataPath(relativeFile);
-    QList<std::optional<QByteArray>> values =
-        platform::iniValues(platform::readIniContent(path), section, keys);
+    QList<std::optional<QByteArray>> values = platform::iniValues(platform::readIniContent(path), section, keys);
     decodeEach(values);
     return values;
 }

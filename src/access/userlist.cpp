@@ -43,7 +43,8 @@ bool linesHold(const QByteArray &content, const QByteArray &name)
     const auto matches = [&](qsizetype b, qsizetype e) {
         // Names of a class mostly differ in their last characters (numbered names): those first.
         return e - b == name.size()
-               && (e == b || fold[static_cast<unsigned char>(data[e - 1])] == fold[static_cast<unsigned char>(name.back())])
+               && (e == b
+                   || fold[static_cast<unsigned char>(data[e - 1])] == fold[static_cast<unsigned char>(name.back())])
                && platform::equalsIgnoreCaseAnsi(data + b, e - b, name.constData(), name.size());
     };
     // Lines end at LF (most end in CR LF); a CR anywhere else ends a line too.
@@ -66,7 +67,10 @@ bool linesHold(const QByteArray &content, const QByteArray &name)
     return false;
 }
 
-QList<QByteArray> registeredIn(const QByteArray &registry) { return platform::iniSectionsWithKey(registry, "password"); }
+QList<QByteArray> registeredIn(const QByteArray &registry)
+{
+    return platform::iniSectionsWithKey(registry, "password");
+}
 
 namespace {
 

@@ -45,8 +45,9 @@ Management ResetPassword(const QByteArray &name, const QByteArray &newPassword, 
 {
     if (newPassword.isEmpty())
         return Management::EmptyPassword;
-    return underLock(name, adminLogin,
-                     [&](QByteArray &registry) { setEncodedValuesIn(registry, {{name, "password", newPassword}}); });
+    return underLock(name, adminLogin, [&](QByteArray &registry) {
+        setEncodedValuesIn(registry, {{name, "password", newPassword}});
+    });
 }
 
 Management RemoveUserAsTeacher(const QByteArray &name, const QByteArray &adminLogin)
@@ -56,7 +57,8 @@ Management RemoveUserAsTeacher(const QByteArray &name, const QByteArray &adminLo
     return underLock(
         name, adminLogin, [&](QByteArray &registry) { platform::iniEraseSection(registry, name); },
         [](const QByteArray &registry) {
-            platform::saveLines(platform::dataPath(QByteArray(kUserListFile)), registeredUsers(loadUserList(), registry));
+            platform::saveLines(platform::dataPath(QByteArray(kUserListFile)),
+                                registeredUsers(loadUserList(), registry));
         });
 }
 

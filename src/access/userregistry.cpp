@@ -78,9 +78,10 @@ NewUserCheck checkNewUser(const QString &name, const QString &password, const QS
 QString refusalText(const NewUserCheck &check)
 {
     // A control character shows as nothing: its code names it.
-    const QString shown = check.refusal == Refusal::ControlCharacter
-                              ? QStringLiteral("с кодом %1").arg(check.character.isEmpty() ? 0 : check.character[0].unicode())
-                              : QStringLiteral("«%1»").arg(check.character);
+    const QString shown =
+        check.refusal == Refusal::ControlCharacter
+            ? QStringLiteral("с кодом %1").arg(check.character.isEmpty() ? 0 : check.character[0].unicode())
+            : QStringLiteral("«%1»").arg(check.character);
     const QString where = check.inPassword ? QStringLiteral("Пароль") : QStringLiteral("Имя пользователя");
     switch (check.refusal) {
     case Refusal::None:
@@ -93,10 +94,12 @@ QString refusalText(const NewUserCheck &check)
     case Refusal::ControlCharacter:
         return QStringLiteral("%1 не может содержать символ %2.").arg(where, shown);
     case Refusal::UnencodableCharacter:
-        return QStringLiteral("%1 не может содержать символ %2: его нельзя сохранить в файлах курса (кодировка Windows-1251).")
+        return QStringLiteral(
+                   "%1 не может содержать символ %2: его нельзя сохранить в файлах курса (кодировка Windows-1251).")
             .arg(where, shown);
     case Refusal::TooLong:
-        return QStringLiteral("Имя пользователя слишком длинное: допускается не более %1 символов.").arg(kMaxUserNameLength);
+        return QStringLiteral("Имя пользователя слишком длинное: допускается не более %1 символов.")
+            .arg(kMaxUserNameLength);
     case Refusal::AdministratorName:
         return QStringLiteral("Это имя администратора: студент с таким именем не сможет войти. Выберите другое имя.");
     case Refusal::EmptyPassword:

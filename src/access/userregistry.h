@@ -38,9 +38,12 @@ inline constexpr int kMaxUserNameLength = 64;
 
 struct NewUserCheck {
     NewUserCheck() = default;
-    NewUserCheck(Refusal r, QString c = {}, bool password = false) : refusal(r), character(std::move(c)), inPassword(password) {}
+    NewUserCheck(Refusal r, QString c = {}, bool password = false)
+        : refusal(r), character(std::move(c)), inPassword(password)
+    {
+    }
     Refusal refusal = Refusal::None;
-    QString character;     // the character at fault, for the character refusals
+    QString character;       // the character at fault, for the character refusals
     bool inPassword = false; // the character is in the password, not the name
     bool ok() const { return refusal == Refusal::None; }
 };

@@ -57,10 +57,12 @@ AuthoringResult buildTest(const QString &testName, const QString &sourcePath, co
 
 QString builtText(const AuthoringResult &result)
 {
-    QString text = QStringLiteral("Создание тестов успешно завершено.\nФайл: %1\nВопросов: %2\nИсходный текст прочитан в кодировке %3")
-                       .arg(QDir::toNativeSeparators(result.testFile))
-                       .arg(result.build.questionCount)
-                       .arg(encodingName(result.encoding));
+    QString text =
+        QStringLiteral(
+            "Создание тестов успешно завершено.\nФайл: %1\nВопросов: %2\nИсходный текст прочитан в кодировке %3")
+            .arg(QDir::toNativeSeparators(result.testFile))
+            .arg(result.build.questionCount)
+            .arg(encodingName(result.encoding));
     if (result.answerLines)
         text += QStringLiteral(", правильные ответы заданы строками «ANSWER:»");
     return text + u'.';

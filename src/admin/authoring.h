@@ -32,17 +32,17 @@ enum class BuildOutcome {
     BadName,     // nothing read, nothing written
     Refused,     // the source has problems; nothing written
     BadSettings, // the test's settings as typed do not fit it; settingsProblem says why, nothing written
-    Cancelled, // the file exists and the administrator kept it
+    Cancelled,   // the file exists and the administrator kept it
     Built,
 };
 
 struct AuthoringResult {
     BuildOutcome outcome = BuildOutcome::BadName;
     larendo::quiz::BuildResult build; // when Refused, Cancelled or Built
-    QString testFile;                    // full path of the file written (or kept)
+    QString testFile;                 // full path of the file written (or kept)
     SourceEncoding encoding = SourceEncoding::Windows1251;
-    bool answerLines = false;            // the source was an "ANSWER: X" bank
-    QString settingsProblem;             // when BadSettings
+    bool answerLines = false; // the source was an "ANSWER: X" bank
+    QString settingsProblem;  // when BadSettings
 };
 
 // Asked with the full path of an existing test file before it is written
@@ -86,7 +86,7 @@ void installTest(const QString &builtFile, const QString &courseDir, int number)
 
 struct OpenedTest {
     int questionCount = 0;
-    QStringList notes; // what will not build back unchanged
+    QStringList notes;           // what will not build back unchanged
     quiz::TestSettings settings; // the test's own, for the next build (the defaults when unreadable)
 };
 

@@ -28,12 +28,14 @@ int gradeOf(const std::optional<QByteArray> &stored, int test, QStringList &prob
     if (value)
         value = *value & 0xFF;
     if (!value) {
-        problems.append(QStringLiteral("оценка %1 «%2» не является числом").arg(QString::fromLatin1(key), platform::fromAnsi(*stored)));
+        problems.append(QStringLiteral("оценка %1 «%2» не является числом")
+                            .arg(QString::fromLatin1(key), platform::fromAnsi(*stored)));
         return kUnreadable;
     }
     const int grade = *value;
     if (grade < 0 || grade > 5) {
-        problems.append(QStringLiteral("оценка %1 равна %2, а должна быть от 0 до 5").arg(QString::fromLatin1(key)).arg(grade));
+        problems.append(
+            QStringLiteral("оценка %1 равна %2, а должна быть от 0 до 5").arg(QString::fromLatin1(key)).arg(grade));
         return kUnreadable;
     }
     return grade;
@@ -169,15 +171,19 @@ QByteArray gradeSheetCsv(const GradeSheet &sheet)
     return csvDocument(lines);
 }
 
-void saveGradeSheetCsv(const GradeSheet &sheet, const QString &fullPath) { platform::saveText(fullPath, gradeSheetCsv(sheet)); }
+void saveGradeSheetCsv(const GradeSheet &sheet, const QString &fullPath)
+{
+    platform::saveText(fullPath, gradeSheetCsv(sheet));
+}
 
 QString gradeSheetHtml(const GradeSheet &sheet, const QDateTime &at)
 {
-    QString html = QStringLiteral("<html><body><h2>Ведомость</h2><p>Составлена %1 в %2. Пользователей: %3.</p>"
-                                  "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\"><tr><th>%4</th>")
-                       .arg(at.date().toString(u"dd.MM.yyyy"), at.time().toString(u"HH:mm"))
-                       .arg(sheet.rows.size())
-                       .arg(kNameCaption);
+    QString html =
+        QStringLiteral("<html><body><h2>Ведомость</h2><p>Составлена %1 в %2. Пользователей: %3.</p>"
+                       "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\"><tr><th>%4</th>")
+            .arg(at.date().toString(u"dd.MM.yyyy"), at.time().toString(u"HH:mm"))
+            .arg(sheet.rows.size())
+            .arg(kNameCaption);
     for (const int test : sheet.tests)
         html += QStringLiteral("<th>%1</th>").arg(testCaption(test));
     html += QStringLiteral("<th>%1</th></tr>").arg(kProblemCaption);

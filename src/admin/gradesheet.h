@@ -16,9 +16,9 @@ inline constexpr int kNotTaken = 0;
 inline constexpr int kUnreadable = -1;
 
 struct GradeRow {
-    QString name;        // as the user list holds it
-    QList<int> grades;   // one per test of the sheet
-    QString problem;     // why some grades could not be read; empty when all could
+    QString name;      // as the user list holds it
+    QList<int> grades; // one per test of the sheet
+    QString problem;   // why some grades could not be read; empty when all could
 };
 
 struct GradeSheet {
@@ -37,9 +37,9 @@ struct GradeSheet {
 GradeSheet loadGradeSheet(const QList<int> &tests, const QByteArray &testLogPath);
 
 // The texts of the sheet as every form of it shows them.
-QString cellText(int grade);                     // "5", "—" for not taken, "?" for unreadable
+QString cellText(int grade);                         // "5", "—" for not taken, "?" for unreadable
 QString meanText(const std::optional<double> &mean); // "4,50" (Russian decimal comma), "" for none
-QString testCaption(int test);                   // "Тест №1"
+QString testCaption(int test);                       // "Тест №1"
 inline const QString kNameCaption = QStringLiteral("Пользователь");
 inline const QString kProblemCaption = QStringLiteral("Примечание");
 inline const QString kMeanCaption = QStringLiteral("Средний балл");

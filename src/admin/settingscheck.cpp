@@ -60,7 +60,8 @@ QString logPathProblem(const QByteArray &testLogPath)
     else if (file.exists() && !file.isWritable())
         reason = QStringLiteral("в файл нельзя записывать");
     else if (!file.exists() && !folder.isWritable())
-        reason = QStringLiteral("в папку \"%1\" нельзя записывать").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+        reason =
+            QStringLiteral("в папку \"%1\" нельзя записывать").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
     if (reason.isEmpty())
         return {};
     return QStringLiteral("Журнал тестов \"%1\" не удастся записать: %2. Результаты тестов не попадут в журнал.")

@@ -12,7 +12,7 @@ namespace larendo::admin {
 struct SettingsFields {
     QString login;
     QString password;
-    QString repeated;    // the password typed again
+    QString repeated; // the password typed again
     QString testLogPath;
 };
 
@@ -24,7 +24,7 @@ enum class SettingsCheck {
 
 struct SettingsVerdict {
     SettingsCheck check = SettingsCheck::Ok;
-    QString message;                       // the box's text when not Ok
+    QString message;                         // the box's text when not Ok
     larendo::access::AdminSettings settings; // when Ok: login, the repeated password, log path
 };
 

@@ -118,9 +118,10 @@ QList<QByteArray> toAnsiLines(const QStringList &lines, QList<SourceProblem> &pr
         bool ok = true;
         result.append(platform::toAnsi(lines[i], &ok));
         if (!ok) {
-            problems.append({static_cast<int>(i + 1),
-                             QStringLiteral("символ «%1» нельзя сохранить в файле теста (его нет в кодировке Windows-1251)")
-                                 .arg(firstUnencodable(lines[i]))});
+            problems.append(
+                {static_cast<int>(i + 1),
+                 QStringLiteral("символ «%1» нельзя сохранить в файле теста (его нет в кодировке Windows-1251)")
+                     .arg(firstUnencodable(lines[i]))});
         }
     }
     return result;
@@ -149,11 +150,16 @@ char answerLetter(const QByteArray &line)
 int letterIndex(char letter)
 {
     switch (static_cast<unsigned char>(letter)) {
-    case 0xC0: return 0; // А
-    case 0xC2: return 1; // В
-    case 0xD1: return 2; // С
-    case 0xC5: return 4; // Е
-    default: return letter >= 'A' && letter <= 'E' ? letter - 'A' : -1;
+    case 0xC0:
+        return 0; // А
+    case 0xC2:
+        return 1; // В
+    case 0xD1:
+        return 2; // С
+    case 0xC5:
+        return 4; // Е
+    default:
+        return letter >= 'A' && letter <= 'E' ? letter - 'A' : -1;
     }
 }
 
@@ -172,8 +178,9 @@ void fromAnswerKeyBank(QList<QByteArray> &lines, QList<SourceProblem> &problems)
             if (!letter)
                 problems.append({number, QStringLiteral("после «ANSWER:» должна стоять латинская буква ответа (A–E)")});
             else if (answers[named[0] - 'A'] < 0)
-                problems.append({number, QStringLiteral("«ANSWER: %1» называет ответ, которого у вопроса нет")
-                                             .arg(QLatin1Char(named[0]))});
+                problems.append(
+                    {number,
+                     QStringLiteral("«ANSWER: %1» называет ответ, которого у вопроса нет").arg(QLatin1Char(named[0]))});
             else if (!lines[answers[named[0] - 'A']].endsWith('*'))
                 lines[answers[named[0] - 'A']].append('*');
             line.clear();
@@ -241,10 +248,14 @@ SourceEncoding detectEncoding(const QByteArray &bytes)
 QString encodingName(SourceEncoding encoding)
 {
     switch (encoding) {
-    case SourceEncoding::Windows1251: return QStringLiteral("Windows-1251");
-    case SourceEncoding::Utf8: return QStringLiteral("UTF-8");
-    case SourceEncoding::Utf8WithMark: return QStringLiteral("UTF-8 с меткой порядка байтов");
-    case SourceEncoding::Utf16: return QStringLiteral("UTF-16");
+    case SourceEncoding::Windows1251:
+        return QStringLiteral("Windows-1251");
+    case SourceEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case SourceEncoding::Utf8WithMark:
+        return QStringLiteral("UTF-8 с меткой порядка байтов");
+    case SourceEncoding::Utf16:
+        return QStringLiteral("UTF-16");
     }
     return {};
 }

@@ -15,9 +15,9 @@ namespace larendo::admin {
 
 enum class SourceEncoding {
     Windows1251,
-    Utf8,         // no mark; told by its byte sequences
+    Utf8, // no mark; told by its byte sequences
     Utf8WithMark,
-    Utf16,        // little- or big-endian, told by its mark (or, without one, by where its NUL bytes stand)
+    Utf16, // little- or big-endian, told by its mark (or, without one, by where its NUL bytes stand)
 };
 
 // Decided by content: a mark first, then NUL bytes (only UTF-16 has them),
@@ -29,10 +29,10 @@ SourceEncoding detectEncoding(const QByteArray &bytes);
 QString encodingName(SourceEncoding encoding);
 
 struct SourceLines {
-    QList<QByteArray> lines;                          // Windows-1251, native layout
+    QList<QByteArray> lines;                      // Windows-1251, native layout
     QList<larendo::quiz::SourceProblem> problems; // found while reading; they refuse the source
     SourceEncoding encoding = SourceEncoding::Windows1251;
-    bool answerLines = false;                         // the "ANSWER: X" kind
+    bool answerLines = false; // the "ANSWER: X" kind
 };
 
 // The text as native Windows-1251 lines. A line holding a character the code

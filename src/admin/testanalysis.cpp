@@ -17,10 +17,19 @@ QString letter(int answer) { return answer >= 1 && answer <= 5 ? QString(QChar(u
 
 QStringList analysisHeader()
 {
-    return {QStringLiteral("Тест"),     QStringLiteral("Прохождений"), QStringLiteral("Средний балл"),
-            QStringLiteral("Вопрос"),   QStringLiteral("Задан, раз"),  QStringLiteral("Верно, %"),
-            QStringLiteral("Правильный ответ"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
-            QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("Без ответа")};
+    return {QStringLiteral("Тест"),
+            QStringLiteral("Прохождений"),
+            QStringLiteral("Средний балл"),
+            QStringLiteral("Вопрос"),
+            QStringLiteral("Задан, раз"),
+            QStringLiteral("Верно, %"),
+            QStringLiteral("Правильный ответ"),
+            QStringLiteral("A"),
+            QStringLiteral("B"),
+            QStringLiteral("C"),
+            QStringLiteral("D"),
+            QStringLiteral("E"),
+            QStringLiteral("Без ответа")};
 }
 
 QList<QList<AnalysisCell>> analysisRows(const quiz::AnswersAnalysis &analysis)

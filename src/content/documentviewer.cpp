@@ -1,7 +1,7 @@
 #include "documentviewer.h"
 
-#include "platform/codec.h"
 #include "desktop/dialogs.h"
+#include "platform/codec.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -20,10 +20,7 @@ namespace {
 
 OutsideOpener outsideOpener;
 
-bool openOutside(const QUrl &url)
-{
-    return outsideOpener ? outsideOpener(url) : QDesktopServices::openUrl(url);
-}
+bool openOutside(const QUrl &url) { return outsideOpener ? outsideOpener(url) : QDesktopServices::openUrl(url); }
 
 bool isCoursePage(const QUrl &url)
 {
@@ -85,8 +82,7 @@ private:
     void follow(const QUrl &link)
     {
         const QUrl target = source().resolved(link);
-        if (target.adjusted(QUrl::RemoveFragment) == source().adjusted(QUrl::RemoveFragment)
-            && target.hasFragment()) {
+        if (target.adjusted(QUrl::RemoveFragment) == source().adjusted(QUrl::RemoveFragment) && target.hasFragment()) {
             scrollToAnchor(target.fragment());
             return;
         }

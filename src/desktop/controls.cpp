@@ -46,8 +46,9 @@ void setComboItems(QComboBox *combo, const QStringList &texts)
 void fitMenuBarFont(QMenuBar *menuBar, const QStringList &captions, int width, int largest, int smallest)
 {
     QStyle *style = menuBar->style();
-    const int margins = 2 * (style->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, menuBar)
-                             + style->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, menuBar));
+    const int margins = 2
+                        * (style->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, menuBar)
+                           + style->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, menuBar));
     const int spacing = style->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, menuBar);
     QFont font = menuBar->font();
     for (int px = largest; px >= smallest; --px) {
@@ -60,8 +61,10 @@ void fitMenuBarFont(QMenuBar *menuBar, const QStringList &captions, int width, i
             option.text = caption;
             option.fontMetrics = metrics;
             option.menuItemType = QStyleOptionMenuItem::Normal;
-            needed += style->sizeFromContents(QStyle::CT_MenuBarItem, &option,
-                                              metrics.size(Qt::TextShowMnemonic, caption), menuBar).width()
+            needed += style
+                          ->sizeFromContents(QStyle::CT_MenuBarItem, &option,
+                                             metrics.size(Qt::TextShowMnemonic, caption), menuBar)
+                          .width()
                       + spacing;
         }
         if (needed <= width || px == smallest)
@@ -90,8 +93,8 @@ QFrame *makePanel(QWidget *parent, const char *name, const QColor &color)
     return panel;
 }
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QFont &font, const QColor &color,
-                  int x, int y, int w, int h)
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QFont &font, const QColor &color, int x,
+                  int y, int w, int h)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -109,7 +112,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const 
 }
 
 QToolButton *makeFlatButton(QWidget *parent, const char *name, const QString &caption, const char *picture,
-                             const QFont &font, int x, int y, int w, int h)
+                            const QFont &font, int x, int y, int w, int h)
 {
     auto *button = new FlatButton(parent);
     button->setObjectName(QString::fromLatin1(name));

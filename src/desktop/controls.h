@@ -18,8 +18,8 @@ namespace larendo::desktop {
 QFrame *makePanel(QWidget *parent, const char *name, const QColor &color);
 
 // A label at a fixed place; width and height 0 size it to its text.
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QFont &font,
-                  const QColor &color, int x, int y, int w = 0, int h = 0);
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QFont &font, const QColor &color, int x,
+                  int y, int w = 0, int h = 0);
 
 // Replaces the items of a combo box by texts: a list of 100,000 names takes
 // milliseconds, where adding items one by one takes a noticeable pause.
@@ -41,6 +41,6 @@ QLabel *makePicture(QWidget *parent, const char *name, const char *file, int x, 
 // A flat button with a picture beside its caption. It takes keyboard focus
 // from Tab, shows it by a frame, and Space or Enter presses it.
 QToolButton *makeFlatButton(QWidget *parent, const char *name, const QString &caption, const char *picture,
-                             const QFont &font, int x, int y, int w, int h);
+                            const QFont &font, int x, int y, int w, int h);
 
 } // namespace larendo::desktop

@@ -94,8 +94,8 @@ void setFileRequestHandler(FileRequestHandler handler); // empty restores the re
 std::optional<QString> chooseCsvToSave(QWidget *parent, const QString &caption, const QString &title);
 
 // A password typed into a small dialog (the characters hidden); nothing when cancelled.
-using PasswordPromptHandler = std::function<std::optional<QString>(QWidget *parent, const QString &caption,
-                                                                   const QString &label)>;
+using PasswordPromptHandler =
+    std::function<std::optional<QString>(QWidget *parent, const QString &caption, const QString &label)>;
 std::optional<QString> askPassword(QWidget *parent, const QString &caption, const QString &label);
 void setPasswordPromptHandler(PasswordPromptHandler handler); // empty restores the real dialog
 

@@ -212,10 +212,7 @@ int LogView::rowCount(qsizetype line) const
     return std::max(1, layout.lineCount());
 }
 
-int LogView::rowsInSight() const
-{
-    return std::max(1, int((viewport()->height() - 2 * kTextMargin) / rowHeight()));
-}
+int LogView::rowsInSight() const { return std::max(1, int((viewport()->height() - 2 * kTextMargin) / rowHeight())); }
 
 qsizetype LogView::lastLineInSight() const
 {
@@ -302,7 +299,8 @@ void LogView::moveCaret(Spot to, bool keepAnchor)
     // The view follows the caret's line.
     if (caret_.line < top_.line || (caret_.line == top_.line && top_.row > 0))
         scrollTo({caret_.line, 0});
-    else if (caret_.line > lastLineInSight() || (caret_.line == lastLineInSight() && topShowingEndOf(caret_.line) > top_))
+    else if (caret_.line > lastLineInSight()
+             || (caret_.line == lastLineInSight() && topShowingEndOf(caret_.line) > top_))
         scrollTo(std::max(top_, topShowingEndOf(caret_.line)));
     viewport()->update();
     if (QAccessible::isActive()) {
@@ -313,10 +311,7 @@ void LogView::moveCaret(Spot to, bool keepAnchor)
 
 int LogView::characterCount() const { return lines_.isEmpty() ? 0 : lineStarts_.last() - 1; }
 
-int LogView::offsetOf(Spot spot) const
-{
-    return lines_.isEmpty() ? 0 : lineStarts_.at(spot.line) + spot.column;
-}
+int LogView::offsetOf(Spot spot) const { return lines_.isEmpty() ? 0 : lineStarts_.at(spot.line) + spot.column; }
 
 LogView::Spot LogView::spotOf(int offset) const
 {

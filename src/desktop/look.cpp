@@ -71,10 +71,7 @@ void showAsStars(QLineEdit *edit)
     edit->setStyle(formStyle());
 }
 
-void reachByAltKey(QMenuBar *menuBar)
-{
-    menuBar->setStyle(formStyle());
-}
+void reachByAltKey(QMenuBar *menuBar) { menuBar->setStyle(formStyle()); }
 
 // Draws the keyboard focus of a control: a frame that shows on any background.
 void drawFocusFrame(QWidget *widget)

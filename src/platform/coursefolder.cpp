@@ -85,9 +85,11 @@ Setting courseSetting(const QString &file)
 CourseFolderChoice namedFolder(const QString &folder, const QString &given, const QString &what)
 {
     if (given.isEmpty() || !QFileInfo(folder).isDir())
-        return refused(QStringLiteral("Папка курса «%1»%2 не найдена.").arg(given.isEmpty() ? given : shown(folder), what));
+        return refused(
+            QStringLiteral("Папка курса «%1»%2 не найдена.").arg(given.isEmpty() ? given : shown(folder), what));
     if (!isCourseFolder(folder))
-        return refused(QStringLiteral("Папка «%1»%2 не является папкой курса: в ней нет папки data.").arg(shown(folder), what));
+        return refused(
+            QStringLiteral("Папка «%1»%2 не является папкой курса: в ней нет папки data.").arg(shown(folder), what));
     return chosen(folder, CourseFolderSource::Argument);
 }
 
@@ -139,8 +141,7 @@ CourseFolderPlaces installedPlaces()
     for (const QString &folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
         settingsFiles.append(folder + QStringLiteral("/larendo/larendo.conf"));
     settingsFiles.removeDuplicates();
-    return {QDir::currentPath(),
-            userCourseFolder(),
+    return {QDir::currentPath(), userCourseFolder(),
             QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + QStringLiteral(LARENDO_BUNDLED_COURSE)),
             settingsFiles};
 }
@@ -163,8 +164,8 @@ QString originText(const CourseFolderChoice &choice)
 CourseFolderChoice chooseCourseFolder(const QStringList &arguments, const CourseFolderPlaces &places)
 {
     if (arguments.size() > 1)
-        return refused(QStringLiteral("Программе указывается одна папка курса, а указано аргументов: %1.")
-                           .arg(arguments.size()));
+        return refused(
+            QStringLiteral("Программе указывается одна папка курса, а указано аргументов: %1.").arg(arguments.size()));
     // The installed course is only ever copied: whoever names it works in the copy.
     if (arguments.size() == 1) {
         const QString given = arguments.first();
@@ -181,8 +182,10 @@ CourseFolderChoice chooseCourseFolder(const QStringList &arguments, const Course
             continue;
         const QString where = QStringLiteral(", указанная в файле настроек «%1»,").arg(shown(file));
         if (QDir::isRelativePath(setting.value))
-            return refused(QStringLiteral("Папка курса в файле настроек «%1» должна быть указана полным путём, а указано "
-                                          "«%2».").arg(shown(file), setting.value));
+            return refused(
+                QStringLiteral("Папка курса в файле настроек «%1» должна быть указана полным путём, а указано "
+                               "«%2».")
+                    .arg(shown(file), setting.value));
         CourseFolderChoice choice = namedFolder(setting.value, setting.value, where);
         if (!choice.error.isEmpty() || !sameFolder(choice.folder, places.bundledCourse)) {
             choice.source = CourseFolderSource::SettingsFile;
@@ -219,7 +222,8 @@ CourseFolderChoice enterCourseFolder(const QStringList &arguments, const CourseF
         try {
             copyCourse(places.bundledCourse, choice.folder);
         } catch (const PlatformError &e) {
-            return refused(QStringLiteral("Не удалось создать папку курса «%1»: %2.").arg(shown(choice.folder), e.message()));
+            return refused(
+                QStringLiteral("Не удалось создать папку курса «%1»: %2.").arg(shown(choice.folder), e.message()));
         }
     }
     if (!QDir::setCurrent(choice.folder))

@@ -27,9 +27,9 @@ struct CourseFolderPlaces {
 // Where the chosen folder was named.
 enum class CourseFolderSource {
     Argument,
-    SettingsFile,     // CourseFolderChoice::settingsFile
+    SettingsFile, // CourseFolderChoice::settingsFile
     CurrentDirectory,
-    UserCopy,         // the user's own copy of the installed course
+    UserCopy, // the user's own copy of the installed course
 };
 
 struct CourseFolderChoice {
@@ -37,7 +37,7 @@ struct CourseFolderChoice {
     bool makeUserCopy = false; // folder is the user's course folder and does not exist yet
     QString error;             // in Russian, naming the folder; empty when a folder is chosen
     CourseFolderSource source = CourseFolderSource::UserCopy;
-    QString settingsFile;      // the file that named the folder, for SettingsFile
+    QString settingsFile; // the file that named the folder, for SettingsFile
 };
 
 // The places of this installation: the current directory, "course" in the

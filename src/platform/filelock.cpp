@@ -93,9 +93,9 @@ QByteArray newToken()
 
 QByteArray ownContent(const QByteArray &token)
 {
-    return QByteArray::number(QCoreApplication::applicationPid()) + '\n'
-           + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n'
-           + QSysInfo::machineUniqueId() + '\n' + bootId() + '\n' + token + '\n';
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' + QCoreApplication::applicationName().toUtf8()
+           + '\n' + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' + bootId() + '\n'
+           + token + '\n';
 }
 
 bool ownedBy(const QByteArray &holder, const QByteArray &token) { return holder.endsWith('\n' + token + '\n'); }
@@ -158,7 +158,8 @@ Holder holderState(const QByteArray &holder)
     if (!ok || pid <= 0)
         return Holder::Unknown;
     // The host name and the boot id, not the machine id: cloned computers share that.
-    const bool sameComputer = lines[2] == QSysInfo::machineHostName().toUtf8() && !lines[4].isEmpty() && lines[4] == bootId();
+    const bool sameComputer =
+        lines[2] == QSysInfo::machineHostName().toUtf8() && !lines[4].isEmpty() && lines[4] == bootId();
     if (!sameComputer)
         return Holder::Unknown;
     const qsizetype at = lines.size() > 5 ? lines[5].indexOf('@') : -1;
@@ -196,9 +197,12 @@ bool stale(const Seen &s, const Watch &w, Clock::time_point now)
     if (!s.present)
         return false;
     switch (holderState(s.holder)) {
-    case Holder::AliveHere: return false;
-    case Holder::GoneHere: return true;
-    case Holder::Unknown: break;
+    case Holder::AliveHere:
+        return false;
+    case Holder::GoneHere:
+        return true;
+    case Holder::Unknown:
+        break;
     }
     return now - w.since >= currentTimings.staleAfter;
 }
@@ -322,7 +326,8 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
         // costs no look at it.
         Seen rm;
         if (seen.present
-            && (seen.holder.isEmpty() || now - watch.since >= std::min(currentTimings.refreshEvery, currentTimings.staleAfter))) {
+            && (seen.holder.isEmpty()
+                || now - watch.since >= std::min(currentTimings.refreshEvery, currentTimings.staleAfter))) {
             rm = look(rmPath);
             rmWatch.see(rm, now);
         }
@@ -341,11 +346,12 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
         waited = true;
         if (waitHook)
             waitHook({std::chrono::duration_cast<milliseconds>(now - start),
-                        std::chrono::duration_cast<milliseconds>(now - watch.progress), false});
+                      std::chrono::duration_cast<milliseconds>(now - watch.progress), false});
         // The same pause for every waiter and every try; on a slow share it
         // grows with what one try costs there, so that the waiters' tries do
         // not crowd out the holder's own reading and writing.
-        const int lo = static_cast<int>(currentTimings.tryMin.count()), hi = static_cast<int>(currentTimings.tryMax.count());
+        const int lo = static_cast<int>(currentTimings.tryMin.count()),
+                  hi = static_cast<int>(currentTimings.tryMax.count());
         // A try that hung (a server waiting out an oplock break) pushes the
         // next one at most a second away.
         const auto tryCost = std::chrono::duration_cast<milliseconds>(Clock::now() - tryStart);
@@ -378,13 +384,13 @@ FileStamp stampOf(const struct stat &st)
 
 FileStamp stampOf(int fd)
 {
-    struct stat st{};
+    struct stat st {};
     return ::fstat(fd, &st) == 0 ? stampOf(st) : FileStamp{};
 }
 
 FileStamp stampOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? stampOf(st) : FileStamp{};
 }
 #else

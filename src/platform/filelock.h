@@ -53,7 +53,7 @@ void setLockWaitHook(LockWaitHook hook); // empty: wait silently
 
 // Times of the lock, in one place.
 struct LockTimings {
-    std::chrono::milliseconds staleAfter{30000}; // unchanged this long: left by a crash
+    std::chrono::milliseconds staleAfter{30000};  // unchanged this long: left by a crash
     std::chrono::milliseconds giveUpAfter{60000}; // no change of hands this long: report
     std::chrono::milliseconds failingAfter{3000}; // no lock made and none there this long: the folder refuses
     std::chrono::milliseconds refreshEvery{5000}; // a holder touches its lock this often

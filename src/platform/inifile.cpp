@@ -240,7 +240,7 @@ qsizetype insertionPoint(View v, const SectionSpan &s, bool &needsBreak)
     }
     // A header or entry on the last line, without a break, needs one before the new line.
     needsBreak = (point == s.bodyBegin) ? (s.bodyBegin == s.headerBegin || !isBreak(v.data[s.bodyBegin - 1]))
-                                       : (lastEnd == point);
+                                        : (lastEnd == point);
     return point;
 }
 
@@ -250,10 +250,7 @@ void appendBreakIfMissing(QByteArray &content)
         content.append(kLineEnd);
 }
 
-QByteArray entryLine(const QByteArray &key, const QByteArray &value)
-{
-    return key + '=' + value + kLineEnd;
-}
+QByteArray entryLine(const QByteArray &key, const QByteArray &value) { return key + '=' + value + kLineEnd; }
 
 QByteArray foldedName(const char *data, qsizetype size)
 {
@@ -263,10 +260,7 @@ QByteArray foldedName(const char *data, qsizetype size)
     return folded;
 }
 
-void raiseRefused(const QString &fullPath, const FileRead &r)
-{
-    raise(refusalMessage(fullPath, r.reason));
-}
+void raiseRefused(const QString &fullPath, const FileRead &r) { raise(refusalMessage(fullPath, r.reason)); }
 
 // A file that cannot be opened reads as empty, as the profile functions do;
 // one that must not be read at all (a device, a huge file) is an error.
@@ -308,8 +302,7 @@ QList<std::optional<QByteArray>> iniValues(const QByteArray &content, const QByt
     return valuesInBody(v, s.bodyBegin, s.end, keys);
 }
 
-IniSections::IniSections(QByteArray content)
-    : content_(std::move(content))
+IniSections::IniSections(QByteArray content) : content_(std::move(content))
 {
     const View v{content_.constData(), content_.size()};
     Line line{};

@@ -21,8 +21,7 @@
 
 namespace larendo::platform {
 
-std::optional<QByteArray> iniValue(const QByteArray &content, const QByteArray &section,
-                                   const QByteArray &key);
+std::optional<QByteArray> iniValue(const QByteArray &content, const QByteArray &section, const QByteArray &key);
 
 // Values of many keys of one section, the section found once; each missing key gives nothing.
 QList<std::optional<QByteArray>> iniValues(const QByteArray &content, const QByteArray &section,
@@ -55,8 +54,7 @@ QList<QByteArray> iniSectionNames(const QByteArray &content);
 QList<QByteArray> iniSectionsWithKey(const QByteArray &content, const QByteArray &key);
 
 // Sets key in section, creating either as needed.
-void iniSetValue(QByteArray &content, const QByteArray &section, const QByteArray &key,
-                 const QByteArray &value);
+void iniSetValue(QByteArray &content, const QByteArray &section, const QByteArray &key, const QByteArray &value);
 
 // Removes every section of that name: header, entries and the lines among them.
 void iniEraseSection(QByteArray &content, const QByteArray &section);
@@ -75,7 +73,6 @@ void iniSetValues(QByteArray &content, const QList<IniWrite> &writes);
 // section goes to the end, as iniSetValues would put it, without a search.
 void iniAppendSection(QByteArray &content, const QList<IniWrite> &writes);
 
-
 // File doors. fullPath is a resolved native path (see dataPath). A missing
 // file reads as empty content; a device, FIFO, folder or a file above the
 // data file limit raises a Russian error naming it. A write replaces the file
@@ -89,10 +86,8 @@ QByteArray readIniFile(const QString &fullPath);
 void replaceIniFile(const QString &fullPath, const QByteArray &content);
 // The whole file read once and its sections found, as readIniContent reads it.
 IniSections readIniSections(const QString &fullPath);
-std::optional<QByteArray> readIniValue(const QString &fullPath, const QByteArray &section,
-                                       const QByteArray &key);
-void writeIniValue(const QString &fullPath, const QByteArray &section, const QByteArray &key,
-                   const QByteArray &value);
+std::optional<QByteArray> readIniValue(const QString &fullPath, const QByteArray &section, const QByteArray &key);
+void writeIniValue(const QString &fullPath, const QByteArray &section, const QByteArray &key, const QByteArray &value);
 void writeIniValues(const QString &fullPath, const QList<IniWrite> &writes);
 void eraseIniSection(const QString &fullPath, const QByteArray &section);
 

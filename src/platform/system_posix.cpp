@@ -11,10 +11,7 @@ namespace larendo::platform {
 
 bool runningAsRoot() { return geteuid() == 0; }
 
-bool processRunning(qint64 pid)
-{
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
+bool processRunning(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
 QByteArray bootId() { return QSysInfo::bootUniqueId(); }
 

@@ -18,10 +18,7 @@ namespace larendo::platform {
 
 namespace {
 
-QString notRegularReason()
-{
-    return QStringLiteral("это не обычный файл, а устройство, канал или папка");
-}
+QString notRegularReason() { return QStringLiteral("это не обычный файл, а устройство, канал или папка"); }
 
 QString tooLargeReason(qint64 size)
 {
@@ -51,7 +48,7 @@ constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
 // keeps what it got).
 void adoptFolderGroup(int fd, const QString &fullPath)
 {
-    struct stat dir{};
+    struct stat dir {};
     if (::stat(QFile::encodeName(QFileInfo(fullPath).absolutePath()).constData(), &dir) != 0)
         return;
     mode_t mode = (0666 & ~processUmask()) | kOwnerReadWrite;
@@ -67,7 +64,7 @@ void adoptFolderGroup(int fd, const QString &fullPath)
 // it replaces; its owner, the writer, can read and write it.
 void adoptModeAndGroup(int fd, const QString &fullPath)
 {
-    struct stat st{};
+    struct stat st {};
     if (::stat(QFile::encodeName(fullPath).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
         if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
             // not a member of the file's group: the replacement keeps the writer's
@@ -81,7 +78,8 @@ void adoptModeAndGroup(int fd, const QString &fullPath)
 // A sticky folder refuses to let us rename over a file of another account.
 bool renameRefusedHere(const QString &fullPath)
 {
-    struct stat st{}, dir{};
+    struct stat st {
+    }, dir{};
     return ::stat(QFile::encodeName(fullPath).constData(), &st) == 0
            && ::stat(QFile::encodeName(QFileInfo(fullPath).absolutePath()).constData(), &dir) == 0
            && (dir.st_mode & S_ISVTX) && st.st_uid != ::geteuid();
@@ -97,8 +95,8 @@ bool renameRefusedHere(const QString &) { return false; }
 void syncFolder(const QString &fullPath)
 {
 #ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(QFileInfo(fullPath).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(QFileInfo(fullPath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         (void)::fsync(fd); // some shares refuse it for folders: the server then decides
         ::close(fd);
@@ -116,8 +114,9 @@ void removeLeftCopies(const QString &fullPath)
     const QFileInfo target(fullPath);
     const QString prefix = target.fileName() + u'.';
     const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-lockTimings().staleAfter.count());
-    const QFileInfoList entries = QDir(target.absolutePath()).entryInfoList({prefix + QStringLiteral("??????")},
-                                                                            QDir::Files | QDir::Hidden | QDir::System);
+    const QFileInfoList entries =
+        QDir(target.absolutePath())
+            .entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
         const QString suffix = entry.fileName().mid(prefix.size());
         const bool copyName = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {

@@ -110,7 +110,7 @@ AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &
 {
     struct Collect {
         TestStats stats;
-        QList<int> correct;        // by the test file
+        QList<int> correct;            // by the test file
         QList<QuestionStats> byNumber; // [n - 1]
     };
     QHash<QByteArray, Collect> tests;

@@ -29,11 +29,11 @@ QByteArray answersLine(const QByteArray &user, const QDateTime &at, const QByteA
 void appendAnswersLine(const QByteArray &logPath, const QByteArray &line);
 
 struct QuestionStats {
-    int number = 0;               // the file's question number
-    int correctAnswer = 0;        // 1 ... 5 by the current test file; 0 when it does not say
+    int number = 0;        // the file's question number
+    int correctAnswer = 0; // 1 ... 5 by the current test file; 0 when it does not say
     int asked = 0;
     int correct = 0;
-    std::array<int, 6> chosen{};  // [a]: times answer a was chosen; [0]: left unanswered
+    std::array<int, 6> chosen{}; // [a]: times answer a was chosen; [0]: left unanswered
     double share() const { return asked == 0 ? 0.0 : double(correct) / asked; }
 };
 

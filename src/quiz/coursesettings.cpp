@@ -31,8 +31,9 @@ CourseSettingsRead readCourseSettings()
     try {
         content = platform::readIniContent(path());
     } catch (const platform::PlatformError &e) { // a folder in its place: the course runs as it always did
-        read.problem = e.message() + QStringLiteral(". Действуют обычные правила: хранится последняя оценка, "
-                                                    "число попыток не ограничено.");
+        read.problem = e.message()
+                       + QStringLiteral(". Действуют обычные правила: хранится последняя оценка, "
+                                        "число попыток не ограничено.");
         return read;
     }
     const QList<std::optional<QByteArray>> values = platform::iniValues(content, kSection, {kGrades, kRuns});

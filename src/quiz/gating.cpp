@@ -17,9 +17,9 @@ struct UnlockRow {
 };
 
 constexpr UnlockRow kUnlockTable[] = {
-    {1, 3, {"n2", "test2"}},   {2, 3, {"n3", "test3"}},   {3, 3, {"n33", "test4"}},
-    {4, 3, {"n34", "test5"}},  {5, 3, {"n39", "test6"}},  {6, 3, {"n312", "test7"}},
-    {7, 3, {"n313", "test8"}}, {8, 3, {"n81", "test9"}},  {9, 3, {"n4", "test10"}},
+    {1, 3, {"n2", "test2"}},   {2, 3, {"n3", "test3"}},  {3, 3, {"n33", "test4"}},
+    {4, 3, {"n34", "test5"}},  {5, 3, {"n39", "test6"}}, {6, 3, {"n312", "test7"}},
+    {7, 3, {"n313", "test8"}}, {8, 3, {"n81", "test9"}}, {9, 3, {"n4", "test10"}},
 };
 static_assert(std::ranges::all_of(kUnlockTable, [](const UnlockRow &row) { return row.count == 3; }),
               "every row names both of its items");

@@ -80,7 +80,8 @@ void writeLines(const QString &file, const QStringList &lines)
         platform::raise(QStringLiteral("не удалось создать папку «%1»").arg(QDir::toNativeSeparators(folder)));
     QString reason;
     if (!platform::replaceFile(file, (lines.join(u'\n') + u'\n').toUtf8(), &reason))
-        platform::raise(QStringLiteral("не удалось записать файл «%1»: %2").arg(QDir::toNativeSeparators(file), reason));
+        platform::raise(
+            QStringLiteral("не удалось записать файл «%1»: %2").arg(QDir::toNativeSeparators(file), reason));
 }
 
 bool sameFolder(const QString &a, const QString &b)

@@ -22,7 +22,7 @@ struct PendingGrade {
     QByteArray user;      // Windows-1251, as users.ini holds it
     QByteArray testName;  // test1 ... test12
     int grade = 0;
-    QDateTime at;         // when the test was finished
+    QDateTime at; // when the test was finished
 
     bool operator==(const PendingGrade &) const = default;
 };

@@ -16,7 +16,7 @@ using RandomSource = std::function<int(int bound)>;
 RandomSource systemRandom();
 
 struct AskedQuestion {
-    int number = 0;   // the file's question number
+    int number = 0; // the file's question number
     // answers[p] is the file's answer number (1 ... 5) shown at screen position p + 1.
     // In file order it is 1 ... 5, an empty answer keeping its hidden place as
     // it always did; shuffled, it holds the question's non-empty answers only.

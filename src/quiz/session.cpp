@@ -15,7 +15,8 @@ QString Finished::message() const
     if (ending == Ending::TimeUp)
         text = QStringLiteral("Время на тест истекло: вопросы без ответа засчитаны как неверные.\n") + text;
     else if (ending == Ending::Left)
-        text = QStringLiteral("Тест с ограничением времени прерван и засчитан: вопросы без ответа засчитаны как неверные.\n")
+        text = QStringLiteral(
+                   "Тест с ограничением времени прерван и засчитан: вопросы без ответа засчитаны как неверные.\n")
                + text;
     if (storedGrade != result.grade && result.grade < storedGrade)
         text += QStringLiteral("\nВ ведомости остаётся лучшая оценка за этот тест: %1.").arg(storedGrade);
@@ -24,9 +25,8 @@ QString Finished::message() const
 
 TestSession::TestSession(QByteArray user, QByteArray testName, QByteArray testFile, TestSettings settings,
                          CourseSettings course, RunOrder order, const SteadyClock &clock)
-    : user_(std::move(user)), testName_(std::move(testName)), testFile_(std::move(testFile)),
-      settings_(settings), course_(course), run_(testName_, testFile_, std::move(order)),
-      limit_(settings.minutes, clock)
+    : user_(std::move(user)), testName_(std::move(testName)), testFile_(std::move(testFile)), settings_(settings),
+      course_(course), run_(testName_, testFile_, std::move(order)), limit_(settings.minutes, clock)
 {
 }
 

@@ -20,7 +20,7 @@ namespace larendo::quiz {
 
 // The question as the test view shows it.
 struct ShownQuestion {
-    QString caption;              // "Вопрос 3 из 12"
+    QString caption; // "Вопрос 3 из 12"
     QString text;
     std::array<QString, 5> answers; // by screen position; empty: not shown
 };
@@ -32,11 +32,11 @@ enum class Ending { Answered, TimeUp, Left };
 struct Finished {
     RunResult result;
     Ending ending = Ending::Answered;
-    int storedGrade = 0;        // the grade the course keeps after this run (when users.ini took it)
+    int storedGrade = 0;                    // the grade the course keeps after this run (when users.ini took it)
     GradePolicy policy = GradePolicy::Last; // the course's, by which it was worked out
-    RunRecord record;           // what could not be written
-    QList<ReviewItem> review;   // empty when the test shows none
-    QString message() const;    // the result box's text
+    RunRecord record;                       // what could not be written
+    QList<ReviewItem> review;               // empty when the test shows none
+    QString message() const;                // the result box's text
 };
 
 class TestSession {
@@ -67,8 +67,8 @@ public:
     Finished finish(Ending ending, const QByteArray &logPath, const QDateTime &at);
 
 private:
-    TestSession(QByteArray user, QByteArray testName, QByteArray testFile, TestSettings settings,
-                CourseSettings course, RunOrder order, const SteadyClock &clock);
+    TestSession(QByteArray user, QByteArray testName, QByteArray testFile, TestSettings settings, CourseSettings course,
+                RunOrder order, const SteadyClock &clock);
 
     QByteArray user_;
     QByteArray testName_;

@@ -39,11 +39,16 @@ int lookAlikeNumber(const QByteArray &line)
     if (line.size() < 2 || line[1] != ')')
         return 0;
     switch (static_cast<unsigned char>(line[0])) {
-    case 0xC0: return 1; // А
-    case 0xC2: return 2; // В
-    case 0xD1: return 3; // С
-    case 0xC5: return 5; // Е
-    default: return 0;
+    case 0xC0:
+        return 1; // А
+    case 0xC2:
+        return 2; // В
+    case 0xD1:
+        return 3; // С
+    case 0xC5:
+        return 5; // Е
+    default:
+        return 0;
     }
 }
 
@@ -104,9 +109,11 @@ void checkRecords(const QList<Record> &records, QList<SourceProblem> &problems)
         if (!r.hasAnswer)
             problems.append({r.line, QStringLiteral("у вопроса нет ни одного варианта ответа")});
         else if (r.correct == 0)
-            problems.append({r.line, QStringLiteral("у вопроса не отмечен правильный ответ (звездочка в конце строки ответа)")});
+            problems.append(
+                {r.line, QStringLiteral("у вопроса не отмечен правильный ответ (звездочка в конце строки ответа)")});
         else if (r.answers[r.correct - 1].isEmpty())
-            problems.append({r.line, QStringLiteral("отмечен ответ %1), которого у вопроса нет").arg(answerLetter(r.correct))});
+            problems.append(
+                {r.line, QStringLiteral("отмечен ответ %1), которого у вопроса нет").arg(answerLetter(r.correct))});
     }
     if (records.isEmpty() && problems.isEmpty())
         problems.append({0, QStringLiteral("в тексте нет ни одного вопроса")});
@@ -223,7 +230,8 @@ QByteArray answerLine(const QByteArray &stored, int a, bool correct, QStringList
     QByteArray line = oneLine(stored, notes, where);
     if (line.size() < 2 || line[0] != 'A' + a - 1 || line[1] != ')') {
         line.prepend(QByteArray(1, static_cast<char>('A' + a - 1)) + ") ");
-        notes.append(where + QStringLiteral(": к ответу добавлена буква %1)").arg(QLatin1Char(static_cast<char>('A' + a - 1))));
+        notes.append(
+            where + QStringLiteral(": к ответу добавлена буква %1)").arg(QLatin1Char(static_cast<char>('A' + a - 1))));
     }
     if (correct) {
         if (line.endsWith(' '))
@@ -231,8 +239,9 @@ QByteArray answerLine(const QByteArray &stored, int a, bool correct, QStringList
         else
             line.append('*');
     } else if (line.endsWith('*')) {
-        notes.append(where + QStringLiteral(": звездочка в конце неверного ответа %1) отмечает его; уберите ее")
-                                 .arg(QLatin1Char(static_cast<char>('A' + a - 1))));
+        notes.append(where
+                     + QStringLiteral(": звездочка в конце неверного ответа %1) отмечает его; уберите ее")
+                           .arg(QLatin1Char(static_cast<char>('A' + a - 1))));
     }
     return line;
 }
@@ -254,7 +263,8 @@ SourceText sourceTextOf(const QByteArray &testFileContent)
         const QString where = QStringLiteral("Вопрос %1").arg(n);
         const QByteArray correctText = storedValue(testFileContent, section, "ap").value_or(QByteArray());
         const int correct = correctText.size() == 1 ? correctText[0] - '0' : 0;
-        text.lines.append(questionLine(storedValue(testFileContent, section, "q").value_or(QByteArray()), text.notes, where));
+        text.lines.append(
+            questionLine(storedValue(testFileContent, section, "q").value_or(QByteArray()), text.notes, where));
         bool marked = false;
         for (int a = 1; a <= kAnswers; ++a) {
             const QByteArray stored = storedValue(testFileContent, section, kAnswerKeys[a - 1]).value_or(QByteArray());

@@ -20,8 +20,8 @@ struct SourceProblem {
 
 struct BuildResult {
     bool ok = false;
-    int questionCount = 0;           // question lines read (the progress label's number)
-    QList<SourceProblem> problems;   // empty when ok
+    int questionCount = 0;         // question lines read (the progress label's number)
+    QList<SourceProblem> problems; // empty when ok
     // The problems as lines "Строка 12: ...", one per problem.
     QString problemText() const;
 };
@@ -56,9 +56,9 @@ BuildResult checkTestSource(const QList<QByteArray> &sourceLines, const QList<So
 // ---- back to text: a test file as the source text that builds it again
 
 struct SourceText {
-    QList<QByteArray> lines;   // Windows-1251, one block per question, the answer marked by "*"
-    int questionCount = 0;     // the questions asked: sections 1 ... vsego
-    QStringList notes;         // what will not build back unchanged, e.g. "Вопрос 3: ..."
+    QList<QByteArray> lines; // Windows-1251, one block per question, the answer marked by "*"
+    int questionCount = 0;   // the questions asked: sections 1 ... vsego
+    QStringList notes;       // what will not build back unchanged, e.g. "Вопрос 3: ..."
 };
 
 // The source text of a test file's content (its bytes as stored). Building

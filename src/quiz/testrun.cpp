@@ -27,11 +27,16 @@ constexpr int kBandFloors[] = {80, 60, 40, 20};
 QString inRussian(const platform::PlatformError &error)
 {
     switch (error.kind()) {
-    case platform::ErrorKind::PathNotFound: return QStringLiteral("папка не найдена");
-    case platform::ErrorKind::FileNotFound: return QStringLiteral("файл не найден");
-    case platform::ErrorKind::AccessDenied: return QStringLiteral("нет доступа");
-    case platform::ErrorKind::IoError: return QStringLiteral("ошибка ввода-вывода");
-    case platform::ErrorKind::Other: break;
+    case platform::ErrorKind::PathNotFound:
+        return QStringLiteral("папка не найдена");
+    case platform::ErrorKind::FileNotFound:
+        return QStringLiteral("файл не найден");
+    case platform::ErrorKind::AccessDenied:
+        return QStringLiteral("нет доступа");
+    case platform::ErrorKind::IoError:
+        return QStringLiteral("ошибка ввода-вывода");
+    case platform::ErrorKind::Other:
+        break;
     }
     return error.message();
 }
@@ -140,7 +145,8 @@ QByteArray testLogLine(const QByteArray &user, const QDateTime &at, const QByteA
 {
     const QByteArray separator = " | ";
     return user + separator + at.time().toString(u"HH:mm:ss").toLatin1() + separator
-           + at.date().toString(u"dd.MM.yyyy").toLatin1() + separator + testName + separator + QByteArray::number(grade);
+           + at.date().toString(u"dd.MM.yyyy").toLatin1() + separator + testName + separator
+           + QByteArray::number(grade);
 }
 
 void appendTestLog(const QByteArray &logPath, const QByteArray &line)
@@ -152,7 +158,8 @@ void appendTestLog(const QByteArray &logPath, const QByteArray &line)
             platform::raise(platform::ErrorKind::PathNotFound);
         platform::withFileLock(path, [&] { platform::appendLine(path, line); });
     } catch (const platform::PlatformError &e) {
-        platform::raise(QStringLiteral("Не удалось записать строку в журнал тестов \"%1\": %2").arg(path, inRussian(e)));
+        platform::raise(
+            QStringLiteral("Не удалось записать строку в журнал тестов \"%1\": %2").arg(path, inRussian(e)));
     }
 }
 

@@ -29,7 +29,7 @@ int answerOfKey(int key, const QString &text);
 
 // A finished run as the student is told of it.
 struct RunResult {
-    QByteArray testName;       // test1 ... test10
+    QByteArray testName; // test1 ... test10
     int correct = 0;
     int total = 0;
     int grade = 0;

@@ -2,8 +2,8 @@
 
 #include "platform/codec.h"
 #include "platform/convert.h"
-#include "platform/paths.h"
 #include "platform/inifile.h"
+#include "platform/paths.h"
 
 #include <limits>
 #include <optional>
@@ -112,7 +112,8 @@ SettingsParse parseTestSettings(const SettingsInput &input, int questionTotal)
                                            "(пустое поле — задавать все вопросы).")
                                 .arg(questionTotal);
         } else if (k > questionTotal) {
-            parse.problem = QStringLiteral("Нельзя задавать %1 вопросов: в тесте их всего %2.").arg(k).arg(questionTotal);
+            parse.problem =
+                QStringLiteral("Нельзя задавать %1 вопросов: в тесте их всего %2.").arg(k).arg(questionTotal);
         } else {
             s.draw = k == questionTotal ? 0 : k;
         }

@@ -37,7 +37,8 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
                   colors::Black, 176, y, 370, 22);
         y += 26;
     }
-    makeLabel(this, "Label5", QStringLiteral("Учебный центр кафедры, 2026 год"), font, colors::Black, 176, 170, 370, 22);
+    makeLabel(this, "Label5", QStringLiteral("Учебный центр кафедры, 2026 год"), font, colors::Black, 176, 170, 370,
+              22);
     makeLabel(this, "VersionLabel", QStringLiteral("Версия %1").arg(larendo::platform::programVersion()),
               formFont("MS Sans Serif", 13), colors::Black, 16, 150, 137, 20);
 

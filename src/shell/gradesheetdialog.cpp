@@ -4,30 +4,30 @@
 #include "access/userregistry.h"
 #include "platform/codec.h"
 
-#include "platform/clock.h"
-#include "desktop/dialogs.h"
 #include "desktop/controls.h"
+#include "desktop/dialogs.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
+#include "platform/clock.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QCheckBox>
-#include <QEvent>
-#include <QComboBox>
-#include <QScrollBar>
-#include <QSignalBlocker>
 
-#include <algorithm>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace larendo;
 
@@ -144,7 +144,8 @@ GradeSheetDialog::GradeSheetDialog(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
     desktop::onSignal(ui_.resetPasswordButton, &QPushButton::clicked, this, [this] { resetPassword(); });
     desktop::onSignal(ui_.removeUserButton, &QPushButton::clicked, this, [this] { removeUser(); });
-    for (QPushButton *b : {ui_.exportButton, ui_.printButton, ui_.resetPasswordButton, ui_.removeUserButton, ui_.closeButton})
+    for (QPushButton *b :
+         {ui_.exportButton, ui_.printButton, ui_.resetPasswordButton, ui_.removeUserButton, ui_.closeButton})
         b->setFont(desktop::formFont("MS Sans Serif", 16, true));
     desktop::onSignal(ui_.exportButton, &QPushButton::clicked, this, [this] { exportCsv(); });
     desktop::onSignal(ui_.printButton, &QPushButton::clicked, this, [this] { print(); });
@@ -180,8 +181,10 @@ void GradeSheetDialog::freezeNameColumn()
             placeNameColumn();
         }
     });
-    connect(nameColumn_->verticalScrollBar(), &QScrollBar::valueChanged, ui_.table->verticalScrollBar(), &QScrollBar::setValue);
-    connect(ui_.table->verticalScrollBar(), &QScrollBar::valueChanged, nameColumn_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(nameColumn_->verticalScrollBar(), &QScrollBar::valueChanged, ui_.table->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(ui_.table->verticalScrollBar(), &QScrollBar::valueChanged, nameColumn_->verticalScrollBar(),
+            &QScrollBar::setValue);
     connect(ui_.table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, nameColumn_->horizontalHeader(),
             &QHeaderView::setSortIndicator);
     ui_.table->installEventFilter(this);
@@ -270,7 +273,7 @@ void GradeSheetDialog::exportCsv()
         return;
     saveGradeSheetCsv(sheetAsShown(), *file);
     desktop::showBox(this, desktop::MessageKind::Information,
-                      QStringLiteral("Ведомость записана в файл:\n%1").arg(QDir::toNativeSeparators(*file)));
+                     QStringLiteral("Ведомость записана в файл:\n%1").arg(QDir::toNativeSeparators(*file)));
 }
 
 void GradeSheetDialog::printTo(QPrinter &printer) const

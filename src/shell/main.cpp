@@ -2,14 +2,14 @@
 // creates every window once, hidden, in a fixed order (windows.h), shows the
 // title screen modally, writes grades kept from earlier runs, then runs until
 // the main window is closed.
-#include "titlescreen.h"
-#include "platform/commandline.h"
-#include "platform/coursefolder.h"
-#include "desktop/dialogs.h"
+#include "desktop/application.h"
 #include "desktop/controls.h"
+#include "desktop/dialogs.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
-#include "desktop/application.h"
+#include "platform/commandline.h"
+#include "platform/coursefolder.h"
+#include "titlescreen.h"
 #include "windows.h"
 
 #include <QApplication>
@@ -18,7 +18,6 @@
 #include <cstdio>
 
 using namespace larendo;
-
 
 int main(int argc, char *argv[])
 {

@@ -1,18 +1,18 @@
 #include "mainwindow.h"
 
+#include "aboutdialog.h"
 #include "access/adminsettings.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
-#include "aboutdialog.h"
 #include "authorwindow.h"
 #include "content/contenttable.h"
 #include "content/documentviewer.h"
-#include "menutable.h"
-#include "platform/codec.h"
-#include "desktop/dialogs.h"
 #include "desktop/controls.h"
+#include "desktop/dialogs.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
+#include "menutable.h"
+#include "platform/codec.h"
 #include "quiz/gating.h"
 
 #include <QApplication>
@@ -26,8 +26,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <type_traits>
@@ -133,7 +133,8 @@ void MainWindow::connectMenuItem(QAction *action, const shell::MenuEntry &entry)
             if constexpr (std::is_same_v<Kind, shell::MenuHandler>) {
                 run([this, what] { (this->*what)(); });
             } else if constexpr (std::is_same_v<Kind, shell::Document>) {
-                const content::DocumentItem *doc = content::findDocument(entry.name); // present: checked at compile time
+                const content::DocumentItem *doc =
+                    content::findDocument(entry.name); // present: checked at compile time
                 run([this, doc] { openDocument(*doc); });
             } else if constexpr (std::is_same_v<Kind, shell::Presentation>) {
                 const content::PresentationItem *show = content::findPresentation(entry.name);
@@ -187,12 +188,18 @@ void MainWindow::enable(const QByteArray &name, bool value)
 QFrame *MainWindow::panel(shell::View view) const
 {
     switch (view) {
-    case shell::View::Content: return ui_.contentView;
-    case shell::View::Progress: return ui_.progressView;
-    case shell::View::Test: return ui_.testView;
-    case shell::View::SignIn: return ui_.signInView;
-    case shell::View::TestLog: return ui_.testLogView;
-    case shell::View::Settings: return ui_.settingsView;
+    case shell::View::Content:
+        return ui_.contentView;
+    case shell::View::Progress:
+        return ui_.progressView;
+    case shell::View::Test:
+        return ui_.testView;
+    case shell::View::SignIn:
+        return ui_.signInView;
+    case shell::View::TestLog:
+        return ui_.testLogView;
+    case shell::View::Settings:
+        return ui_.settingsView;
     }
     return nullptr;
 }
@@ -214,7 +221,8 @@ void MainWindow::switchViews(shell::ViewSwitch trigger)
 QFrame *MainWindow::frontPanel() const
 {
     QFrame *front = nullptr;
-    for (QFrame *p : {ui_.progressView, ui_.testView, ui_.contentView, ui_.testLogView, ui_.settingsView, ui_.signInView}) {
+    for (QFrame *p :
+         {ui_.progressView, ui_.testView, ui_.contentView, ui_.testLogView, ui_.settingsView, ui_.signInView}) {
         if (!p->isHidden())
             front = p;
     }
@@ -228,19 +236,21 @@ void MainWindow::followFrontView()
     QFrame *front = frontPanel();
     // A view drawn in fixed places scrolls in a window smaller than it; the test view shrinks to a least size.
     const bool fixedLayout = front == ui_.progressView || front == ui_.signInView || front == ui_.settingsView;
-    client_->setMinimumSize(fixedLayout ? designedSize(front)
+    client_->setMinimumSize(fixedLayout             ? designedSize(front)
                             : front == ui_.testView ? ui_.testView->minimumSizeHint()
                                                     : QSize(0, 0));
     // Only a view with a text cursor repaints at idle, so only such a view sends the
     // browser out; going out costs a new native window, which a user may see flicker.
     if (front == ui_.contentView || front == ui_.signInView || front == ui_.settingsView)
         placeBrowser(front == ui_.contentView);
-    QWidget *first = front == ui_.signInView   ? static_cast<QWidget *>(ui_.userNameEdit)
-                     : front == ui_.progressView ? (ui_.userChooser->isHidden() ? static_cast<QWidget *>(ui_.progressBackButton) : ui_.userChooser)
-                     : front == ui_.settingsView ? static_cast<QWidget *>(ui_.adminLoginEdit)
-                     : front == ui_.testLogView ? static_cast<QWidget *>(ui_.testLogBackButton)
-                     : front == ui_.contentView ? static_cast<QWidget *>(ui_.browser)
-                                       : nullptr; // the test view focuses its first answer with each question
+    QWidget *first =
+        front == ui_.signInView ? static_cast<QWidget *>(ui_.userNameEdit)
+        : front == ui_.progressView
+            ? (ui_.userChooser->isHidden() ? static_cast<QWidget *>(ui_.progressBackButton) : ui_.userChooser)
+        : front == ui_.settingsView ? static_cast<QWidget *>(ui_.adminLoginEdit)
+        : front == ui_.testLogView  ? static_cast<QWidget *>(ui_.testLogBackButton)
+        : front == ui_.contentView  ? static_cast<QWidget *>(ui_.browser)
+                                    : nullptr; // the test view focuses its first answer with each question
     if (first)
         first->setFocus(Qt::OtherFocusReason);
 }
@@ -337,10 +347,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 // ---- the window's own handlers
 
-void MainWindow::showStartPage()
-{
-    navigator_(QUrl::fromLocalFile(content::documentPath(content::kStartPage)));
-}
+void MainWindow::showStartPage() { navigator_(QUrl::fromLocalFile(content::documentPath(content::kStartPage))); }
 
 void MainWindow::showEvent(QShowEvent *event)
 {
@@ -385,8 +392,8 @@ void MainWindow::exitProgram() { close(); }
 bool MainWindow::confirmExit()
 {
     const desktop::Message question{desktop::MessageKind::Warning, desktop::captionOf(desktop::MessageKind::Warning),
-                                     QStringLiteral("Вы действительно хотите выйти из программы?"),
-                                     desktop::MessageButtons::OkCancel};
+                                    QStringLiteral("Вы действительно хотите выйти из программы?"),
+                                    desktop::MessageButtons::OkCancel};
     return desktop::showMessage(this, question) == desktop::MessageAnswer::Ok;
 }
 
@@ -410,7 +417,7 @@ quiz::SaveChoice MainWindow::askRetryOrLeave(const QString &question)
     const desktop::Message box{desktop::MessageKind::Warning, QStringLiteral("Оценки не сохранены"), question,
                                desktop::MessageButtons::RetryLeave};
     return desktop::showMessage(this, box) == desktop::MessageAnswer::Ok ? quiz::SaveChoice::Retry
-                                                                          : quiz::SaveChoice::LeaveUnsaved;
+                                                                         : quiz::SaveChoice::LeaveUnsaved;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

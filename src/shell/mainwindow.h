@@ -34,7 +34,7 @@ class QTimer;
 namespace larendo::quiz {
 struct RunResult;
 enum class Ending;
-}
+} // namespace larendo::quiz
 
 namespace larendo::content {
 struct DocumentItem;
@@ -44,7 +44,7 @@ struct PresentationItem;
 namespace larendo::desktop {
 class AnswerButton;
 class LogView;
-}
+} // namespace larendo::desktop
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -59,7 +59,7 @@ public:
         QFrame *signInView = nullptr;
         QFrame *testLogView = nullptr;
         QFrame *settingsView = nullptr; // the administrator settings
-        QWidget *browser = nullptr; // the document viewer's view
+        QWidget *browser = nullptr;     // the document viewer's view
         larendo::content::DocumentViewer *documents = nullptr;
         QLineEdit *userNameEdit = nullptr;
         QLineEdit *passwordEdit = nullptr;
@@ -67,21 +67,21 @@ public:
         QLineEdit *adminPasswordEdit = nullptr;
         QLineEdit *adminPasswordAgainEdit = nullptr;
         QLineEdit *testLogPathEdit = nullptr;
-        QComboBox *gradePolicyChooser = nullptr;    // the course's: last or best grade
-        QLineEdit *runsLimitEdit = nullptr;         // the course's runs per test; empty: no limit
-        QToolButton *registerButton = nullptr;      // "Новый пользователь"
-        QToolButton *removeUserButton = nullptr;    // "Удалить пользователя"
-        QToolButton *signInButton = nullptr;        // "Далее>>"
+        QComboBox *gradePolicyChooser = nullptr; // the course's: last or best grade
+        QLineEdit *runsLimitEdit = nullptr;      // the course's runs per test; empty: no limit
+        QToolButton *registerButton = nullptr;   // "Новый пользователь"
+        QToolButton *removeUserButton = nullptr; // "Удалить пользователя"
+        QToolButton *signInButton = nullptr;     // "Далее>>"
         QToolButton *progressBackButton = nullptr;
         QToolButton *testLogBackButton = nullptr;
         QToolButton *settingsBackButton = nullptr;
         QToolButton *applySettingsButton = nullptr;
-        QComboBox *userChooser = nullptr;           // the administrator's pick of a user
+        QComboBox *userChooser = nullptr; // the administrator's pick of a user
         QLabel *progressUserLabel = nullptr;
-        QLabel *questionCountLabel = nullptr;       // "Вопрос N из M"
-        QLabel *timeLabel = nullptr;                // the time left, when the test has a limit
-        QLabel *gradeLabels[13] = {};               // [1] ... [12]: the grade of each test
-        QLabel *answerLetters[6] = {};              // [1] ... [5]: A ... E
+        QLabel *questionCountLabel = nullptr; // "Вопрос N из M"
+        QLabel *timeLabel = nullptr;          // the time left, when the test has a limit
+        QLabel *gradeLabels[13] = {};         // [1] ... [12]: the grade of each test
+        QLabel *answerLetters[6] = {};        // [1] ... [5]: A ... E
         QPlainTextEdit *questionText = nullptr;
         larendo::desktop::LogView *testLogText = nullptr;
         larendo::desktop::AnswerButton *answerButtons[6] = {}; // [1] ... [5]

@@ -2,19 +2,19 @@
 #include "mainwindow.h"
 
 #include "access/adminsettings.h"
-#include "testauthoringdialog.h"
-#include "gradesheetdialog.h"
-#include "testanalysisdialog.h"
 #include "admin/settingscheck.h"
 #include "admin/testlog.h"
+#include "desktop/controls.h"
+#include "desktop/dialogs.h"
+#include "desktop/logview.h"
+#include "desktop/look.h"
+#include "desktop/placement.h"
+#include "gradesheetdialog.h"
 #include "menutable.h"
 #include "quiz/answerlog.h"
 #include "quiz/coursesettings.h"
-#include "desktop/dialogs.h"
-#include "desktop/controls.h"
-#include "desktop/look.h"
-#include "desktop/placement.h"
-#include "desktop/logview.h"
+#include "testanalysisdialog.h"
+#include "testauthoringdialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -37,7 +37,8 @@ void MainWindow::leaveMethodology() { switchViews(shell::ViewSwitch::Methodology
 void MainWindow::applySettings()
 {
     using namespace larendo::admin;
-    const SettingsVerdict v = checkSettings({ui_.adminLoginEdit->text(), ui_.adminPasswordEdit->text(), ui_.adminPasswordAgainEdit->text(), ui_.testLogPathEdit->text()});
+    const SettingsVerdict v = checkSettings({ui_.adminLoginEdit->text(), ui_.adminPasswordEdit->text(),
+                                             ui_.adminPasswordAgainEdit->text(), ui_.testLogPathEdit->text()});
     switch (v.check) {
     case SettingsCheck::PasswordsDiffer:
         desktop::showBox(this, desktop::MessageKind::Error, v.message);
@@ -58,8 +59,8 @@ void MainWindow::applySettings()
     // A log the runs could not write would show up only when a student finishes a test.
     if (const QString problem = logPathProblem(v.settings.testLogPath); !problem.isEmpty()) {
         const desktop::Message ask{desktop::MessageKind::Warning, desktop::captionOf(desktop::MessageKind::Warning),
-                                    problem + QStringLiteral("\n\nВсе равно сохранить настройки с этим путем?"),
-                                    desktop::MessageButtons::OkCancel};
+                                   problem + QStringLiteral("\n\nВсе равно сохранить настройки с этим путем?"),
+                                   desktop::MessageButtons::OkCancel};
         if (desktop::showMessage(this, ask) != desktop::MessageAnswer::Ok)
             return;
     }

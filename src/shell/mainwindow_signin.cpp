@@ -4,12 +4,12 @@
 #include "access/signin.h"
 #include "access/userregistry.h"
 #include "content/documentviewer.h"
-#include "menutable.h"
-#include "platform/codec.h"
-#include "desktop/dialogs.h"
 #include "desktop/controls.h"
+#include "desktop/dialogs.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
+#include "menutable.h"
+#include "platform/codec.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -48,12 +48,14 @@ void MainWindow::registerUser()
     const QByteArray user = platform::toAnsi(name);
     const access::RegistrationResult result = access::RegisterUser(user, platform::toAnsi(password));
     if (result.status == access::Registration::AlreadyRegistered) {
-        desktop::showBox(this, desktop::MessageKind::Warning, access::refusalText({access::Refusal::AlreadyRegistered}));
+        desktop::showBox(this, desktop::MessageKind::Warning,
+                         access::refusalText({access::Refusal::AlreadyRegistered}));
         return;
     }
     state_.currentUser = user;
     refreshUserList(result.list);
-    desktop::showBox(this, desktop::MessageKind::Information, QStringLiteral("Пользователь зарегистрирован.Нажмите \"Далее>>\""));
+    desktop::showBox(this, desktop::MessageKind::Information,
+                     QStringLiteral("Пользователь зарегистрирован.Нажмите \"Далее>>\""));
 }
 
 void MainWindow::removeUser()
@@ -99,10 +101,11 @@ void MainWindow::signIn()
 
 void MainWindow::setRoleMenu(bool administrator)
 {
-    for (const char *item : {shell::menu::kContents, shell::menu::kPractice, shell::menu::kCheckpoint, shell::menu::kAdministration, shell::menu::kProgress})
+    for (const char *item : {shell::menu::kContents, shell::menu::kPractice, shell::menu::kCheckpoint,
+                             shell::menu::kAdministration, shell::menu::kProgress})
         setMenuVisible(item, true);
-    for (const char *item : {shell::menu::kReports, shell::menu::kSettings, shell::menu::kEditTests, shell::menu::kGradeSheet,
-                             shell::menu::kTestAnalysis})
+    for (const char *item : {shell::menu::kReports, shell::menu::kSettings, shell::menu::kEditTests,
+                             shell::menu::kGradeSheet, shell::menu::kTestAnalysis})
         setMenuVisible(item, administrator);
     setMenuVisible(shell::menu::kBackToSignIn, false);
     setMenuVisible(shell::menu::kSwitchUser, true);
@@ -123,7 +126,7 @@ void MainWindow::switchUser()
     if (!state_.signedInAsAdmin)
         text += QStringLiteral(" Оценки будут сохранены.");
     const desktop::Message question{desktop::MessageKind::Warning, QStringLiteral("Сменить пользователя"), text,
-                                     desktop::MessageButtons::OkCancel};
+                                    desktop::MessageButtons::OkCancel};
     if (desktop::showMessage(this, question) != desktop::MessageAnswer::Ok)
         return;
     saveGradesOnLeaving(); // a failed save is retried or left, the grades kept on this computer

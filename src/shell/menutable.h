@@ -50,7 +50,7 @@ struct MenuEntry {
     int level;           // 0 top level, 1 submenu item, 2 item of a nested submenu
     const char *caption; // UTF-8
     bool visibleAtCreation;
-    const char *icon;    // resource path of the picture, nullptr for top-level items
+    const char *icon; // resource path of the picture, nullptr for top-level items
     MenuAction action;
 };
 
@@ -59,23 +59,23 @@ std::span<const MenuEntry> menuTable();
 // The keys of the menu items the handlers show and hide: the object names of
 // the forms' items, which the table above also uses.
 namespace menu {
-inline constexpr const char *kContents = "N0";         // "Содержание": lectures and tests
-inline constexpr const char *kPractice = "Nprak";      // "Практические занятия"
-inline constexpr const char *kCheckpoint = "Nrk";      // "Рубежный контроль"
-inline constexpr const char *kAdministration = "Nadm"; // "Администрирование"
-inline constexpr const char *kProgress = "Ni";         // "Информация об успеваемости"
-inline constexpr const char *kGradeSheet = "Nved";     // "Ведомость"
+inline constexpr const char *kContents = "N0";          // "Содержание": lectures and tests
+inline constexpr const char *kPractice = "Nprak";       // "Практические занятия"
+inline constexpr const char *kCheckpoint = "Nrk";       // "Рубежный контроль"
+inline constexpr const char *kAdministration = "Nadm";  // "Администрирование"
+inline constexpr const char *kProgress = "Ni";          // "Информация об успеваемости"
+inline constexpr const char *kGradeSheet = "Nved";      // "Ведомость"
 inline constexpr const char *kTestAnalysis = "Nanaliz"; // "Анализ теста"
-inline constexpr const char *kReports = "notch";       // "Отчет"
-inline constexpr const char *kSettings = "Ntun";       // "Настройки администратора"
-inline constexpr const char *kEditTests = "nred";      // "Редактировать тесты"
+inline constexpr const char *kReports = "notch";        // "Отчет"
+inline constexpr const char *kSettings = "Ntun";        // "Настройки администратора"
+inline constexpr const char *kEditTests = "nred";       // "Редактировать тесты"
 inline constexpr const char *kBackToSignIn = "NaFormuAvtorizazii";
 inline constexpr const char *kSwitchUser = "NSmena";
 // Lectures 1 ... 10 and practice topics 1 ... 15 in their order: the forms
 // numbered their items as they were added, not as the course runs.
 inline constexpr const char *kLectures[] = {"n1", "N2", "N3", "N33", "N34", "N39", "N312", "N313", "N81", "N4"};
-inline constexpr const char *kPracticeTopics[] = {"N11", "N22", "N31", "N41",  "N51",  "N61",  "N71", "N82",
-                                                  "N91", "N101", "N7", "N122", "N131", "N141", "N151"};
+inline constexpr const char *kPracticeTopics[] = {"N11", "N22",  "N31", "N41",  "N51",  "N61",  "N71", "N82",
+                                                  "N91", "N101", "N7",  "N122", "N131", "N141", "N151"};
 } // namespace menu
 
 // The numbers of the tests the menu offers: its test items that are ever shown.

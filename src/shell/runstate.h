@@ -14,12 +14,12 @@
 namespace larendo::shell {
 
 struct RunState {
-    QByteArray currentUser;                 // name of the signed-in user, as typed
-    QByteArray currentTest;                 // name of the last test begun, test1 ... test10
-    std::array<std::uint8_t, 13> grades{};  // index 1 to 12: grade per test; [0] unused
-    QString savedDirectory;                 // current directory kept while the authoring window is open
-    bool signedIn = false;                  // gates the grade save on close
-    bool signedInAsAdmin = false;           // the administrator has no grades: nothing is saved on close
+    QByteArray currentUser;                // name of the signed-in user, as typed
+    QByteArray currentTest;                // name of the last test begun, test1 ... test10
+    std::array<std::uint8_t, 13> grades{}; // index 1 to 12: grade per test; [0] unused
+    QString savedDirectory;                // current directory kept while the authoring window is open
+    bool signedIn = false;                 // gates the grade save on close
+    bool signedInAsAdmin = false;          // the administrator has no grades: nothing is saved on close
     // Grades that neither users.ini nor the recovery file took: kept again on leaving.
     QList<quiz::PendingGrade> unsavedGrades;
 
@@ -27,7 +27,7 @@ struct RunState {
     QByteArray adminLogin;
     QByteArray adminPassword;
     QByteArray testLogPath;
-    bool adminSettingsRead = false;         // without them nobody signs in as administrator
+    bool adminSettingsRead = false; // without them nobody signs in as administrator
 
     // The run on screen, from its start to its grading.
     std::unique_ptr<quiz::TestSession> run;

@@ -1,8 +1,8 @@
 #include "testanalysisdialog.h"
 
-#include "platform/textfile.h"
 #include "desktop/dialogs.h"
 #include "desktop/placement.h"
+#include "platform/textfile.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -113,7 +113,7 @@ void TestAnalysisDialog::exportCsv()
         return;
     platform::saveText(*file, analysisCsv(rowsAsShown()));
     desktop::showBox(this, desktop::MessageKind::Information,
-                      QStringLiteral("Анализ записан в файл:\n%1").arg(QDir::toNativeSeparators(*file)));
+                     QStringLiteral("Анализ записан в файл:\n%1").arg(QDir::toNativeSeparators(*file)));
 }
 
 // On a small or scaled screen the window shrinks to the screen rather than reach past it.

@@ -1,18 +1,18 @@
 #include "testauthoringdialog.h"
 
 #include "admin/authoring.h"
-#include "desktop/dialogs.h"
+#include "desktop/clickablelineedit.h"
 #include "desktop/controls.h"
+#include "desktop/dialogs.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
-#include "desktop/clickablelineedit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace larendo;
@@ -21,7 +21,7 @@ using namespace larendo::desktop;
 
 namespace {
 constexpr int kWidth = 640;
-constexpr int kSettingsTop = 116;    // the test's own settings, between the source and the build
+constexpr int kSettingsTop = 116; // the test's own settings, between the source and the build
 constexpr int kSettingsBottom = 300;
 constexpr int kHeight = kSettingsBottom + 176;
 constexpr int kMargin = 24;
@@ -39,7 +39,8 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 
 } // namespace
 
-TestAuthoringDialog::TestAuthoringDialog(QString *savedDirectory, QWidget *parent) : QDialog(parent), savedDirectory_(savedDirectory)
+TestAuthoringDialog::TestAuthoringDialog(QString *savedDirectory, QWidget *parent)
+    : QDialog(parent), savedDirectory_(savedDirectory)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Создание тестов")); // the frame is not drawn, but assistive technology reads it
@@ -64,13 +65,16 @@ TestAuthoringDialog::TestAuthoringDialog(QString *savedDirectory, QWidget *paren
     ui_.sourceFileEdit->setGeometry(kMargin, 72, kWidth - 2 * kMargin - 182, 32);
     ui_.sourceFileEdit->setFont(font);
     onSignal(ui_.sourceFileEdit, &ClickableLineEdit::clicked, this, [this] { chooseSource(); });
-    ui_.chooseSourceButton = makeButton(ui_.panel, "Button3", QStringLiteral("Вы&брать файл…"), font, kWidth - kMargin - 170, 68, 170);
+    ui_.chooseSourceButton =
+        makeButton(ui_.panel, "Button3", QStringLiteral("Вы&брать файл…"), font, kWidth - kMargin - 170, 68, 170);
     onSignal(ui_.chooseSourceButton, &QPushButton::clicked, this, [this] { chooseSource(); });
     buildSettings(font);
 
-    ui_.buildButton = makeButton(ui_.panel, "Button1", QStringLiteral("&Зашифровать вопросы"), font, kMargin, kSettingsBottom, 250);
+    ui_.buildButton =
+        makeButton(ui_.panel, "Button1", QStringLiteral("&Зашифровать вопросы"), font, kMargin, kSettingsBottom, 250);
     onSignal(ui_.buildButton, &QPushButton::clicked, this, [this] { build(); });
-    ui_.openTestButton = makeButton(ui_.panel, "Button5", QStringLiteral("&Открыть тест…"), font, kWidth - kMargin - 200, kSettingsBottom, 200);
+    ui_.openTestButton = makeButton(ui_.panel, "Button5", QStringLiteral("&Открыть тест…"), font,
+                                    kWidth - kMargin - 200, kSettingsBottom, 200);
     onSignal(ui_.openTestButton, &QPushButton::clicked, this, [this] { openTest(); });
 
     ui_.courseTestChooser = new QComboBox(ui_.panel);
@@ -80,12 +84,15 @@ TestAuthoringDialog::TestAuthoringDialog(QString *savedDirectory, QWidget *paren
     ui_.courseTestChooser->setGeometry(kMargin, kSettingsBottom + 56, 250, 40);
     ui_.courseTestChooser->setAccessibleName(QStringLiteral("Тест курса"));
     ui_.courseTestChooser->setFont(font);
-    ui_.installButton = makeButton(ui_.panel, "Button4", QStringLiteral("&Поместить в курс…"), font, kMargin + 262, kSettingsBottom + 56, 220);
+    ui_.installButton = makeButton(ui_.panel, "Button4", QStringLiteral("&Поместить в курс…"), font, kMargin + 262,
+                                   kSettingsBottom + 56, 220);
     ui_.installButton->setEnabled(false); // until a build has written a test
     onSignal(ui_.installButton, &QPushButton::clicked, this, [this] { installInCourse(); });
 
-    ui_.questionCountLabel = makeLabel(ui_.panel, "Label1", QStringLiteral("Номера вопросов"), font, colors::Black, kMargin, kSettingsBottom + 120, 400, 28);
-    ui_.closeButton = makeButton(ui_.panel, "Button2", QStringLiteral("В&ыход"), font, kWidth - kMargin - 150, kSettingsBottom + 114, 150);
+    ui_.questionCountLabel = makeLabel(ui_.panel, "Label1", QStringLiteral("Номера вопросов"), font, colors::Black,
+                                       kMargin, kSettingsBottom + 120, 400, 28);
+    ui_.closeButton = makeButton(ui_.panel, "Button2", QStringLiteral("В&ыход"), font, kWidth - kMargin - 150,
+                                 kSettingsBottom + 114, 150);
     onSignal(ui_.closeButton, &QPushButton::clicked, this, [this] { close(); });
 }
 
@@ -116,8 +123,8 @@ void TestAuthoringDialog::buildSettings(const QFont &font)
     ui_.reviewChooser->addItems({QStringLiteral("нет"), QStringLiteral("ошибки и ответ студента"),
                                  QStringLiteral("ошибки, ответ студента и правильный")});
     ui_.reviewChooser->setGeometry(kMargin + 230, kSettingsTop + 126, kWidth - 2 * kMargin - 230, 34);
-    QLabel *review = makeLabel(ui_.panel, "ReviewLabel", QStringLiteral("&Разбор ошибок:"), font, colors::Black, kMargin,
-                               kSettingsTop + 130, 220, 28);
+    QLabel *review = makeLabel(ui_.panel, "ReviewLabel", QStringLiteral("&Разбор ошибок:"), font, colors::Black,
+                               kMargin, kSettingsTop + 130, 220, 28);
     review->setBuddy(ui_.reviewChooser);
     for (QWidget *w : std::initializer_list<QWidget *>{ui_.shuffleQuestionsBox, ui_.shuffleAnswersBox, ui_.drawEdit,
                                                        ui_.minutesEdit, ui_.reviewChooser})
@@ -204,23 +211,24 @@ void TestAuthoringDialog::installInCourse()
     }
     installTest(lastBuilt_, *savedDirectory_, number);
     showBox(this, MessageKind::Information,
-            QStringLiteral("Тест помещен в курс:\n%1\nЕго открывает пункт меню «Тестирование №%2».").arg(target).arg(number));
+            QStringLiteral("Тест помещен в курс:\n%1\nЕго открывает пункт меню «Тестирование №%2».")
+                .arg(target)
+                .arg(number));
 }
 
 void TestAuthoringDialog::openTest()
 {
     using namespace larendo::admin;
     const std::optional<QString> test =
-        chooseFile(this, {FileDialogKind::Open, QStringLiteral("Открыть тест"),
-                          courseTestFolder(*savedDirectory_),
+        chooseFile(this, {FileDialogKind::Open, QStringLiteral("Открыть тест"), courseTestFolder(*savedDirectory_),
                           QStringLiteral("Файлы тестов (*.ini);;Все файлы (*)")});
     if (!test)
         return;
     const QFileInfo testInfo(*test);
-    const std::optional<QString> text = chooseFile(
-        this, {FileDialogKind::Save, QStringLiteral("Сохранить исходный текст теста"),
-               QDir(QDir::currentPath()).filePath(testInfo.completeBaseName() + QStringLiteral(".txt")),
-               QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)")});
+    const std::optional<QString> text =
+        chooseFile(this, {FileDialogKind::Save, QStringLiteral("Сохранить исходный текст теста"),
+                          QDir(QDir::currentPath()).filePath(testInfo.completeBaseName() + QStringLiteral(".txt")),
+                          QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)")});
     if (!text)
         return;
     const OpenedTest opened = writeSourceOfTest(*test, *text);

@@ -27,19 +27,19 @@ public:
         QFrame *panel = nullptr;
         QLineEdit *testNameEdit = nullptr;
         larendo::desktop::ClickableLineEdit *sourceFileEdit = nullptr; // a click opens the file dialog
-        QPushButton *buildButton = nullptr;        // "Зашифровать вопросы"
-        QPushButton *closeButton = nullptr;        // "Выход"
-        QPushButton *chooseSourceButton = nullptr; // "Выбрать файл…"
-        QPushButton *installButton = nullptr;      // "Поместить в курс…"
-        QPushButton *openTestButton = nullptr;     // "Открыть тест…"
-        QComboBox *courseTestChooser = nullptr;    // the course's test the install replaces
+        QPushButton *buildButton = nullptr;                            // "Зашифровать вопросы"
+        QPushButton *closeButton = nullptr;                            // "Выход"
+        QPushButton *chooseSourceButton = nullptr;                     // "Выбрать файл…"
+        QPushButton *installButton = nullptr;                          // "Поместить в курс…"
+        QPushButton *openTestButton = nullptr;                         // "Открыть тест…"
+        QComboBox *courseTestChooser = nullptr;                        // the course's test the install replaces
         QLabel *questionCountLabel = nullptr;
         // The test's own settings, written by the build.
         QCheckBox *shuffleQuestionsBox = nullptr;
         QCheckBox *shuffleAnswersBox = nullptr;
-        QLineEdit *drawEdit = nullptr;             // questions asked per run; empty: all
-        QLineEdit *minutesEdit = nullptr;          // time limit; empty: none
-        QComboBox *reviewChooser = nullptr;        // none / wrong answers / with the correct ones
+        QLineEdit *drawEdit = nullptr;      // questions asked per run; empty: all
+        QLineEdit *minutesEdit = nullptr;   // time limit; empty: none
+        QComboBox *reviewChooser = nullptr; // none / wrong answers / with the correct ones
     };
     // For tests: the controls, read-only.
     const Ui &ui() const { return ui_; }

@@ -30,7 +30,8 @@ void writeKeptGrades(QWidget *parent)
         logPath = access::ReadAdminSettings().testLogPath;
     } catch (const platform::PlatformError &) {
     }
-    const quiz::PendingReplay replay = quiz::replayPendingGrades(quiz::pendingGradesFile(), QDir::currentPath(), logPath);
+    const quiz::PendingReplay replay =
+        quiz::replayPendingGrades(quiz::pendingGradesFile(), QDir::currentPath(), logPath);
     // Still refused: they stay kept for a later start, and the student is not held up.
     if (!replay.problem.isEmpty())
         std::fprintf(stderr, "larendo: %s\n", qPrintable(replay.problem));

@@ -2,10 +2,10 @@
 // The program's windows, created once, hidden, in start-up order and wired to
 // one another: the program entry, the GUI tests and the start-up benchmark all
 // start from here. The title screen is the entry's own.
-#include "testauthoringdialog.h"
 #include "aboutdialog.h"
 #include "authorwindow.h"
 #include "mainwindow.h"
+#include "testauthoringdialog.h"
 
 #include <QString>
 

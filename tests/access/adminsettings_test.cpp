@@ -35,7 +35,8 @@ TEST_F(AdminSettingsFile, ReadsTheFieldsOfTheFirstLine)
         {"no-line-end", "a|b|c", {"a", "b", "c"}},
         {"fourth-field-dropped", "a|b|c|d|e\r\n", {"a", "b", "c"}},
         {"only-separators", "|||\r\n", {"", "", ""}},
-        {"cyrillic-bytes", ansi("Админ|Пароль|data\\отчет.txt\r\n"),
+        {"cyrillic-bytes",
+         ansi("Админ|Пароль|data\\отчет.txt\r\n"),
          {ansi("Админ"), ansi("Пароль"), ansi("data\\отчет.txt")}},
     };
     for (const Case &c : cases) {

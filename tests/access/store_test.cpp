@@ -81,7 +81,8 @@ TEST_F(Store, RefusesValuesThatCannotStayOnOneLine)
             EXPECT_TRUE(e.message().contains(QStringLiteral("\"k\""))) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QStringLiteral("\"a\"")));
         }
-        EXPECT_THROW(WriteEncodedValues({{"a", "j", "fine"}, {"a", "k", QByteArray(1, bad)}}, larendo::access::kUserRegistryFile),
+        EXPECT_THROW(WriteEncodedValues({{"a", "j", "fine"}, {"a", "k", QByteArray(1, bad)}},
+                                        larendo::access::kUserRegistryFile),
                      larendo::platform::PlatformError);
     }
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), QByteArray("[a]\r\nk=1\r\n"));
@@ -101,7 +102,8 @@ TEST_F(Store, EraseRemovesOneSectionOnly)
 TEST_F(Store, PathFollowsTheWholeCurrentDirectory)
 {
     // A directory far longer than 60 characters: the file lands in it, nowhere else.
-    const QString deep = dir() + QStringLiteral("/a-very-long-folder-name-that-goes-on-and-on/and-on-further-still/third");
+    const QString deep =
+        dir() + QStringLiteral("/a-very-long-folder-name-that-goes-on-and-on/and-on-further-still/third");
     ASSERT_TRUE(QDir().mkpath(deep));
     QDir::setCurrent(deep);
     WriteEncodedValue("s", "k", "v", "\\t.ini");
@@ -115,6 +117,7 @@ TEST_F(Store, FailedWriteRaisesThePlatformText)
         WriteEncodedValue("s", "k", "v", "\\missing\\t.ini");
         FAIL();
     } catch (const larendo::platform::PlatformError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path(QStringLiteral("missing/t.ini"))));
+        EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ")
+                                   + QDir::toNativeSeparators(path(QStringLiteral("missing/t.ini"))));
     }
 }

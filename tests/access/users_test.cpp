@@ -47,9 +47,11 @@ TEST_F(Users, RegistrationWritesThirteenKeysAndAppendsTheName)
 TEST_F(Users, RegisteredUsersAreTheSectionsWithAPasswordInTheListsOrder)
 {
     writeFile(QStringLiteral("users"), ansi("Петров\r\n\r\nleft\rиванов\nПЕТРОВ\r\ngrades"));
-    writeFile(QStringLiteral("users.ini"), ansi("[Иванов]\r\npassword=z\r\n[late]\r\npassword=z\r\n[grades]\r\ntest1=>\r\n"
-                                               "[Петров]\r\npassword=\r\n[LATE]\r\npassword=y\r\n"));
-    EXPECT_EQ(loadUserNames(), (QStringList{QStringLiteral("Петров"), QStringLiteral("иванов"), QStringLiteral("late")}));
+    writeFile(QStringLiteral("users.ini"),
+              ansi("[Иванов]\r\npassword=z\r\n[late]\r\npassword=z\r\n[grades]\r\ntest1=>\r\n"
+                   "[Петров]\r\npassword=\r\n[LATE]\r\npassword=y\r\n"));
+    EXPECT_EQ(loadUserNames(),
+              (QStringList{QStringLiteral("Петров"), QStringLiteral("иванов"), QStringLiteral("late")}));
 
     const QByteArray text = readFile(QStringLiteral("users"));
     EXPECT_TRUE(linesHold(text, ansi("ИВАНОВ")));
@@ -58,7 +60,8 @@ TEST_F(Users, RegisteredUsersAreTheSectionsWithAPasswordInTheListsOrder)
 
     // Neither file: nobody; no list at all: the sections in their order.
     QFile::remove(path(QStringLiteral("users")));
-    EXPECT_EQ(loadUserNames(), (QStringList{QStringLiteral("Иванов"), QStringLiteral("late"), QStringLiteral("Петров")}));
+    EXPECT_EQ(loadUserNames(),
+              (QStringList{QStringLiteral("Иванов"), QStringLiteral("late"), QStringLiteral("Петров")}));
     QFile::remove(path(QStringLiteral("users.ini")));
     EXPECT_TRUE(loadUserNames().isEmpty());
 }
@@ -90,7 +93,7 @@ TEST_F(Users, UsersIniDecidesWhoIsRegisteredInOldFolders)
 {
     struct Case {
         const char *name;
-        QByteArray list; // "-" for no file
+        QByteArray list;                  // "-" for no file
         QByteArray listAfterRegistration; // of "new"
     } cases[] = {
         {"list deleted", "-", "a\r\nb\r\nnew\r\n"},
@@ -153,7 +156,8 @@ TEST(UserNames, ARefusalSaysWhy)
         {QStringLiteral("a]b"), QStringLiteral("p"), Refusal::ForbiddenCharacter,
          QStringLiteral("Имя пользователя не может содержать символ «]».")},
         {QStringLiteral("[a"), QStringLiteral("p"), Refusal::ForbiddenCharacter, {}},
-        {QStringLiteral("Иванов|12:00:00"), QStringLiteral("p"), Refusal::ForbiddenCharacter, // would forge fields of the test log
+        {QStringLiteral("Иванов|12:00:00"), QStringLiteral("p"),
+         Refusal::ForbiddenCharacter, // would forge fields of the test log
          QStringLiteral("Имя пользователя не может содержать символ «|».")},
         {QStringLiteral("a\tb"), QStringLiteral("p"), Refusal::ControlCharacter,
          QStringLiteral("Имя пользователя не может содержать символ с кодом 9.")},
@@ -161,7 +165,8 @@ TEST(UserNames, ARefusalSaysWhy)
          QStringLiteral("Имя пользователя не может содержать символ «\U0001F600»: его нельзя сохранить в файлах курса "
                         "(кодировка Windows-1251).")},
         {QStringLiteral("Иванов"), QStringLiteral("p\u4E2D"), Refusal::UnencodableCharacter,
-         QStringLiteral("Пароль не может содержать символ «\u4E2D»: его нельзя сохранить в файлах курса (кодировка Windows-1251).")},
+         QStringLiteral("Пароль не может содержать символ «\u4E2D»: его нельзя сохранить в файлах курса (кодировка "
+                        "Windows-1251).")},
         {QStringLiteral("Иванов"), QStringLiteral("a\nb"), Refusal::ControlCharacter,
          QStringLiteral("Пароль не может содержать символ с кодом 10.")},
         {QString(65, u'я'), QStringLiteral("p"), Refusal::TooLong,
@@ -181,7 +186,8 @@ TEST(UserNames, ARefusalSaysWhy)
             EXPECT_EQ(refusalText(check), c.text);
         }
     }
-    EXPECT_EQ(refusalText({Refusal::AlreadyRegistered}), QStringLiteral("Пользователь с таким именем уже зарегистрирован."));
+    EXPECT_EQ(refusalText({Refusal::AlreadyRegistered}),
+              QStringLiteral("Пользователь с таким именем уже зарегистрирован."));
 }
 
 TEST_F(Users, RemovalChecksThePasswordThenErasesTheSectionAndTidiesTheList)
@@ -191,7 +197,7 @@ TEST_F(Users, RemovalChecksThePasswordThenErasesTheSectionAndTidiesTheList)
     RegisterUser("carl", "c");
     writeFile(QStringLiteral("users"), "Boris\r\nANNA\r\nanna\r\nleft\r\nboris\r\n"); // carl's line lost
 
-    EXPECT_EQ(RemoveUser("anna", "PW").status, Removal::WrongPassword); // letter case counts
+    EXPECT_EQ(RemoveUser("anna", "PW").status, Removal::WrongPassword);       // letter case counts
     EXPECT_EQ(RemoveUser("nobody", "******").status, Removal::WrongPassword); // the default is no password
     EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray("Boris\r\nANNA\r\nanna\r\nleft\r\nboris\r\n"));
     const RemovalResult r = RemoveUser("Anna", "pw");
@@ -274,7 +280,8 @@ TEST_F(Users, EightProgramsRegisteringAndSavingAtOnceLoseNothing)
     for (int p = 0; p < kPrograms; ++p) {
         auto *program = new QProcess;
         program->setWorkingDirectory(dir());
-        program->start(QStringLiteral(REGISTER_CHILD), {QStringLiteral("save"), QStringLiteral("p%1-").arg(p), QString::number(kEach)});
+        program->start(QStringLiteral(REGISTER_CHILD),
+                       {QStringLiteral("save"), QStringLiteral("p%1-").arg(p), QString::number(kEach)});
         programs.append(program);
     }
     for (QProcess *program : programs) {
@@ -320,9 +327,11 @@ TEST_F(Users, KilledAtAnyInstantEveryNameIsWholeOrAbsent)
         olderList = readFile(QStringLiteral("users"));
         QProcess program;
         program.setWorkingDirectory(dir());
-        program.start(QStringLiteral(REGISTER_CHILD), {QStringLiteral("churn"), QStringLiteral("k"), QString::number(kNames)});
+        program.start(QStringLiteral(REGISTER_CHILD),
+                      {QStringLiteral("churn"), QStringLiteral("k"), QString::number(kNames)});
         ASSERT_TRUE(program.waitForReadyRead(10000));
-        QThread::usleep(QRandomGenerator::global()->bounded(1000, 40000)); // a random instant, not a wait for a condition
+        QThread::usleep(
+            QRandomGenerator::global()->bounded(1000, 40000)); // a random instant, not a wait for a condition
         program.kill();
         program.waitForFinished();
 

@@ -1,9 +1,9 @@
-#include "admin/authoring.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
+#include "admin/authoring.h"
 #include "admin/gradesheet.h"
-#include "admin/sourcetext.h"
 #include "admin/settingscheck.h"
+#include "admin/sourcetext.h"
 #include "admin/testlog.h"
 
 #include "access/store.h"
@@ -90,8 +90,9 @@ TEST_F(TestLog, LoadsTheWholeFileAsItIsNow)
 TEST_F(TestLog, UnreadableLogRaisesTheOpenError)
 {
     const QString missing = QDir::toNativeSeparators(path(QStringLiteral("data/otchet.txt")));
-    EXPECT_TRUE(messageOf([] { logText("data\\otchet.txt"); })
-                    .startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(missing)));
+    EXPECT_TRUE(messageOf([] {
+                    logText("data\\otchet.txt");
+                }).startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(missing)));
     // An empty path names the working directory itself, which is no file.
     EXPECT_TRUE(messageOf([] { logText(""); }).startsWith(QStringLiteral("Cannot open file \"")));
 }
@@ -257,7 +258,8 @@ TEST(SourceText, CharactersTheCodePageLacksAreRefusedByLine)
     larendo::quiz::BuildResult build = larendo::quiz::checkTestSource(s.lines, s.problems);
     EXPECT_FALSE(build.ok);
     // The euro sign is in Windows-1251; the check mark is not.
-    EXPECT_EQ(build.problemText(), QStringLiteral("Строка 2: символ «✓» нельзя сохранить в файле теста (его нет в кодировке Windows-1251)"));
+    EXPECT_EQ(build.problemText(),
+              QStringLiteral("Строка 2: символ «✓» нельзя сохранить в файле теста (его нет в кодировке Windows-1251)"));
     // Bytes that are not UTF-8 after a UTF-8 mark are refused too, not turned into letters.
     const SourceLines broken = readSourceText(QByteArray("\xEF\xBB\xBFQ\r\nA) \xE0\xE1*\r\n"));
     EXPECT_FALSE(larendo::quiz::checkTestSource(broken.lines, broken.problems).ok);
@@ -265,8 +267,10 @@ TEST(SourceText, CharactersTheCodePageLacksAreRefusedByLine)
 
 TEST_F(Authoring, AnswerKeyBankBuildsTheSameTestAsItsMarkedTwin)
 {
-    const char marked[] = "1. Первый вопрос?\r\nA) один\r\nB) два*\r\n\r\n2. Второй вопрос?\r\nA) да*\r\nB) нет\r\nC) не знаю\r\n";
-    const char bank[] = "1. Первый вопрос?\nA. один\nB. два\nANSWER: B\n\n2. Второй вопрос?\nA) да\nB) нет\nC. не знаю\nANSWER:a\n";
+    const char marked[] =
+        "1. Первый вопрос?\r\nA) один\r\nB) два*\r\n\r\n2. Второй вопрос?\r\nA) да*\r\nB) нет\r\nC) не знаю\r\n";
+    const char bank[] =
+        "1. Первый вопрос?\nA. один\nB. два\nANSWER: B\n\n2. Второй вопрос?\nA) да\nB) нет\nC. не знаю\nANSWER:a\n";
     writeFile(QStringLiteral("marked.txt"), ansi(marked));
     writeFile(QStringLiteral("bank.txt"), QByteArray(bank));
     ASSERT_EQ(buildTest(QStringLiteral("marked"), QStringLiteral("marked.txt"), {}).outcome, BuildOutcome::Built);
@@ -293,8 +297,7 @@ TEST(SourceText, AnswerKeyBankProblemsNameTheBanksLines)
          "Строка 7: вариантов ответа может быть не больше пяти (A–E)"},
         {"no-answer-line", "Q1\nA. a\nANSWER: A\nQ2\nA. b\n",
          "Строка 4: у вопроса не отмечен правильный ответ (звездочка в конце строки ответа)"},
-        {"cyrillic-letter", "Q\nА. a\nB. b\nANSWER: A\n",
-         "Строка 2: буква ответа должна быть латинской (A–E)"},
+        {"cyrillic-letter", "Q\nА. a\nB. b\nANSWER: A\n", "Строка 2: буква ответа должна быть латинской (A–E)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,11 +324,15 @@ TEST_F(Authoring, AnExistingFileIsAskedForAndTheMessageSaysWhatWasBuilt)
 
     r = buildTest(QStringLiteral("test1"), QStringLiteral("source.txt"), [](const QString &) { return true; });
     EXPECT_EQ(r.outcome, BuildOutcome::Built);
-    EXPECT_EQ(builtText(r), QStringLiteral("Создание тестов успешно завершено.\nФайл: %1\nВопросов: 2\nИсходный текст прочитан в кодировке Windows-1251.")
+    EXPECT_EQ(builtText(r), QStringLiteral("Создание тестов успешно завершено.\nФайл: %1\nВопросов: 2\nИсходный текст "
+                                           "прочитан в кодировке Windows-1251.")
                                 .arg(QDir::toNativeSeparators(path(QStringLiteral("test1.ini")))));
     // A refused source asks nothing.
     writeFile(QStringLiteral("bad.txt"), "Q\r\n");
-    r = buildTest(QStringLiteral("test1"), QStringLiteral("bad.txt"), [](const QString &) -> bool { ADD_FAILURE(); return true; });
+    r = buildTest(QStringLiteral("test1"), QStringLiteral("bad.txt"), [](const QString &) -> bool {
+        ADD_FAILURE();
+        return true;
+    });
     EXPECT_EQ(r.outcome, BuildOutcome::Refused);
 }
 
@@ -339,8 +346,9 @@ TEST_F(Authoring, InstalledTestKeepsTheOneItReplaces)
     installTest(path(QStringLiteral("built/t.ini")), path(QStringLiteral("course")), 3); // nothing to keep
     EXPECT_EQ(readFile(QStringLiteral("course/Data/Tests/test3.ini")), QByteArray("new"));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("course/Data/Tests/test3.ini.bak"))));
-    EXPECT_TRUE(messageOf([&] { installTest(path(QStringLiteral("built/t.ini")), path(QStringLiteral("nocourse")), 1); })
-                    .contains(QStringLiteral("test1.ini")));
+    EXPECT_TRUE(messageOf([&] {
+                    installTest(path(QStringLiteral("built/t.ini")), path(QStringLiteral("nocourse")), 1);
+                }).contains(QStringLiteral("test1.ini")));
 }
 
 TEST_F(Authoring, OpenedTestBuildsBackToTheSameFile)
@@ -350,12 +358,13 @@ TEST_F(Authoring, OpenedTestBuildsBackToTheSameFile)
     const OpenedTest opened = writeSourceOfTest(QStringLiteral("a.ini"), QStringLiteral("back.txt"));
     EXPECT_EQ(opened.questionCount, 2);
     EXPECT_TRUE(opened.notes.isEmpty());
-    EXPECT_EQ(readFile(QStringLiteral("back.txt")),
-              ansi("1. Первый вопрос?\r\nA) один\r\nB) два*\r\n********\r\n2. Второй вопрос?\r\nA) да*\r\nB) нет\r\n********\r\n"));
+    EXPECT_EQ(readFile(QStringLiteral("back.txt")), ansi("1. Первый вопрос?\r\nA) один\r\nB) два*\r\n********\r\n2. "
+                                                         "Второй вопрос?\r\nA) да*\r\nB) нет\r\n********\r\n"));
     ASSERT_EQ(buildTest(QStringLiteral("b"), QStringLiteral("back.txt"), {}).outcome, BuildOutcome::Built);
     EXPECT_TRUE(readFile(QStringLiteral("b.ini")) == readFile(QStringLiteral("a.ini")));
-    EXPECT_TRUE(messageOf([] { writeSourceOfTest(QStringLiteral("source.txt"), QStringLiteral("x.txt")); })
-                    .contains(QStringLiteral("не является файлом теста")));
+    EXPECT_TRUE(messageOf([] {
+                    writeSourceOfTest(QStringLiteral("source.txt"), QStringLiteral("x.txt"));
+                }).contains(QStringLiteral("не является файлом теста")));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("x.txt"))));
 }
 
@@ -371,10 +380,10 @@ TEST_F(Authoring, OpenedTestNotesEveryByteItCannotKeep)
     };
     struct Case {
         const char *name;
-        QByteArray question;  // as stored, decoded
-        QByteArray built;     // the question after opening and building again
-        const char *note;     // "" for none
-        bool utf8;            // the text written as UTF-8 with a mark
+        QByteArray question; // as stored, decoded
+        QByteArray built;    // the question after opening and building again
+        const char *note;    // "" for none
+        bool utf8;           // the text written as UTF-8 with a mark
     } cases[] = {
         {"nul", QByteArray("Q\0x?", 4), "Q x?", "Вопрос 1: байт 0x00", false},
         {"unstorable", "Q\x0Bx?", "Q x?", "Вопрос 1: байт 0x0b", false},
@@ -387,7 +396,8 @@ TEST_F(Authoring, OpenedTestNotesEveryByteItCannotKeep)
                                                + "\r\na1=" + stored("A) one") + "\r\na2=" + stored("B) two")
                                                + "\r\nap=" + stored("1") + "\r\n");
         const OpenedTest opened = writeSourceOfTest(QStringLiteral("t.ini"), QStringLiteral("back.txt"));
-        EXPECT_TRUE(opened.notes.join(u' ').contains(QString::fromUtf8(c.note))) << opened.notes.join(u' ').toStdString();
+        EXPECT_TRUE(opened.notes.join(u' ').contains(QString::fromUtf8(c.note)))
+            << opened.notes.join(u' ').toStdString();
         EXPECT_EQ(opened.notes.isEmpty(), !*c.note);
         EXPECT_EQ(readFile(QStringLiteral("back.txt")).startsWith("\xEF\xBB\xBF"), c.utf8);
         const AuthoringResult r = buildTest(QStringLiteral("b"), QStringLiteral("back.txt"), {});
@@ -431,7 +441,8 @@ protected:
         int k = 1;
         for (const char *g : grades) {
             if (g)
-                larendo::access::WriteEncodedValue(section, larendo::access::testKey(k), g, larendo::access::kUserRegistryFile);
+                larendo::access::WriteEncodedValue(section, larendo::access::testKey(k), g,
+                                                   larendo::access::kUserRegistryFile);
             ++k;
         }
     }
@@ -469,23 +480,26 @@ TEST_F(Sheet, EveryRegisteredUserHasARowAndTheSheetNeverStops)
     EXPECT_DOUBLE_EQ(*sheet.means[2], 2.0);
 
     const QByteArray csv = gradeSheetCsv(sheet);
-    EXPECT_EQ(csv, QByteArray("\xEF\xBB\xBF")
-                       + QStringLiteral("Пользователь;Тест №1;Тест №2;Тест №3;Примечание\r\n"
-                                        "Иванов;5;4;—;\r\n"
-                                        "петров;3;?;2;оценка test2 «x» не является числом\r\n"
-                                        "Сидоров;4;?;?;нет оценки test2; оценка test3 равна 9, а должна быть от 0 до 5\r\n"
-                                        "Kim;1;—;—;\r\n"
-                                        "Новичок;—;—;—;\r\n"
-                                        "Средний балл;3,25;4,00;2,00;\r\n")
-                             .toUtf8()
-                             .replace("нет оценки test2; оценка test3 равна 9, а должна быть от 0 до 5",
-                                      "\"нет оценки test2; оценка test3 равна 9, а должна быть от 0 до 5\""));
+    EXPECT_EQ(csv,
+              QByteArray("\xEF\xBB\xBF")
+                  + QStringLiteral("Пользователь;Тест №1;Тест №2;Тест №3;Примечание\r\n"
+                                   "Иванов;5;4;—;\r\n"
+                                   "петров;3;?;2;оценка test2 «x» не является числом\r\n"
+                                   "Сидоров;4;?;?;нет оценки test2; оценка test3 равна 9, а должна быть от 0 до 5\r\n"
+                                   "Kim;1;—;—;\r\n"
+                                   "Новичок;—;—;—;\r\n"
+                                   "Средний балл;3,25;4,00;2,00;\r\n")
+                        .toUtf8()
+                        .replace("нет оценки test2; оценка test3 равна 9, а должна быть от 0 до 5",
+                                 "\"нет оценки test2; оценка test3 равна 9, а должна быть от 0 до 5\""));
     EXPECT_TRUE(gradeSheetHtml(sheet, QDateTime()).contains(QStringLiteral("<td align=\"center\">—</td>")));
 
     // A log that cannot be read: test 1's 1 shows as stored, and the sheet says so once.
     const GradeSheet unknown = loadGradeSheet({1, 2, 3}, "nofolder\\log.txt");
     EXPECT_EQ(unknown.rows[4].grades[0], 1);
-    EXPECT_EQ(unknown.note, QStringLiteral("Журнал тестов не прочитан: оценка 1 за тест №1 может означать, что тест ещё не пройден."));
+    EXPECT_EQ(
+        unknown.note,
+        QStringLiteral("Журнал тестов не прочитан: оценка 1 за тест №1 может означать, что тест ещё не пройден."));
     EXPECT_TRUE(gradeSheetCsv(unknown).endsWith(unknown.note.toUtf8() + "\r\n"));
     EXPECT_EQ(gradeSheetHtml(unknown, QDateTime()).count(unknown.note), 1);
 }
@@ -494,7 +508,9 @@ TEST(SheetCsv, FieldsASpreadsheetWouldMisreadAreGuarded)
 {
     GradeSheet sheet;
     sheet.tests = {1};
-    sheet.rows = {{QStringLiteral("=HYPERLINK(\"x\")"), {5}, {}}, {QStringLiteral("a;b"), {0}, {}}, {QStringLiteral("-1"), {0}, {}}};
+    sheet.rows = {{QStringLiteral("=HYPERLINK(\"x\")"), {5}, {}},
+                  {QStringLiteral("a;b"), {0}, {}},
+                  {QStringLiteral("-1"), {0}, {}}};
     sheet.means = {5.0};
     const QStringList lines = QString::fromUtf8(gradeSheetCsv(sheet).mid(3)).split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines[1], QStringLiteral("\"'=HYPERLINK(\"\"x\"\")\";5;"));
@@ -507,7 +523,8 @@ TEST(SheetCsv, FieldsASpreadsheetWouldMisreadAreGuarded)
     EXPECT_TRUE(html.contains(QStringLiteral("11.12.2026 в 09:05"))) << html.toStdString();
     // No users: the header and the empty means.
     EXPECT_EQ(gradeSheetCsv({{1, 2}, {}, {std::nullopt, std::nullopt}, {}}),
-              QByteArray("\xEF\xBB\xBF") + QStringLiteral("Пользователь;Тест №1;Тест №2;Примечание\r\nСредний балл;;;\r\n").toUtf8());
+              QByteArray("\xEF\xBB\xBF")
+                  + QStringLiteral("Пользователь;Тест №1;Тест №2;Примечание\r\nСредний балл;;;\r\n").toUtf8());
 }
 
 TEST_F(Sheet, EmptyOrMissingUserListGivesAnEmptySheet)
@@ -549,6 +566,7 @@ TEST_F(TestLog, LogPathThatCannotBeWrittenIsNamed)
         SCOPED_TRACE(logPath);
         const QString problem = logPathProblem(logPath);
         EXPECT_TRUE(problem.contains(QString::fromUtf8(reason))) << problem.toStdString();
-        EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(larendo::platform::dataPath(QByteArray(logPath))))) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(larendo::platform::dataPath(QByteArray(logPath)))))
+            << problem.toStdString();
     }
 }

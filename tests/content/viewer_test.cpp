@@ -139,7 +139,8 @@ TEST_P(TextViewer, PicturesInsideAndBooksOutside)
     viewer->open(page("data/a.htm"));
     auto *browser = qobject_cast<QTextBrowser *>(viewer->widget());
     ASSERT_NE(browser, nullptr);
-    EXPECT_FALSE(browser->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pics/p.png"))).isNull());
+    EXPECT_FALSE(
+        browser->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pics/p.png"))).isNull());
     EXPECT_TRUE(browser->toHtml().contains(QStringLiteral("<table")));
 
     followLink("book");

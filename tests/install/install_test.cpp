@@ -44,7 +44,7 @@ QStringList entries(const QString &folder)
 
 unsigned modeOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
@@ -66,15 +66,18 @@ TEST(InstalledTree, HoldsTheProgramTheMenuEntryIconsMetadataAndTheCourse)
 {
     EXPECT_TRUE(QFileInfo(staged(QStringLiteral("bin/larendo"))).isExecutable());
 
-    const QString entry = QString::fromUtf8(contents(staged(QStringLiteral("share/applications/ru.larendo.textbook.desktop"))));
-    for (const char *line : {"Type=Application", "Name=Ларендо", "Exec=larendo", "Icon=larendo", "Categories=Education;"})
+    const QString entry =
+        QString::fromUtf8(contents(staged(QStringLiteral("share/applications/ru.larendo.textbook.desktop"))));
+    for (const char *line :
+         {"Type=Application", "Name=Ларендо", "Exec=larendo", "Icon=larendo", "Categories=Education;"})
         EXPECT_TRUE(entry.split(u'\n').contains(QString::fromUtf8(line))) << line;
     EXPECT_TRUE(entry.contains(QStringLiteral("Comment=Электронное учебное издание")));
 
     EXPECT_TRUE(QFileInfo::exists(staged(QStringLiteral("share/metainfo/ru.larendo.textbook.metainfo.xml"))));
     EXPECT_TRUE(QFileInfo::exists(staged(QStringLiteral("share/icons/hicolor/scalable/apps/larendo.svg"))));
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
-        EXPECT_TRUE(QFileInfo::exists(staged(QStringLiteral("share/icons/hicolor/%1x%1/apps/larendo.png").arg(size)))) << size;
+        EXPECT_TRUE(QFileInfo::exists(staged(QStringLiteral("share/icons/hicolor/%1x%1/apps/larendo.png").arg(size))))
+            << size;
 
     // The bundled course, whole, with ordinary modes: a copy of it starts writable by its owner.
     const QString source = QStringLiteral(LARENDO_SOURCE_DIR "/course");
@@ -94,8 +97,9 @@ TEST(InstalledTree, MenuEntryAndMetadataPassTheirValidators)
 {
     const std::pair<const char *, QStringList> checks[] = {
         {"desktop-file-validate", {staged(QStringLiteral("share/applications/ru.larendo.textbook.desktop"))}},
-        {"appstreamcli", {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                          staged(QStringLiteral("share/metainfo/ru.larendo.textbook.metainfo.xml"))}},
+        {"appstreamcli",
+         {QStringLiteral("validate"), QStringLiteral("--no-net"),
+          staged(QStringLiteral("share/metainfo/ru.larendo.textbook.metainfo.xml"))}},
     };
     for (const auto &[tool, arguments] : checks) {
         SCOPED_TRACE(tool);
@@ -147,8 +151,8 @@ protected:
     }
     bool worksIn(const QString &folder)
     {
-        return waitFor([&] { return program.state() != QProcess::Running || workingFolder() == folder; }, 60000) &&
-               workingFolder() == folder;
+        return waitFor([&] { return program.state() != QProcess::Running || workingFolder() == folder; }, 60000)
+               && workingFolder() == folder;
     }
 
     QProcess program;
@@ -186,7 +190,8 @@ TEST_F(InstalledProgram, WorksInTheFolderTheSettingsFileNames)
     program.kill();
     program.waitForFinished(10000);
 
-    writeFile(QStringLiteral("home/.config/larendo/larendo.conf"), "course=" + path(QStringLiteral("own/course")).toUtf8());
+    writeFile(QStringLiteral("home/.config/larendo/larendo.conf"),
+              "course=" + path(QStringLiteral("own/course")).toUtf8());
     start({});
     ASSERT_TRUE(worksIn(path(QStringLiteral("own/course")))) << program.readAllStandardError().toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("home/.local/share/larendo/course"))));
@@ -219,14 +224,17 @@ TEST_F(InstalledProgram, RefusesAFolderThatIsNotACourseAndWritesNothing)
 {
     writeFile(QStringLiteral("papers/notes.txt"), "notes");
     start({path(QStringLiteral("papers"))});
-    const QString message =
-        QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data.").arg(path(QStringLiteral("papers")));
+    const QString message = QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data.")
+                                .arg(path(QStringLiteral("papers")));
     QString said;
-    ASSERT_TRUE(waitFor([&] {
-        program.waitForReadyRead(50);
-        said += QString::fromUtf8(program.readAllStandardError());
-        return said.contains(message);
-    }, 60000)) << said.toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            program.waitForReadyRead(50);
+            said += QString::fromUtf8(program.readAllStandardError());
+            return said.contains(message);
+        },
+        60000))
+        << said.toStdString();
     EXPECT_EQ(entries(path(QStringLiteral("papers"))), QStringList{QStringLiteral("notes.txt")});
     EXPECT_TRUE(entries(path(QStringLiteral("start"))).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("home/.local/share/larendo"))));

@@ -49,7 +49,9 @@ TEST(Codec, AgreesWithTheSystemConverter)
     const QString odd = QStringLiteral("a\U0001F600b") + QChar(0xD800) + u'c' + QChar(0xDC00) + QChar(0xD83D);
     bool ok = true;
     // One substitute for each character: a pair of surrogates is one character, a lone one too.
-    EXPECT_EQ(toAnsi(odd, &ok), QByteArray("a\x1A" "b\x1A" "c\x1A\x1A"));
+    EXPECT_EQ(toAnsi(odd, &ok), QByteArray("a\x1A"
+                                           "b\x1A"
+                                           "c\x1A\x1A"));
     EXPECT_FALSE(ok);
 }
 
@@ -71,7 +73,7 @@ TEST(Codec, CaseFoldingCoversLatinAndCyrillic)
         const char *b;
         bool equal;
     } cases[] = {
-        {"Иванов", "иВАНОВ", true}, {"ёж", "ЁЖ", true}, {"Test1", "tEST1", true},
+        {"Иванов", "иВАНОВ", true}, {"ёж", "ЁЖ", true},           {"Test1", "tEST1", true},
         {"Іван", "іван", true},     {"Иванов", "Иванова", false}, {"е", "ё", false},
     };
     for (const Case &c : cases) {

@@ -52,8 +52,10 @@ protected:
         QDirIterator it(path(QStringLiteral("share/course")), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             QFile::setPermissions(it.next(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        places = {path(QStringLiteral("empty")), path(QStringLiteral("home/larendo/course")),
-                  path(QStringLiteral("share/course")), {}};
+        places = {path(QStringLiteral("empty")),
+                  path(QStringLiteral("home/larendo/course")),
+                  path(QStringLiteral("share/course")),
+                  {}};
     }
 
     CourseFolderPlaces places;
@@ -68,7 +70,8 @@ TEST_F(CourseFolder, StartInAnEmptyFolderMakesAndEntersTheUsersOwnCourse)
     EXPECT_EQ(QDir::currentPath(), places.userCourse);
     EXPECT_EQ(snapshot(places.userCourse), snapshot(places.bundledCourse));
     EXPECT_TRUE(snapshot(places.currentDirectory).isEmpty()); // nothing written where it was started
-    EXPECT_EQ(entries(path(QStringLiteral("home/larendo"))), QStringList{QStringLiteral("course")}); // no copy left aside
+    EXPECT_EQ(entries(path(QStringLiteral("home/larendo"))),
+              QStringList{QStringLiteral("course")}); // no copy left aside
     QDirIterator it(places.userCourse, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         EXPECT_TRUE(QFile::permissions(it.next()) & QFileDevice::WriteOwner) << it.filePath().toStdString();
@@ -91,9 +94,15 @@ TEST_F(CourseFolder, ChoosesTheArgumentThenTheCurrentDirectoryThenTheUsersCourse
         QString currentDirectory;
         QString expected;
     } cases[] = {
-        {"absolute-argument", {path(QStringLiteral("class/Course"))}, places.currentDirectory, path(QStringLiteral("class/Course"))},
+        {"absolute-argument",
+         {path(QStringLiteral("class/Course"))},
+         places.currentDirectory,
+         path(QStringLiteral("class/Course"))},
         {"relative-argument", {QStringLiteral("class/Course/")}, dir(), path(QStringLiteral("class/Course"))},
-        {"argument-before-course-at-hand", {path(QStringLiteral("class/Course"))}, places.bundledCourse, path(QStringLiteral("class/Course"))},
+        {"argument-before-course-at-hand",
+         {path(QStringLiteral("class/Course"))},
+         places.bundledCourse,
+         path(QStringLiteral("class/Course"))},
         {"current-directory", {}, path(QStringLiteral("class/Course")), path(QStringLiteral("class/Course"))},
         {"not-a-course-at-hand", {}, path(QStringLiteral("papers")), places.userCourse},
         // The installed course is read-only: its user works in a copy.
@@ -129,18 +138,54 @@ TEST_F(CourseFolder, SettingsFilesNameTheFolderBelowTheArgument)
         CourseFolderSource source;
         QString settingsFile;
     } cases[] = {
-        {"system", {}, "# класс 5\n[General]\ncourse = " + classCourse.toUtf8() + "\n", {}, dir(), classCourse,
-         CourseFolderSource::SettingsFile, systemFile},
-        {"user-before-system", "course=" + other.toUtf8() + "/\r\n", "course=" + classCourse.toUtf8(), {}, dir(), other,
-         CourseFolderSource::SettingsFile, userFile},
-        {"user-without-setting", "; nothing\ncourse=\n", "course=" + classCourse.toUtf8(), {}, dir(), classCourse,
-         CourseFolderSource::SettingsFile, systemFile},
-        {"argument-above-both", "course=" + other.toUtf8(), "course=" + other.toUtf8(), {classCourse}, dir(),
-         classCourse, CourseFolderSource::Argument, {}},
-        {"before-course-at-hand", {}, "course=" + classCourse.toUtf8(), {}, other, classCourse,
-         CourseFolderSource::SettingsFile, systemFile},
-        {"installed-course-named", {}, "course=" + places.bundledCourse.toUtf8(), {}, dir(), places.userCourse,
-         CourseFolderSource::UserCopy, {}},
+        {"system",
+         {},
+         "# класс 5\n[General]\ncourse = " + classCourse.toUtf8() + "\n",
+         {},
+         dir(),
+         classCourse,
+         CourseFolderSource::SettingsFile,
+         systemFile},
+        {"user-before-system",
+         "course=" + other.toUtf8() + "/\r\n",
+         "course=" + classCourse.toUtf8(),
+         {},
+         dir(),
+         other,
+         CourseFolderSource::SettingsFile,
+         userFile},
+        {"user-without-setting",
+         "; nothing\ncourse=\n",
+         "course=" + classCourse.toUtf8(),
+         {},
+         dir(),
+         classCourse,
+         CourseFolderSource::SettingsFile,
+         systemFile},
+        {"argument-above-both",
+         "course=" + other.toUtf8(),
+         "course=" + other.toUtf8(),
+         {classCourse},
+         dir(),
+         classCourse,
+         CourseFolderSource::Argument,
+         {}},
+        {"before-course-at-hand",
+         {},
+         "course=" + classCourse.toUtf8(),
+         {},
+         other,
+         classCourse,
+         CourseFolderSource::SettingsFile,
+         systemFile},
+        {"installed-course-named",
+         {},
+         "course=" + places.bundledCourse.toUtf8(),
+         {},
+         dir(),
+         places.userCourse,
+         CourseFolderSource::UserCopy,
+         {}},
         {"no-files", {}, {}, {}, other, other, CourseFolderSource::CurrentDirectory, {}},
         {"no-setting-anywhere", "", "", {}, dir(), places.userCourse, CourseFolderSource::UserCopy, {}},
     };
@@ -186,33 +231,59 @@ TEST_F(CourseFolder, RefusalNamesTheFolderAndWritesNothing)
         CourseFolderPlaces places;
         QString expected;
     } cases[] = {
-        {"not-a-course", {QStringLiteral("../papers")}, places,
-         QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data.").arg(native(path(QStringLiteral("papers"))))},
-        {"data-is-a-file", {path(QStringLiteral("papers/files"))}, places,
-         QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data.").arg(native(path(QStringLiteral("papers/files"))))},
-        {"missing", {QStringLiteral("nowhere")}, places,
+        {"not-a-course",
+         {QStringLiteral("../papers")},
+         places,
+         QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data.")
+             .arg(native(path(QStringLiteral("papers"))))},
+        {"data-is-a-file",
+         {path(QStringLiteral("papers/files"))},
+         places,
+         QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data.")
+             .arg(native(path(QStringLiteral("papers/files"))))},
+        {"missing",
+         {QStringLiteral("nowhere")},
+         places,
          QStringLiteral("Папка курса «%1» не найдена.").arg(native(path(QStringLiteral("empty/nowhere"))))},
-        {"a-file", {path(QStringLiteral("papers/notes.txt"))}, places,
+        {"a-file",
+         {path(QStringLiteral("papers/notes.txt"))},
+         places,
          QStringLiteral("Папка курса «%1» не найдена.").arg(native(path(QStringLiteral("papers/notes.txt"))))},
-        {"two-arguments", {path(QStringLiteral("class/Course")), path(QStringLiteral("class/Course"))}, places,
+        {"two-arguments",
+         {path(QStringLiteral("class/Course")), path(QStringLiteral("class/Course"))},
+         places,
          QStringLiteral("Программе указывается одна папка курса, а указано аргументов: 2.")},
-        {"no-installed-course", {}, {places.currentDirectory, places.userCourse, path(QStringLiteral("share/none")), {}},
+        {"no-installed-course",
+         {},
+         {places.currentDirectory, places.userCourse, path(QStringLiteral("share/none")), {}},
          QStringLiteral("Не найден прилагаемый курс «%1». Запустите программу в папке курса или укажите папку курса "
-                        "при запуске.").arg(native(path(QStringLiteral("share/none"))))},
-        {"users-course-spoilt", {}, {places.currentDirectory, path(QStringLiteral("papers")), places.bundledCourse, {}},
+                        "при запуске.")
+             .arg(native(path(QStringLiteral("share/none"))))},
+        {"users-course-spoilt",
+         {},
+         {places.currentDirectory, path(QStringLiteral("papers")), places.bundledCourse, {}},
          QStringLiteral("Папка «%1» не является папкой курса: в ней нет папки data. Удалите её, и программа создаст "
-                        "её заново из прилагаемого курса, или укажите папку курса при запуске.").arg(native(path(QStringLiteral("papers"))))},
+                        "её заново из прилагаемого курса, или укажите папку курса при запуске.")
+             .arg(native(path(QStringLiteral("papers"))))},
         // A setting that does not name a course is refused as an argument is, and says where it was set.
-        {"setting-missing", {}, withSettings("missing"),
+        {"setting-missing",
+         {},
+         withSettings("missing"),
          QStringLiteral("Папка курса «/nowhere/course», указанная в файле настроек «%1», не найдена.")
              .arg(settings.arg(u"missing"))},
-        {"setting-not-a-course", {}, withSettings("papers"),
+        {"setting-not-a-course",
+         {},
+         withSettings("papers"),
          QStringLiteral("Папка «%1», указанная в файле настроек «%2», не является папкой курса: в ней нет папки data.")
              .arg(native(path(QStringLiteral("papers"))), settings.arg(u"papers"))},
-        {"setting-relative", {}, withSettings("relative"),
+        {"setting-relative",
+         {},
+         withSettings("relative"),
          QStringLiteral("Папка курса в файле настроек «%1» должна быть указана полным путём, а указано «class/Course».")
              .arg(settings.arg(u"relative"))},
-        {"settings-unreadable", {}, withSettings("folder"),
+        {"settings-unreadable",
+         {},
+         withSettings("folder"),
          QStringLiteral("Не удалось прочитать файл настроек «%1»: это не обычный файл, а устройство, канал или папка.")
              .arg(settings.arg(u"folder"))},
     };

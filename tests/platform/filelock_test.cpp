@@ -59,7 +59,8 @@ bool realCreate(const QString &lockPath, const QByteArray &content)
 
 QByteArray holderLine(qint64 pid, const QByteArray &host, const QByteArray &boot)
 {
-    return QByteArray::number(pid) + "\nlarendo\n" + host + '\n' + QSysInfo::machineUniqueId() + '\n' + boot + "\ntoken\n";
+    return QByteArray::number(pid) + "\nlarendo\n" + host + '\n' + QSysInfo::machineUniqueId() + '\n' + boot
+           + "\ntoken\n";
 }
 
 } // namespace
@@ -84,7 +85,8 @@ TEST_F(FileLock, CreationErrorsAreWaitedOutNeverRunUnlocked)
     // A folder that refuses every lock while none stands there: the write's own error.
     setLockCreator([](const QString &, const QByteArray &) { return false; });
     bool ran = false;
-    EXPECT_EQ(messageOf([&] { withFileLock(target(), [&] { ran = true; }); }), QStringLiteral("Unable to write to ") + target());
+    EXPECT_EQ(messageOf([&] { withFileLock(target(), [&] { ran = true; }); }),
+              QStringLiteral("Unable to write to ") + target());
     EXPECT_FALSE(ran);
 }
 
@@ -92,7 +94,8 @@ TEST_F(FileLock, NoLockInAMissingFolderIsTheWritesOwnError)
 {
     const QString file = path(QStringLiteral("missing/users.ini"));
     bool ran = false;
-    EXPECT_EQ(messageOf([&] { withFileLock(file, [&] { ran = true; }); }), QStringLiteral("Unable to write to ") + file);
+    EXPECT_EQ(messageOf([&] { withFileLock(file, [&] { ran = true; }); }),
+              QStringLiteral("Unable to write to ") + file);
     EXPECT_FALSE(ran);
 }
 
@@ -113,20 +116,29 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
         std::function<void(const QString &)> make;
         bool atOnce;
     } cases[] = {
-        {"dead-program-here", [&](const QString &l) {
+        {"dead-program-here",
+         [&](const QString &l) {
              QFile f(l);
              f.open(QIODevice::WriteOnly);
              f.write(holderLine(deadPid, QSysInfo::machineHostName().toUtf8(), bootId()));
-         }, true},
-        {"empty", [](const QString &l) { QFile f(l); f.open(QIODevice::WriteOnly); }, false},
+         },
+         true},
+        {"empty",
+         [](const QString &l) {
+             QFile f(l);
+             f.open(QIODevice::WriteOnly);
+         },
+         false},
 #ifdef Q_OS_UNIX // a link on Windows is a shortcut file, a lock like any other
         {"dangling-link", [this](const QString &l) { QFile::link(path(QStringLiteral("nowhere")), l); }, false},
 #endif
-        {"other-computer-gone", [&](const QString &l) {
+        {"other-computer-gone",
+         [&](const QString &l) {
              QFile f(l);
              f.open(QIODevice::WriteOnly);
              f.write(holderLine(QCoreApplication::applicationPid(), "another-pc", "another-boot"));
-         }, false},
+         },
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,12 +211,14 @@ TEST_F(FileLock, LocksThatCannotBeTakenOverAreReportedNeverSpunOn)
     } cases[] = {
         {"directory", [](const QString &l) { return QDir().mkpath(l + QStringLiteral("/inside")); },
          "нельзя удалить: на его месте папка", [](const QString &l) { QDir(l).removeRecursively(); }},
-        {"immutable", [](const QString &l) {
+        {"immutable",
+         [](const QString &l) {
              QFile f(l);
              f.open(QIODevice::WriteOnly);
              f.close();
              return QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), l}) == 0;
-         }, "нельзя удалить",
+         },
+         "нельзя удалить",
          [](const QString &l) {
              QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), l});
              QFile::remove(l);
@@ -286,7 +300,11 @@ public:
         if (ready_)
             ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP);
     }
-    ~FrozenHolder() { process_.kill(); process_.waitForFinished(); }
+    ~FrozenHolder()
+    {
+        process_.kill();
+        process_.waitForFinished();
+    }
     bool ready() const { return ready_; }
     // Resumes it; it then writes what it was about to write.
     void resume()

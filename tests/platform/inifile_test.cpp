@@ -75,7 +75,8 @@ TEST(IniRead, SectionsHoldingAKeyCountTheFirstOfTwinNames)
 {
     const QByteArray content = "[a]\r\nPassword = 1\r\n[ b ]\r\nx=1\r\n[B]\r\npassword=2\r\n; [c]\r\n"
                                "[c]\r\n;password=3\r\n[d]\npassword=\r[A]\r\npassword=4";
-    EXPECT_EQ(iniSectionsWithKey(content, "password"), (QList<QByteArray>{"a", "B", "d"})); // "[ b ]" is no twin of "[B]"
+    EXPECT_EQ(iniSectionsWithKey(content, "password"),
+              (QList<QByteArray>{"a", "B", "d"})); // "[ b ]" is no twin of "[B]"
     EXPECT_TRUE(iniSectionsWithKey("", "password").isEmpty());
 }
 

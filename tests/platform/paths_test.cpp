@@ -28,19 +28,20 @@ protected:
 TEST_F(Paths, ResolvesWithoutRegardToCase)
 {
     struct Case {
-        const char *input;   // as the program holds it (UTF-8 here, Windows-1251 in the call)
+        const char *input;    // as the program holds it (UTF-8 here, Windows-1251 in the call)
         const char *expected; // relative to the working directory
     } cases[] = {
-        {"\\data\\info\\tumb.db", "data/info/tumb.db"},              // exact name
-        {"Data\\prezent\\x.pps", "data/Prezent/X.pps"},              // other case, no leading backslash
+        {"\\data\\info\\tumb.db", "data/info/tumb.db"},               // exact name
+        {"Data\\prezent\\x.pps", "data/Prezent/X.pps"},               // other case, no leading backslash
         {"\\DATA\\методика\\ЛЕКЦИЯ.HTM", "data/Методика/Лекция.htm"}, // Cyrillic in other case
-        {"\\data\\INFO\\new.ini", "data/info/new.ini"},              // missing tail kept as written
-        {"\\data\\nope\\Tumb.db", "data/nope/Tumb.db"},              // nothing below a missing folder is matched
+        {"\\data\\INFO\\new.ini", "data/info/new.ini"},               // missing tail kept as written
+        {"\\data\\nope\\Tumb.db", "data/nope/Tumb.db"},               // nothing below a missing folder is matched
         {"\\users.ini", "users.ini"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_SAME_FILE(dataPath(ansi(c.input)), QDir::toNativeSeparators(dir() + u'/' + QString::fromUtf8(c.expected)));
+        EXPECT_SAME_FILE(dataPath(ansi(c.input)),
+                         QDir::toNativeSeparators(dir() + u'/' + QString::fromUtf8(c.expected)));
     }
 }
 
@@ -53,5 +54,6 @@ TEST_F(Paths, AbsolutePathIsKeptAndResolved)
 TEST_F(Paths, FollowsTheCurrentDirectory)
 {
     QDir::setCurrent(path(QStringLiteral("data")));
-    EXPECT_SAME_FILE(dataPath(QByteArray("\\info\\TUMB.db")), QDir::toNativeSeparators(dir() + QStringLiteral("/data/info/tumb.db")));
+    EXPECT_SAME_FILE(dataPath(QByteArray("\\info\\TUMB.db")),
+                     QDir::toNativeSeparators(dir() + QStringLiteral("/data/info/tumb.db")));
 }

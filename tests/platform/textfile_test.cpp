@@ -43,9 +43,12 @@ TEST_F(TextFile, ListFilesLoadAndSave)
     EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray("one\r\n\r\nthree\r\n"));
 
     const QString missing = path(QStringLiteral("missing"));
-    EXPECT_TRUE(messageOf([&] { loadLines(missing); }).startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(missing)));
+    EXPECT_TRUE(
+        messageOf([&] { loadLines(missing); }).startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(missing)));
     const QString noFolder = path(QStringLiteral("no/users"));
-    EXPECT_TRUE(messageOf([&] { saveLines(noFolder, {"x"}); }).startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(noFolder)));
+    EXPECT_TRUE(messageOf([&] {
+                    saveLines(noFolder, {"x"});
+                }).startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(noFolder)));
 }
 
 TEST_F(TextFile, SequentialReadingAndAppending)
@@ -65,7 +68,8 @@ TEST_F(TextFile, SequentialReadingAndAppending)
     EXPECT_TRUE(fileExists(log));
     EXPECT_EQ(readFile(QStringLiteral("log.txt")), QByteArray("a | 1\r\nb | 2\r\n"));
     EXPECT_FALSE(fileExists(dir())); // a folder is not a file
-    EXPECT_EQ(messageOf([&] { appendLine(path(QStringLiteral("no/log.txt")), "x"); }), QStringLiteral("Path not found"));
+    EXPECT_EQ(messageOf([&] { appendLine(path(QStringLiteral("no/log.txt")), "x"); }),
+              QStringLiteral("Path not found"));
 }
 
 TEST_F(TextFile, SequentialFailuresCarryTheirKindWithTheirText)
@@ -77,10 +81,14 @@ TEST_F(TextFile, SequentialFailuresCarryTheirKindWithTheirText)
         ErrorKind kind;
         const char *text;
     } cases[] = {
-        {"missing-file", [&] { readFirstLine(path(QStringLiteral("tumb.db"))); }, ErrorKind::FileNotFound, "File not found"},
-        {"missing-folder", [&] { readAllLines(path(QStringLiteral("no/src.txt"))); }, ErrorKind::PathNotFound, "Path not found"},
-        {"append-to-folder", [&] { appendLine(path(QStringLiteral("folder")), "x"); }, ErrorKind::AccessDenied, "Access denied"},
-        {"append-missing-folder", [&] { appendLine(path(QStringLiteral("no/log.txt")), "x"); }, ErrorKind::PathNotFound, "Path not found"},
+        {"missing-file", [&] { readFirstLine(path(QStringLiteral("tumb.db"))); }, ErrorKind::FileNotFound,
+         "File not found"},
+        {"missing-folder", [&] { readAllLines(path(QStringLiteral("no/src.txt"))); }, ErrorKind::PathNotFound,
+         "Path not found"},
+        {"append-to-folder", [&] { appendLine(path(QStringLiteral("folder")), "x"); }, ErrorKind::AccessDenied,
+         "Access denied"},
+        {"append-missing-folder", [&] { appendLine(path(QStringLiteral("no/log.txt")), "x"); }, ErrorKind::PathNotFound,
+         "Path not found"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,11 +35,13 @@ TEST_F(WholeFile, HostileFilesAreRefusedAndLeftAlone)
         {"fifo", [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, "не обычный файл"},
 #endif
         {"folder", [](const QString &p) { QDir().mkdir(p); }, "не обычный файл"},
-        {"over-the-limit", [](const QString &p) {
+        {"over-the-limit",
+         [](const QString &p) {
              QFile f(p);
              f.open(QIODevice::WriteOnly);
              f.resize(kDataFileLimit + 1); // sparse: no disk is filled
-         }, "больше допустимых 64 МБ"},
+         },
+         "больше допустимых 64 МБ"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,7 +65,8 @@ TEST_F(WholeFile, HostileFilesAreRefusedAndLeftAlone)
 #ifdef Q_OS_UNIX
     // Nor is a log appended to a device.
     QFile::link(QStringLiteral("/dev/full"), path(QStringLiteral("log")));
-    EXPECT_TRUE(messageOf([&] { appendLine(path(QStringLiteral("log")), "x"); }).contains(QStringLiteral("не обычный файл")));
+    EXPECT_TRUE(
+        messageOf([&] { appendLine(path(QStringLiteral("log")), "x"); }).contains(QStringLiteral("не обычный файл")));
 #endif
 }
 
@@ -96,7 +99,7 @@ TEST_F(WholeFile, FilesOfASharedFolderAreWritableByItsGroup)
     saveLines(created, {"a"});
     appendLine(path(QStringLiteral("log.txt")), "x");
     for (const QString &file : {created, path(QStringLiteral("log.txt"))}) {
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0664u) << file.toStdString();
     }
@@ -108,7 +111,7 @@ TEST_F(WholeFile, FilesOfASharedFolderAreWritableByItsGroup)
     const gid_t group = 100;
     if (::chown(existing.constData(), static_cast<uid_t>(-1), group) == 0) {
         writeIniValue(path(QStringLiteral("users.ini")), "s", "k", "2");
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(existing.constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
         EXPECT_EQ(st.st_gid, group);
@@ -133,13 +136,13 @@ TEST_F(WholeFile, ReplacementIsAlwaysWritableByItsOwner)
         writeIniValue(file, "s", "k", "1");
         ASSERT_EQ(::chmod(name.constData(), c.before), 0);
         writeIniValue(file, "s", "k", "2");
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(name.constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.after);
     }
     QFile::remove(file);
     saveLines(file, {"a"}); // a new file, too
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(name.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0600, 0600u);
     ::umask(savedMask);

@@ -39,12 +39,12 @@ TEST_F(Answers, AFileThatCannotTakeTheLineRaisesNamingIt)
 TEST(Analysis, RunsMeanGradeSharesAndChoicesPerQuestion)
 {
     // test1: questions 1 ... 5, the correct answers 1, 2, 3, 4, 5.
-    const QByteArray content = "a | 01.01.2026 10:00:00 | test1 | 1 2 3 4 5 | 1 2 3 4 5\r\n"  // 5 of 5: 5
-                               "b | x | y | test1 | 5 4 3 2 1 | 5 1 3 1 0\r\n"               // 2 of 5: 3, a name with "|"s
-                               "c | 01.01.2026 10:00:00 | test1 | 2 4 | 2 4\r\n"              // drawn: 2 of 2: 5
+    const QByteArray content = "a | 01.01.2026 10:00:00 | test1 | 1 2 3 4 5 | 1 2 3 4 5\r\n" // 5 of 5: 5
+                               "b | x | y | test1 | 5 4 3 2 1 | 5 1 3 1 0\r\n"   // 2 of 5: 3, a name with "|"s
+                               "c | 01.01.2026 10:00:00 | test1 | 2 4 | 2 4\r\n" // drawn: 2 of 2: 5
                                "\r\n"
-                               "cut short | 01.01.2026 | test1 | 1 2\r\n"                    // not a run
-                               "d | 01.01.2026 10:00:00 | test2 | 1 | 9\r\n"                  // an answer beyond E: none
+                               "cut short | 01.01.2026 | test1 | 1 2\r\n"    // not a run
+                               "d | 01.01.2026 10:00:00 | test2 | 1 | 9\r\n" // an answer beyond E: none
                                "e | 01.01.2026 10:00:00 | nottest | 1 | 1\n";
     const AnswersAnalysis a = analyseAnswers(content, [](const QByteArray &test) {
         return test == "test1" ? QList<int>{1, 2, 3, 4, 5} : QList<int>{1};
@@ -61,11 +61,8 @@ TEST(Analysis, RunsMeanGradeSharesAndChoicesPerQuestion)
         std::array<int, 6> chosen; // [0]: none given
     };
     const Expect expected[] = {
-        {2, 1, {1, 1, 0, 0, 0, 0}},
-        {3, 2, {0, 1, 2, 0, 0, 0}},
-        {2, 2, {0, 0, 0, 2, 0, 0}},
-        {3, 2, {0, 1, 0, 0, 2, 0}},
-        {2, 2, {0, 0, 0, 0, 0, 2}},
+        {2, 1, {1, 1, 0, 0, 0, 0}}, {3, 2, {0, 1, 2, 0, 0, 0}}, {2, 2, {0, 0, 0, 2, 0, 0}},
+        {3, 2, {0, 1, 0, 0, 2, 0}}, {2, 2, {0, 0, 0, 0, 0, 2}},
     };
     for (int n = 1; n <= 5; ++n) {
         const QuestionStats &q = t.questions[n - 1];

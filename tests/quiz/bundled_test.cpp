@@ -55,8 +55,8 @@ TEST(BundledTests, NoSurfaceCueGivesMoreThanATwo)
                 if (QByteArray::number(pick(shown)) == readCorrectAnswer(file, n))
                     ++correct;
             }
-            EXPECT_LE(gradeFor(correct, total), 2)
-                << name.toStdString() << ": always the " << strategy << " answer is right " << correct << " of " << total;
+            EXPECT_LE(gradeFor(correct, total), 2) << name.toStdString() << ": always the " << strategy
+                                                   << " answer is right " << correct << " of " << total;
         }
     }
 }

@@ -3,8 +3,8 @@
 #include "access/userregistry.h"
 #include "platform/codec.h"
 #include "platform/error.h"
-#include "support/tempdir.h"
 #include "quiz/testrun.h"
+#include "support/tempdir.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,14 +59,17 @@ TEST_F(PendingGrades, LinesReadBackAsWrittenAndOthersArePassedOver)
     f.write("garbage\n/x | user | test13 | 5 | 2026-12-11T09:00:00Z\n/x | user | test1 | 9 | 2026-12-11T09:00:00Z\n");
     f.close();
     EXPECT_EQ(readPendingGrades(file), grades);
-    EXPECT_TRUE(readFile(QStringLiteral("home/larendo/pending-grades.txt"))
-                    .startsWith(QString(course + QStringLiteral(" | Иванов | test3 | 5 | 2026-12-11T09:00:00+03:00\n")).toUtf8()));
+    EXPECT_TRUE(
+        readFile(QStringLiteral("home/larendo/pending-grades.txt"))
+            .startsWith(
+                QString(course + QStringLiteral(" | Иванов | test3 | 5 | 2026-12-11T09:00:00+03:00\n")).toUtf8()));
 
     // The local time of a finished test is written with its offset, so another time zone reads the same moment.
     QFile::remove(file);
     keepPendingGrades(file, {grade("student", "test1", 4, kMorning)});
     const QString line = QString::fromUtf8(readFile(QStringLiteral("home/larendo/pending-grades.txt"))).trimmed();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\| 2026-12-11T\\d\\d:00:00([+-]\\d\\d:\\d\\d|Z)$")).match(line).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("\\| 2026-12-11T\\d\\d:00:00([+-]\\d\\d:\\d\\d|Z)$")).match(line).hasMatch())
         << line.toStdString();
     EXPECT_EQ(readPendingGrades(file).value(0).at, kMorning);
 }
@@ -79,18 +82,17 @@ TEST_F(PendingGrades, ReplayWritesWhatNothingNewerReplaced)
     for (const char *user : {"Иванов", "Петров", "Сидоров", "Козлов"})
         RegisterUser(ansi(user), "pw");
     const QDateTime later = kMorning.addSecs(600);
-    log({testLogLine(ansi("Иванов"), kMorning, "test3", 5),
-         testLogLine(ansi("Петров"), kMorning, "test2", 4), testLogLine(ansi("Петров"), kMorning, "test2", 2),
-         testLogLine(ansi("Сидоров"), later, "test1", 2), testLogLine(ansi("Козлов"), kMorning, "test4", 2),
-         testLogLine(ansi("Иванов"), later, "test5", 4)});
+    log({testLogLine(ansi("Иванов"), kMorning, "test3", 5), testLogLine(ansi("Петров"), kMorning, "test2", 4),
+         testLogLine(ansi("Петров"), kMorning, "test2", 2), testLogLine(ansi("Сидоров"), later, "test1", 2),
+         testLogLine(ansi("Козлов"), kMorning, "test4", 2), testLogLine(ansi("Иванов"), later, "test5", 4)});
     const QList<PendingGrade> kept = {
-        grade("Иванов", "test3", 5, kMorning),   // its line is the last of the test: written
-        grade("Петров", "test2", 4, kMorning),   // a 2 was logged after it
-        grade("Сидоров", "test1", 4, kMorning),  // never logged; the log has a later 2
-        grade("Козлов", "test4", 5, later),      // never logged; the log's grade is older
-        grade("Иванов", "test5", 3, kMorning),   // replaced by the next line of the same test
-        grade("Иванов", "test5", 4, later),      // ... this one, logged
-        grade("Смирнов", "test1", 5, kMorning),  // removed since: no section is made for him
+        grade("Иванов", "test3", 5, kMorning),  // its line is the last of the test: written
+        grade("Петров", "test2", 4, kMorning),  // a 2 was logged after it
+        grade("Сидоров", "test1", 4, kMorning), // never logged; the log has a later 2
+        grade("Козлов", "test4", 5, later),     // never logged; the log's grade is older
+        grade("Иванов", "test5", 3, kMorning),  // replaced by the next line of the same test
+        grade("Иванов", "test5", 4, later),     // ... this one, logged
+        grade("Смирнов", "test1", 5, kMorning), // removed since: no section is made for him
     };
     keepPendingGrades(file, kept);
     keepPendingGrades(file, {{path(QStringLiteral("elsewhere")), "x", "test1", 5, kMorning}});
@@ -104,7 +106,8 @@ TEST_F(PendingGrades, ReplayWritesWhatNothingNewerReplaced)
     EXPECT_EQ(ReadGrade(ansi("Козлов"), 4), 5);
     EXPECT_EQ(ReadGrade(ansi("Петров"), 2), 0);
     EXPECT_EQ(ReadGrade(ansi("Сидоров"), 1), 1);
-    EXPECT_FALSE(readFile(QStringLiteral("course/users.ini")).contains(larendo::platform::toAnsi(QStringLiteral("Смирнов"))));
+    EXPECT_FALSE(
+        readFile(QStringLiteral("course/users.ini")).contains(larendo::platform::toAnsi(QStringLiteral("Смирнов"))));
     EXPECT_TRUE(replay.note().contains(QStringLiteral("Козлов — тест 4, оценка 5"))) << replay.note().toStdString();
     // Another course folder's grade waits for its own folder.
     EXPECT_EQ(readPendingGrades(file).size(), 1);
@@ -141,8 +144,8 @@ TEST_F(PendingGrades, AFailedSaveAsksAndLeavingKeepsTheGrades)
     const QList<PendingGrade> grades{grade("student", "test2", 5, kMorning)};
     struct Case {
         const char *name;
-        int failures;                  // saves that fail before one succeeds
-        QList<SaveChoice> answers;     // what the student answers, in turn
+        int failures;              // saves that fail before one succeeds
+        QList<SaveChoice> answers; // what the student answers, in turn
         bool recoveryWritable;
         SaveOutcome::Status expected;
         int asked;
@@ -177,7 +180,8 @@ TEST_F(PendingGrades, AFailedSaveAsksAndLeavingKeepsTheGrades)
             EXPECT_EQ(questions.last(), saveFailureText(QStringLiteral("нет доступа"), false));
         }
         if (c.expected == SaveOutcome::Lost) {
-            EXPECT_TRUE(questions.last().contains(QStringLiteral("оценки будут потеряны"))) << questions.last().toStdString();
+            EXPECT_TRUE(questions.last().contains(QStringLiteral("оценки будут потеряны")))
+                << questions.last().toStdString();
         }
     }
 }

@@ -63,7 +63,10 @@ class Order : public InTempDir {};
 
 TEST_F(Order, WithoutSettingsEveryQuestionInFileOrderAndAnswersInPlace)
 {
-    const RunOrder order = makeRunOrder(12, {}, hasAnswer, [](int) -> int { ADD_FAILURE() << "no draw"; return 0; });
+    const RunOrder order = makeRunOrder(12, {}, hasAnswer, [](int) -> int {
+        ADD_FAILURE() << "no draw";
+        return 0;
+    });
     ASSERT_EQ(order.count(), 12);
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(order.asked[i].number, i + 1);
@@ -95,7 +98,8 @@ TEST_F(Order, ShuffledAndDrawnOrdersArePermutationsOfWhatTheFileHolds)
                 numbers << q.number;
                 QList<int> answers = q.answers;
                 std::sort(answers.begin(), answers.end());
-                const QList<int> shown = q.number == 3 && c.settings.shuffleAnswers ? QList<int>{1, 2, 3} : QList<int>{1, 2, 3, 4, 5};
+                const QList<int> shown =
+                    q.number == 3 && c.settings.shuffleAnswers ? QList<int>{1, 2, 3} : QList<int>{1, 2, 3, 4, 5};
                 EXPECT_EQ(answers, shown);
             }
             QList<int> sorted = numbers;

@@ -19,8 +19,8 @@ void writeCourse(const std::optional<TestSettings> &settings = std::nullopt)
 {
     QDir().mkpath(QStringLiteral("data/tests"));
     QDir().mkpath(QStringLiteral("data/info"));
-    const QList<QByteArray> source{"Q1", "A) a1", "B) b1*", "C) c1", "Q2", "A) a2", "B) b2", "C) c2*",
-                                   "Q3", "A) a3*", "B) b3"};
+    const QList<QByteArray> source{"Q1",    "A) a1",  "B) b1*", "C) c1",  "Q2",   "A) a2",
+                                   "B) b2", "C) c2*", "Q3",     "A) a3*", "B) b3"};
     ASSERT_TRUE(buildTestFile(source, testFileOf("test1"), {}, settings).ok);
     larendo::access::RegisterUser(kUser, "pw");
 }
@@ -48,7 +48,8 @@ TEST_F(Session, AFinishedRunStoresGradeAndCountAndWritesLogAndAnswers)
     const int count = s.run().current().number == 3 ? 2 : 3;
     for (int p = 0; p < 5; ++p) {
         if (p < count)
-            EXPECT_TRUE(shown.answers[p].startsWith(QChar(u'A' + p) + QStringLiteral(") "))) << shown.answers[p].toStdString();
+            EXPECT_TRUE(shown.answers[p].startsWith(QChar(u'A' + p) + QStringLiteral(") ")))
+                << shown.answers[p].toStdString();
         else
             EXPECT_TRUE(shown.answers[p].isEmpty());
     }
@@ -124,7 +125,8 @@ TEST_F(Session, AnAnswersFileThatCannotBeWrittenIsReportedLikeTheLog)
     QDir().mkpath(path(QStringLiteral("otchet.txt.answers")));
     auto start = TestSession::begin(kUser, "test1", testFileOf("test1"));
     const Finished f = take(*start.session, {{1, 2}, {2, 3}, {3, 1}});
-    EXPECT_TRUE(f.record.logProblem.contains(QStringLiteral("otchet.txt.answers"))) << f.record.logProblem.toStdString();
+    EXPECT_TRUE(f.record.logProblem.contains(QStringLiteral("otchet.txt.answers")))
+        << f.record.logProblem.toStdString();
     EXPECT_TRUE(f.record.logProblem.contains(QStringLiteral("Оценка сохранена")));
     EXPECT_EQ(larendo::access::ReadGrade(kUser, 1), 5);
     EXPECT_FALSE(readFile(QStringLiteral("otchet.txt")).isEmpty()) << "the log still gets its line";

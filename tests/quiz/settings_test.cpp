@@ -28,8 +28,8 @@ TEST_F(PerTest, AFileWithoutTheKeysRunsAsAlways)
 
 TEST_F(PerTest, SettingsAreStoredEncodedInSectionInfAndReadBack)
 {
-    const TestSettings s{.shuffleQuestions = true, .shuffleAnswers = true, .draw = 2, .minutes = 15,
-                         .review = Review::WrongWithCorrect};
+    const TestSettings s{
+        .shuffleQuestions = true, .shuffleAnswers = true, .draw = 2, .minutes = 15, .review = Review::WrongWithCorrect};
     ASSERT_TRUE(buildTestFile(kSource, kFile, {}, s).ok);
     EXPECT_EQ(readTestSettings(kFile).settings, s);
     const QByteArray raw = readFile(QStringLiteral("t.ini"));
@@ -46,8 +46,8 @@ TEST_F(PerTest, AValueTheProgramNeverWritesStopsTheRunNamingTheKey)
         const char *key;
         const char *value;
     };
-    const Case cases[] = {{"shuffleq", "yes"}, {"draw", "4"}, {"draw", "-1"}, {"minutes", "abc"},
-                          {"minutes", "601"}, {"review", "3"}};
+    const Case cases[] = {{"shuffleq", "yes"}, {"draw", "4"},      {"draw", "-1"},
+                          {"minutes", "abc"},  {"minutes", "601"}, {"review", "3"}};
     for (const Case &c : cases) {
         ASSERT_TRUE(buildTestFile(kSource, kFile, {}, TestSettings{.minutes = 5}).ok);
         larendo::access::WriteEncodedValue("inf", c.key, c.value, kFile);
@@ -62,7 +62,7 @@ TEST(SettingsInputTest, BadInputGetsARussianReasonAndNoSettings)
     struct Case {
         const char *draw;
         const char *minutes;
-        int draws;       // expected, when accepted
+        int draws; // expected, when accepted
         int limit;
         const char *problem; // a part of the reason; empty when accepted
     };
@@ -78,9 +78,8 @@ TEST(SettingsInputTest, BadInputGetsARussianReasonAndNoSettings)
         {"", "1,5", 0, 0, "минут от 1 до 600"},
     };
     for (const Case &c : cases) {
-        const SettingsParse p = parseTestSettings({true, false, QString::fromUtf8(c.draw), QString::fromUtf8(c.minutes),
-                                                   Review::Wrong},
-                                                  10);
+        const SettingsParse p = parseTestSettings(
+            {true, false, QString::fromUtf8(c.draw), QString::fromUtf8(c.minutes), Review::Wrong}, 10);
         const QString expected = QString::fromUtf8(c.problem);
         SCOPED_TRACE(std::string(c.draw) + " / " + c.minutes);
         if (expected.isEmpty()) {

@@ -62,23 +62,28 @@ TEST_F(Production, SourceTextsYieldTheirSections)
         std::vector<Section> sections;
     };
     const Case cases[] = {
-        {"marked-answer-ends-in-a-blank", "1. Вопрос?\r\nA) один\r\nB) два\r\nC) три*\r\nD) четыре\r\nE) пять\r\n********\r\n",
+        {"marked-answer-ends-in-a-blank",
+         "1. Вопрос?\r\nA) один\r\nB) два\r\nC) три*\r\nD) четыре\r\nE) пять\r\n********\r\n",
          {S({"1. Вопрос?", "A) один", "B) два", "C) три ", "D) четыре", "E) пять", "3"})}},
-        {"lower-case-or-blank-before-letter-is-a-question", "Q1\r\nA) a*\r\na) x\r\nB) b*\r\n A) y\r\nC) c*\r\n",
+        {"lower-case-or-blank-before-letter-is-a-question",
+         "Q1\r\nA) a*\r\na) x\r\nB) b*\r\n A) y\r\nC) c*\r\n",
          {S({"Q1", "A) a ", "", "", "", "", "1"}), S({"a) x", "", "B) b ", "", "", "", "2"}),
           S({" A) y", "", "", "C) c ", "", "", "3"})}},
-        {"star-then-blank-does-not-mark", "Q\r\nA) a*\r\nB) b* \r\n",
-         {S({"Q", "A) a ", "B) b* ", "", "", "", "1"})}},
-        {"seven-and-nine-asterisks-are-questions", "Q\r\nA) a*\r\n*******\r\nB) b*\r\n*********\r\nC) c*\r\n",
+        {"star-then-blank-does-not-mark", "Q\r\nA) a*\r\nB) b* \r\n", {S({"Q", "A) a ", "B) b* ", "", "", "", "1"})}},
+        {"seven-and-nine-asterisks-are-questions",
+         "Q\r\nA) a*\r\n*******\r\nB) b*\r\n*********\r\nC) c*\r\n",
          {S({"Q", "A) a ", "", "", "", "", "1"}), S({"*******", "", "B) b ", "", "", "", "2"}),
           S({"*********", "", "", "C) c ", "", "", "3"})}},
         {"two-marks-the-later-wins", "Q\r\nA) a*\r\nB) b*\r\n", {S({"Q", "A) a ", "B) b ", "", "", "", "2"})}},
-        {"question-line-mark-keeps-its-star", "B что верно?*\r\nA) a\r\nB) b\r\n",
+        {"question-line-mark-keeps-its-star",
+         "B что верно?*\r\nA) a\r\nB) b\r\n",
          {S({"B что верно?*", "A) a", "B) b", "", "", "", "2"})}},
         // Nothing carries over from the question before: its D) and E) and its mark stay behind.
-        {"each-question-starts-fresh", "Q1\r\nA) a\r\nB) b\r\nC) c\r\nD) d*\r\nE) e\r\n\r\nQ2\r\nA) x*\r\nB) y\r\n",
+        {"each-question-starts-fresh",
+         "Q1\r\nA) a\r\nB) b\r\nC) c\r\nD) d*\r\nE) e\r\n\r\nQ2\r\nA) x*\r\nB) y\r\n",
          {S({"Q1", "A) a", "B) b", "C) c", "D) d ", "E) e", "4"}), S({"Q2", "A) x ", "B) y", "", "", "", "1"})}},
-        {"blank-lines-and-separators-anywhere", "\r\n********\r\nQ\r\n\r\nA) a*\r\n********\r\n\r\n",
+        {"blank-lines-and-separators-anywhere",
+         "\r\n********\r\nQ\r\n\r\nA) a*\r\n********\r\n\r\n",
          {S({"Q", "A) a ", "", "", "", "", "1"})}},
     };
     for (const Case &c : cases) {
@@ -138,7 +143,8 @@ TEST_F(Production, RefusesAFaultySourceByLineAndWritesNothing)
 TEST_F(Production, ReplacesWrittenKeysAndKeepsEverythingElse)
 {
     // A longer test built before, and a section of another kind.
-    writeFile(QStringLiteral("t.ini"), "[1]\r\nq=old\r\nnote=keep\r\n[2]\r\nq=x\r\n[3]\r\nq=y\r\n[inf]\r\nvsego=3\r\n[other]\r\nk=v\r\n");
+    writeFile(QStringLiteral("t.ini"),
+              "[1]\r\nq=old\r\nnote=keep\r\n[2]\r\nq=x\r\n[3]\r\nq=y\r\n[inf]\r\nvsego=3\r\n[other]\r\nk=v\r\n");
     const BuildResult result = buildTestFile(source("New\r\nA) a*\r\n"), kFile);
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(sectionOf(kFile, "1"), S({"New", "A) a ", "", "", "", "", "1"}));
@@ -165,7 +171,8 @@ TEST_F(Production, BundledCourseTestsAreBuiltFromTheirSources)
     for (int n = 1; n <= 5; ++n) {
         SCOPED_TRACE(n);
         const QString name = QStringLiteral("test%1").arg(n);
-        const QList<QByteArray> lines = larendo::platform::readAllLines(root + QStringLiteral("/testsrc/") + name + QStringLiteral(".txt"));
+        const QList<QByteArray> lines =
+            larendo::platform::readAllLines(root + QStringLiteral("/testsrc/") + name + QStringLiteral(".txt"));
         const BuildResult result = buildTestFile(lines, "\\" + name.toLatin1() + ".ini");
         ASSERT_TRUE(result.ok) << result.problemText().toStdString();
         EXPECT_GE(result.questionCount, 10);
@@ -200,15 +207,21 @@ TEST_F(Production, TextOfATestNotBuiltHereSaysWhatWillChange)
     struct Case {
         const char *name;
         std::vector<std::pair<const char *, const char *>> keys; // section 1, UTF-8 plain values
-        const char *lines;                                        // the text, lines joined by "|"
-        const char *note;                                         // in the notes; "" for none
+        const char *lines;                                       // the text, lines joined by "|"
+        const char *note;                                        // in the notes; "" for none
     } cases[] = {
-        {"answers-without-letters", {{"q", "Q"}, {"a1", "да"}, {"a2", "нет"}, {"ap", "2"}}, "Q|A) да|B) нет*|********",
+        {"answers-without-letters",
+         {{"q", "Q"}, {"a1", "да"}, {"a2", "нет"}, {"ap", "2"}},
+         "Q|A) да|B) нет*|********",
          "к ответу добавлена буква A)"},
         {"mark-without-blank", {{"q", "Q"}, {"a1", "A) x"}, {"ap", "1"}}, "Q|A) x*|********", ""},
-        {"no-correct-answer", {{"q", "Q"}, {"a1", "A) x"}, {"ap", "4"}}, "Q|A) x|********",
+        {"no-correct-answer",
+         {{"q", "Q"}, {"a1", "A) x"}, {"ap", "4"}},
+         "Q|A) x|********",
          "правильный ответ не указан"},
-        {"question-like-an-answer", {{"q", "A) Q"}, {"a1", "A) x "}, {"ap", "1"}}, "A) Q|A) x*|********",
+        {"question-like-an-answer",
+         {{"q", "A) Q"}, {"a1", "A) x "}, {"ap", "1"}},
+         "A) Q|A) x*|********",
          "вопрос начинается как вариант ответа"},
         {"empty-question", {{"a1", "A) x "}, {"ap", "1"}}, "|A) x*|********", "вопрос пуст"},
     };
@@ -222,12 +235,14 @@ TEST_F(Production, TextOfATestNotBuiltHereSaysWhatWillChange)
         EXPECT_EQ(text.lines.join('|'), ansi(c.lines));
         EXPECT_EQ(text.notes.isEmpty(), std::string(c.note).empty()) << text.notes.join(u' ').toStdString();
         if (!text.notes.isEmpty()) {
-            EXPECT_TRUE(text.notes.join(u' ').contains(QString::fromUtf8(c.note))) << text.notes.join(u' ').toStdString();
+            EXPECT_TRUE(text.notes.join(u' ').contains(QString::fromUtf8(c.note)))
+                << text.notes.join(u' ').toStdString();
         }
     }
     // Not a test at all.
     EXPECT_TRUE(messageOf([] { sourceTextOf("[1]\r\nq=x\r\n"); }).contains(QStringLiteral("vsego")));
-    EXPECT_EQ(messageOf([] { sourceTextOf("[inf]\r\nvsego=s\r\n"); }), QStringLiteral("'x' is not a valid integer value"));
+    EXPECT_EQ(messageOf([] { sourceTextOf("[inf]\r\nvsego=s\r\n"); }),
+              QStringLiteral("'x' is not a valid integer value"));
     EXPECT_TRUE(messageOf([] { sourceTextOf("[inf]\r\nvsego=;\r\n"); }).contains(QStringLiteral("равно 0")));
 }
 

@@ -1,14 +1,14 @@
-#include "quiz/testrun.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
+#include "quiz/testrun.h"
 
 #include "access/store.h"
 #include "platform/codec.h"
 #include "platform/error.h"
 #include "platform/textfile.h"
-#include "support/tempdir.h"
 #include "quiz/testfile.h"
 #include "quiz/testtakers.h"
+#include "support/tempdir.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,8 +43,8 @@ TEST(Grading, ABoundaryBelongsToTheHigherBand)
 
 TEST(Grading, TestIndexFollowsTheName)
 {
-    const std::pair<const char *, int> cases[] = {{"test1", 1}, {"test9", 9}, {"test10", 10}, {"test12", 12},
-                                                  {"test0", 0}, {"test13", 0}, {"exam1", 0},  {"test", 0}};
+    const std::pair<const char *, int> cases[] = {{"test1", 1}, {"test9", 9},  {"test10", 10}, {"test12", 12},
+                                                  {"test0", 0}, {"test13", 0}, {"exam1", 0},   {"test", 0}};
     for (const auto &[name, index] : cases)
         EXPECT_EQ(testIndex(name), index) << name;
 }
@@ -56,7 +56,9 @@ protected:
     {
         QList<QByteArray> lines;
         for (int k = 1; k <= n; ++k)
-            lines << "Q" + QByteArray::number(k) << "A) wrong" << "B) right*" << "********";
+            lines << "Q" + QByteArray::number(k) << "A) wrong"
+                  << "B) right*"
+                  << "********";
         EXPECT_TRUE(buildTestFile(lines, file).ok);
         if (vsego)
             WriteEncodedValue("inf", "vsego", vsego, file);
@@ -207,13 +209,18 @@ TEST(Result, TellsCountPercentGradeAndWrongQuestions)
         const char *text;
     };
     const Case cases[] = {
-        {"nine-of-twelve", {"test1", 9, 12, 4, {3, 7, 11}},
+        {"nine-of-twelve",
+         {"test1", 9, 12, 4, {3, 7, 11}},
          "Тестирование №1: правильных ответов 9 из 12 (75\u00a0%). Оценка: 4. Ошибки в вопросах: 3, 7, 11."},
-        {"all-right", {"test2", 5, 5, 5, {}}, "Тестирование №2: правильных ответов 5 из 5 (100\u00a0%). Оценка: 5. Ошибок нет."},
-        {"below-three", {"test3", 1, 3, 2, {2, 3}},
+        {"all-right",
+         {"test2", 5, 5, 5, {}},
+         "Тестирование №2: правильных ответов 5 из 5 (100\u00a0%). Оценка: 5. Ошибок нет."},
+        {"below-three",
+         {"test3", 1, 3, 2, {2, 3}},
          "Тестирование №3: правильных ответов 1 из 3 (33,3\u00a0%). Оценка: 2. Ошибки в вопросах: 2, 3.\n"
          "Следующая лекция останется закрытой, пока тест не будет сдан на оценку 3 или выше."},
-        {"last-test-opens-nothing", {"test10", 0, 1, 1, {1}},
+        {"last-test-opens-nothing",
+         {"test10", 0, 1, 1, {1}},
          "Тестирование №10: правильных ответов 0 из 1 (0\u00a0%). Оценка: 1. Ошибки в вопросах: 1."},
     };
     for (const Case &c : cases)
@@ -285,17 +292,17 @@ TEST_F(TestLog, NeverTakenIsTest1OfOneWithoutARunInTheLog)
         const char *user;
         bool neverTaken, whenUnknown;
     } cases[] = {
-        {1, 1, "nobody", true, false},   // registered and never ran it; an unread log cannot say
-        {1, 1, "old | name", false, false},
-        {1, 2, "nobody", false, false},
-        {2, 1, "nobody", false, false},  // only test1 starts at 1
+        {1, 1, "nobody", true, false}, // registered and never ran it; an unread log cannot say
+        {1, 1, "old | name", false, false}, {1, 2, "nobody", false, false},
+        {2, 1, "nobody", false, false}, // only test1 starts at 1
         {3, 0, "nobody", true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.user);
         EXPECT_EQ(neverTaken(c.test, c.grade, c.user, known), c.neverTaken);
         EXPECT_EQ(neverTaken(c.test, c.grade, c.user, std::nullopt), c.whenUnknown);
-        EXPECT_EQ(gradeText(c.test, c.grade, c.user, known), c.neverTaken ? QStringLiteral("—") : QString::number(c.grade));
+        EXPECT_EQ(gradeText(c.test, c.grade, c.user, known),
+                  c.neverTaken ? QStringLiteral("—") : QString::number(c.grade));
     }
 }
 
@@ -333,12 +340,14 @@ TEST_F(TestLog, FinishedRunIsRecordedGradeFirst)
     WriteEncodedValue("student", "test2", "0", larendo::access::kUserRegistryFile);
 
     RunRecord record = recordFinishedRun("student", "test2", 4, "nofolder\\log.txt", at);
-    EXPECT_EQ(larendo::access::ReadEncodedValue("student", "test2", larendo::access::kUserRegistryFile), QByteArray("4"));
+    EXPECT_EQ(larendo::access::ReadEncodedValue("student", "test2", larendo::access::kUserRegistryFile),
+              QByteArray("4"));
     EXPECT_TRUE(record.gradeProblem.isEmpty());
     const QString log = QDir::toNativeSeparators(path(QStringLiteral("nofolder/log.txt")));
-    EXPECT_EQ(record.problemText(), QStringLiteral("Не удалось записать строку в журнал тестов \"%1\": папка не найдена. "
-                                                   "Оценка сохранена. Сообщите администратору, что журнал тестов недоступен.")
-                                        .arg(log));
+    EXPECT_EQ(record.problemText(),
+              QStringLiteral("Не удалось записать строку в журнал тестов \"%1\": папка не найдена. "
+                             "Оценка сохранена. Сообщите администратору, что журнал тестов недоступен.")
+                  .arg(log));
 
     record = recordFinishedRun("student", "test3", 5, "log.txt", at);
     EXPECT_TRUE(record.problemText().isEmpty());

@@ -2,30 +2,30 @@
 
 #include "access/store.h"
 #include "access/userregistry.h"
-#include "shell/testauthoringdialog.h"
-#include "shell/gradesheetdialog.h"
-#include "platform/codec.h"
-#include "platform/textfile.h"
 #include "desktop/controls.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
+#include "platform/codec.h"
+#include "platform/textfile.h"
+#include "shell/gradesheetdialog.h"
+#include "shell/testauthoringdialog.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
-#include <QScrollBar>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QTableView>
-#include <QComboBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -93,7 +93,8 @@ protected:
     }
     std::vector<QString> fields() const
     {
-        return {ui().adminLoginEdit->text(), ui().adminPasswordEdit->text(), ui().adminPasswordAgainEdit->text(), ui().testLogPathEdit->text()};
+        return {ui().adminLoginEdit->text(), ui().adminPasswordEdit->text(), ui().adminPasswordAgainEdit->text(),
+                ui().testLogPathEdit->text()};
     }
 };
 
@@ -107,7 +108,9 @@ TEST_F(Admin, SettingsAreSavedForTheNextStartOnly)
         QByteArray line;         // the file afterwards
         const char *nextRead[4]; // the fields at the next start
     } cases[] = {
-        {"changed", {"Админ", "новый", "новый", "data\\log2.txt"}, ansi("Админ|новый|data\\log2.txt\r\n"),
+        {"changed",
+         {"Админ", "новый", "новый", "data\\log2.txt"},
+         ansi("Админ|новый|data\\log2.txt\r\n"),
          {"Админ", "новый", "новый", "data\\log2.txt"}},
         {"empty-passwords", {"admin", "", "", "log.txt"}, "admin||log.txt\r\n", {"admin", "", "", "log.txt"}},
         {"empty-login", {"", "pw", "pw", "log.txt"}, "|pw|log.txt\r\n", {"", "pw", "pw", "log.txt"}},
@@ -129,7 +132,8 @@ TEST_F(Admin, SettingsAreSavedForTheNextStartOnly)
         ASSERT_EQ(messages.size(), 2u);
         for (const larendo::desktop::Message &m : messages) {
             EXPECT_EQ(m.kind, larendo::desktop::MessageKind::Information);
-            EXPECT_EQ(m.text, QStringLiteral("Настройки сохранены. Они вступят в силу при следующем запуске программы."));
+            EXPECT_EQ(m.text,
+                      QStringLiteral("Настройки сохранены. Они вступят в силу при следующем запуске программы."));
         }
         messages.clear();
         EXPECT_EQ(readFile(settingsFile()), c.line);
@@ -163,12 +167,21 @@ TEST_F(Admin, RefusedSettingsWriteNothingAndKeepTheFields)
         const char *caption;
         const char *inText;
     } cases[] = {
-        {"password-case", {"admin", "Secret", "secret", "log.txt"}, larendo::desktop::MessageKind::Error, "Ошибка",
+        {"password-case",
+         {"admin", "Secret", "secret", "log.txt"},
+         larendo::desktop::MessageKind::Error,
+         "Ошибка",
          "Проверьте пароль!"},
-        {"password-missing-repeat", {"admin", "secret", "", "log.txt"}, larendo::desktop::MessageKind::Error, "Ошибка",
+        {"password-missing-repeat",
+         {"admin", "secret", "", "log.txt"},
+         larendo::desktop::MessageKind::Error,
+         "Ошибка",
          "Проверьте пароль!"},
-        {"no-code-page-byte", {"admin", "pw", "pw", "log\xF0\x9F\x98\x80.txt"}, larendo::desktop::MessageKind::Warning,
-         "Предупреждение", "Имя файла отчета"},
+        {"no-code-page-byte",
+         {"admin", "pw", "pw", "log\xF0\x9F\x98\x80.txt"},
+         larendo::desktop::MessageKind::Warning,
+         "Предупреждение",
+         "Имя файла отчета"},
     };
     signInAsAdministrator();
     trigger("Ntun");
@@ -265,7 +278,8 @@ TEST_F(Admin, MissingTestLogIsReportedWithTheViewAlreadyShown)
     trigger("N30");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Error);
-    const QString expected = QStringLiteral("Cannot open file \"%1\". ").arg(QDir::toNativeSeparators(path(QStringLiteral("log.txt"))));
+    const QString expected =
+        QStringLiteral("Cannot open file \"%1\". ").arg(QDir::toNativeSeparators(path(QStringLiteral("log.txt"))));
     EXPECT_TRUE(messages[0].text.startsWith(expected)) << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.endsWith(u'.'));
     EXPECT_EQ(frontView(), View::TestLog);
@@ -296,11 +310,12 @@ TEST_F(Admin, ALongLogIsWholeAtOnceScrollsByKeysAndCopies)
     signInAsAdministrator();
     auto *memo = ui().testLogText;
     trigger("N30");
-    EXPECT_EQ(memo->text() + u'\n', larendo::platform::fromAnsi(log).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(memo->text() + u'\n',
+              larendo::platform::fromAnsi(log).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EXPECT_EQ(memo->firstLineInSight(), 0);
 
     memo->setFocus();
-    QCoreApplication::processEvents(); // a scroll area shows its bar after the range has changed
+    QCoreApplication::processEvents();                   // a scroll area shows its bar after the range has changed
     EXPECT_TRUE(memo->verticalScrollBar()->isVisible()); // the log goes on below
     QTest::keyClick(memo, Qt::Key_Down);
     EXPECT_EQ(memo->caretLine(), 1);
@@ -396,15 +411,18 @@ TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryComesBa
         EXPECT_LE((authoring->frameGeometry().center() - screen.center()).manhattanLength(), 2);
         // The hints are placeholders: the fields start empty, titled and named for a screen reader.
         EXPECT_EQ(authoring->ui().testNameEdit->text(), QString());
-        EXPECT_EQ(authoring->ui().testNameEdit->placeholderText(), QStringLiteral("Введите название теста (Test1-Test10)"));
-        EXPECT_EQ(authoring->ui().sourceFileEdit->placeholderText(), QStringLiteral("Щелкните здесь мышкой и выберите файл теста"));
+        EXPECT_EQ(authoring->ui().testNameEdit->placeholderText(),
+                  QStringLiteral("Введите название теста (Test1-Test10)"));
+        EXPECT_EQ(authoring->ui().sourceFileEdit->placeholderText(),
+                  QStringLiteral("Щелкните здесь мышкой и выберите файл теста"));
         EXPECT_FALSE(authoring->windowTitle().isEmpty());
         EXPECT_FALSE(authoring->ui().testNameEdit->accessibleName().isEmpty());
         EXPECT_EQ(mainWindow->runState().savedDirectory, workDir);
 
         typeName(QStringLiteral("Test1"));
         chooseInDialog(path(QStringLiteral("sources/deep/source.txt")));
-        EXPECT_EQ(authoring->ui().sourceFileEdit->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/deep/source.txt"))));
+        EXPECT_EQ(authoring->ui().sourceFileEdit->text(),
+                  QDir::toNativeSeparators(path(QStringLiteral("sources/deep/source.txt"))));
         EXPECT_EQ(canonical(QDir::currentPath()), canonical(path(QStringLiteral("sources/deep"))));
         build();
         ASSERT_EQ(messages.size(), 1u);
@@ -428,7 +446,8 @@ TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryComesBa
     // The name and the path are still there at the next opening.
     inAuthoringWindow([&] {
         EXPECT_EQ(authoring->ui().testNameEdit->text(), QStringLiteral("Test1"));
-        EXPECT_EQ(authoring->ui().sourceFileEdit->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/deep/source.txt"))));
+        EXPECT_EQ(authoring->ui().sourceFileEdit->text(),
+                  QDir::toNativeSeparators(path(QStringLiteral("sources/deep/source.txt"))));
         EXPECT_EQ(authoring->ui().questionCountLabel->text(), QStringLiteral("Вопрос №2"));
     });
 }
@@ -441,10 +460,12 @@ TEST_F(AuthoringWindow, TypedPathLeavesTheDirectoryWhereItIs)
         typeName(QStringLiteral("test2"));
         authoring->ui().sourceFileEdit->setText(QDir::toNativeSeparators(path(QStringLiteral("sources/source.txt"))));
         build();
-        EXPECT_TRUE(lastText().startsWith(QStringLiteral("Создание тестов успешно завершено."))) << lastText().toStdString();
+        EXPECT_TRUE(lastText().startsWith(QStringLiteral("Создание тестов успешно завершено.")))
+            << lastText().toStdString();
         // A cancelled dialog changes nothing either.
         QTest::mouseClick(authoring->ui().sourceFileEdit, Qt::LeftButton);
-        EXPECT_EQ(authoring->ui().sourceFileEdit->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/source.txt"))));
+        EXPECT_EQ(authoring->ui().sourceFileEdit->text(),
+                  QDir::toNativeSeparators(path(QStringLiteral("sources/source.txt"))));
         EXPECT_EQ(QDir::currentPath(), dir());
     });
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("test2.ini"))));
@@ -484,7 +505,8 @@ TEST_F(AuthoringWindow, RefusalsWriteNothingAndKeepTheWindowOpen)
         larendo::desktop::MessageKind kind;
         const char *inText;
     } cases[] = {
-        {"prompt-as-name", nullptr, "good.txt", larendo::desktop::MessageKind::Warning, "Введите название теста (Test1-Test10)"},
+        {"prompt-as-name", nullptr, "good.txt", larendo::desktop::MessageKind::Warning,
+         "Введите название теста (Test1-Test10)"},
         {"empty-name", "", "good.txt", larendo::desktop::MessageKind::Warning, "Введите название теста (Test1-Test10)"},
         {"folder-in-name", "..\\test1", "good.txt", larendo::desktop::MessageKind::Warning,
          "Введите название теста (Test1-Test10)"},
@@ -527,7 +549,8 @@ TEST_F(AuthoringWindow, BuiltTestIsTakenByAStudent)
     const QList<QByteArray> lines = larendo::platform::readAllLines(source);
     ASSERT_FALSE(lines.isEmpty());
     QDir().mkpath(path(QStringLiteral("data/tests")));
-    writeFile(QStringLiteral("build/test1.txt"), larendo::platform::fromAnsi(larendo::platform::readWholeFile(source)).toUtf8());
+    writeFile(QStringLiteral("build/test1.txt"),
+              larendo::platform::fromAnsi(larendo::platform::readWholeFile(source)).toUtf8());
     signInAsAdministrator();
     inAuthoringWindow([&] {
         EXPECT_FALSE(authoring->ui().installButton->isEnabled()); // nothing built yet
@@ -566,7 +589,8 @@ TEST_F(AuthoringWindow, InstallOverAnExistingTestAndOpenItBackAsText)
         dialogAnswers.push_back(QDir::toNativeSeparators(path(QStringLiteral("sources/new.txt"))));
         authoring->ui().chooseSourceButton->setFocus();
         QTest::keyClick(authoring->ui().chooseSourceButton, Qt::Key_Space);
-        EXPECT_EQ(authoring->ui().sourceFileEdit->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/new.txt"))));
+        EXPECT_EQ(authoring->ui().sourceFileEdit->text(),
+                  QDir::toNativeSeparators(path(QStringLiteral("sources/new.txt"))));
         build();
         authoring->ui().courseTestChooser->setCurrentIndex(1);
         messages.clear();
@@ -586,16 +610,19 @@ TEST_F(AuthoringWindow, InstallOverAnExistingTestAndOpenItBackAsText)
         authoring->ui().openTestButton->click();
         ASSERT_EQ(fileRequests.size(), 2u);
         EXPECT_EQ(fileRequests[0].kind, larendo::desktop::FileDialogKind::Open);
-        EXPECT_EQ(QDir(fileRequests[0].suggested).canonicalPath(), QDir(path(QStringLiteral("data/tests"))).canonicalPath());
+        EXPECT_EQ(QDir(fileRequests[0].suggested).canonicalPath(),
+                  QDir(path(QStringLiteral("data/tests"))).canonicalPath());
         EXPECT_EQ(fileRequests[1].kind, larendo::desktop::FileDialogKind::Save);
         EXPECT_EQ(messages.back().kind, larendo::desktop::MessageKind::Information);
         EXPECT_TRUE(messages.back().text.contains(QStringLiteral("Вопросов: 2"))) << messages.back().text.toStdString();
         EXPECT_EQ(authoring->ui().testNameEdit->text(), QStringLiteral("test2"));
-        EXPECT_EQ(authoring->ui().sourceFileEdit->text(), QDir::toNativeSeparators(path(QStringLiteral("sources/test2.txt"))));
+        EXPECT_EQ(authoring->ui().sourceFileEdit->text(),
+                  QDir::toNativeSeparators(path(QStringLiteral("sources/test2.txt"))));
     });
     EXPECT_EQ(QDir::currentPath(), course);
     EXPECT_EQ(readFile(QStringLiteral("sources/test2.txt")),
-              ansi("1. Первый вопрос?\r\nA) один\r\nB) два*\r\n********\r\n2. Второй вопрос?\r\nA) да*\r\nB) нет\r\n********\r\n"));
+              ansi("1. Первый вопрос?\r\nA) один\r\nB) два*\r\n********\r\n2. Второй вопрос?\r\nA) да*\r\nB) "
+                   "нет\r\n********\r\n"));
 }
 
 TEST_F(AuthoringWindow, ACyrillicAnswerLetterIsNamed)
@@ -619,7 +646,8 @@ TEST_F(Admin, ALogPathThatCannotBeWrittenIsNamedBeforeSaving)
 {
     signInAsAdministrator();
     trigger("Ntun");
-    fillSettings(QStringLiteral("admin"), QStringLiteral("pw"), QStringLiteral("pw"), QStringLiteral("nofolder\\log.txt"));
+    fillSettings(QStringLiteral("admin"), QStringLiteral("pw"), QStringLiteral("pw"),
+                 QStringLiteral("nofolder\\log.txt"));
     answers = {larendo::desktop::MessageAnswer::Cancel};
     click(ui().applySettingsButton);
     ASSERT_EQ(messages.size(), 1u);
@@ -720,7 +748,8 @@ TEST_F(GradeSheetWindow, ShowsTheClassSortsExportsAndPrints)
         sheet->ui().exportButton->click();
         ASSERT_EQ(fileRequests.size(), 1u);
         EXPECT_EQ(fileRequests[0].kind, larendo::desktop::FileDialogKind::Save);
-        EXPECT_TRUE(fileRequests[0].suggested.endsWith(QStringLiteral(".csv"))) << fileRequests[0].suggested.toStdString();
+        EXPECT_TRUE(fileRequests[0].suggested.endsWith(QStringLiteral(".csv")))
+            << fileRequests[0].suggested.toStdString();
         EXPECT_TRUE(messages.back().text.contains(QDir::toNativeSeparators(path(QStringLiteral("out/class.csv")))));
 
         // The print dialog's choice: a PDF file.
@@ -731,7 +760,8 @@ TEST_F(GradeSheetWindow, ShowsTheClassSortsExportsAndPrints)
             return true;
         });
         sheet->ui().printButton->click();
-        larendo::desktop::setPrintDialogHandler([](QWidget *, QPrinter &) { return false; }); // cancelled: nothing printed
+        larendo::desktop::setPrintDialogHandler(
+            [](QWidget *, QPrinter &) { return false; }); // cancelled: nothing printed
         QFile::remove(pdf);
         sheet->ui().printButton->click();
         EXPECT_FALSE(QFile::exists(pdf));
@@ -744,8 +774,10 @@ TEST_F(GradeSheetWindow, ShowsTheClassSortsExportsAndPrints)
     });
     const QByteArray csv = readFile(QStringLiteral("out/class.csv"));
     // In the order the table showed: by test 1, best first.
-    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF" + QStringLiteral("Пользователь;Тест №1;Тест №2;Тест №3;Тест №4;Тест №5;Примечание\r\n"
-                                                               "Андреева;5;4;4;—;—;\r\nПетров;3;5;—;—;—;\r\n").toUtf8()))
+    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF"
+                               + QStringLiteral("Пользователь;Тест №1;Тест №2;Тест №3;Тест №4;Тест №5;Примечание\r\n"
+                                                "Андреева;5;4;4;—;—;\r\nПетров;3;5;—;—;—;\r\n")
+                                     .toUtf8()))
         << csv.toStdString();
     EXPECT_TRUE(csv.endsWith(QStringLiteral("Средний балл;4,00;4,50;4,00;;;\r\n").toUtf8())) << csv.toStdString();
     const QByteArray pdf = readFile(QStringLiteral("out/class.pdf"));

@@ -1,7 +1,7 @@
 // The teacher's analysis window and the student's review window, driven as a
 // user drives them: sorting, export in the order shown, the keyboard.
-#include "shell/testanalysisdialog.h"
 #include "shell/reviewdialog.h"
+#include "shell/testanalysisdialog.h"
 
 #include "desktop/dialogs.h"
 #include "support/tempdir.h"

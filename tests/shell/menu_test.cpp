@@ -7,8 +7,8 @@
 #include "access/userregistry.h"
 #include "content/contenttable.h"
 #include "platform/paths.h"
-#include "shell/menutable.h"
 #include "quiz/testfile.h"
+#include "shell/menutable.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -27,8 +27,8 @@ namespace {
 // or the question it asks (answered Cancel).
 struct HandlerEffect {
     std::optional<View> frontView; // not checked when empty
-    const char *window;    // class of the window it opens
-    const char *question;  // a part of the question's text, UTF-8
+    const char *window;            // class of the window it opens
+    const char *question;          // a part of the question's text, UTF-8
 };
 
 } // namespace
@@ -81,12 +81,14 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
         if (std::holds_alternative<larendo::shell::Document>(what)) {
             trigger(e.name);
             const larendo::content::DocumentItem *doc = larendo::content::findDocument(e.name);
-            EXPECT_EQ(mainWindow->ui().documents->page(), QUrl::fromLocalFile(larendo::content::documentPath(doc->target)));
+            EXPECT_EQ(mainWindow->ui().documents->page(),
+                      QUrl::fromLocalFile(larendo::content::documentPath(doc->target)));
             EXPECT_TRUE(shown(View::Content));
         } else if (std::holds_alternative<larendo::shell::Presentation>(what)) {
             trigger(e.name);
             ASSERT_EQ(startedPrograms.size(), 1u);
-            EXPECT_EQ(startedPrograms[0], larendo::content::commandLineBytes(*larendo::content::findPresentation(e.name)));
+            EXPECT_EQ(startedPrograms[0],
+                      larendo::content::commandLineBytes(*larendo::content::findPresentation(e.name)));
         } else if (const auto *test = std::get_if<larendo::shell::Test>(&what)) {
             trigger(e.name); // the course has no test files: the test names its missing file
             ASSERT_EQ(messages.size(), 1u);
@@ -112,7 +114,8 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
             }
             if (effect.question) {
                 ASSERT_EQ(messages.size(), 1u);
-                EXPECT_TRUE(messages[0].text.contains(QString::fromUtf8(effect.question))) << messages[0].text.toStdString();
+                EXPECT_TRUE(messages[0].text.contains(QString::fromUtf8(effect.question)))
+                    << messages[0].text.toStdString();
             }
             EXPECT_TRUE(mainWindow->isVisible()); // nothing ended the program
             ++handled;

@@ -6,8 +6,8 @@
 #include "access/userregistry.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
-#include "shell/titlescreen.h"
 #include "quiz/testfile.h"
+#include "shell/titlescreen.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -25,9 +25,9 @@ protected:
     void expectWithin(QWidget *window, const char *name) const
     {
         const QRect frame = window->frameGeometry();
-        EXPECT_TRUE(area().contains(frame)) << name << ": " << frame.x() << "," << frame.y() << " " << frame.width()
-                                            << "x" << frame.height() << " on " << area().width() << "x"
-                                            << area().height();
+        EXPECT_TRUE(area().contains(frame))
+            << name << ": " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " on "
+            << area().width() << "x" << area().height();
     }
     // Test 1 of two questions with five answers each, and the student "s" (password "pw").
     void courseWithATestAndAStudent()
@@ -35,16 +35,19 @@ protected:
         QDir().mkpath(path(QStringLiteral("data/tests")));
         QList<QByteArray> lines;
         for (int k = 1; k <= 2; ++k)
-            lines << "Q" << "A) a*" << "B) b" << "C) c" << "D) d" << "E) e" << "********";
+            lines << "Q"
+                  << "A) a*"
+                  << "B) b"
+                  << "C) c"
+                  << "D) d"
+                  << "E) e"
+                  << "********";
         ASSERT_TRUE(larendo::quiz::buildTestFile(lines, larendo::quiz::testFileOf("test1")).ok);
         larendo::access::RegisterUser("s", "pw");
     }
     QScrollArea *scroller() const { return mainWindow->findChild<QScrollArea *>(QStringLiteral("ClientScroller")); }
     // The views' fixed layout fits the screen as designed.
-    bool designFits() const
-    {
-        return area().height() >= 780 + 40 && area().width() >= 940 + 12;
-    }
+    bool designFits() const { return area().height() >= 780 + 40 && area().width() >= 940 + 12; }
 };
 
 TEST_F(ScreenFit, WindowsLieWithinTheScreen)
@@ -83,7 +86,8 @@ TEST_F(ScreenFit, AViewLargerThanTheWindowScrollsAfterTheFocus)
     ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
     QWidget *viewport = scroller()->viewport();
     // As far as the sign-in view's drawn controls need.
-    EXPECT_EQ(scroller()->verticalScrollBar()->maximum(), std::max(0, scroller()->widget()->minimumHeight() - viewport->height()));
+    EXPECT_EQ(scroller()->verticalScrollBar()->maximum(),
+              std::max(0, scroller()->widget()->minimumHeight() - viewport->height()));
 
     ui().userNameEdit->setText(QStringLiteral("s"));
     ui().passwordEdit->setText(QStringLiteral("pw"));
@@ -140,8 +144,8 @@ TEST_F(ScreenFit, EveryViewIsWholeOnAClassScreen)
     for (int i = 1; i <= 5; ++i) {
         QWidget *answer = ui().answerButtons[i];
         const QRect place(answer->mapTo(viewport, QPoint(0, 0)), answer->size());
-        EXPECT_TRUE(viewport->rect().contains(place)) << i << ": " << place.y() << "+" << place.height() << " in "
-                                                      << viewport->height();
+        EXPECT_TRUE(viewport->rect().contains(place))
+            << i << ": " << place.y() << "+" << place.height() << " in " << viewport->height();
     }
     // The test view uses the room of a maximised window.
     EXPECT_GT(ui().answerPanel->width(), viewport->width() * 9 / 10);

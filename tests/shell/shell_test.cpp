@@ -58,7 +58,9 @@ const ExpectedSwitch kExpectedSwitches[] = {
     {ViewSwitch::TestLogBack, {View::Content}, {View::Progress, View::Test, View::SignIn, View::TestLog}},
     {ViewSwitch::Settings, {View::Settings}, {View::Content, View::Progress, View::Test, View::SignIn, View::TestLog}},
     {ViewSwitch::SettingsBack, {View::Content}, {View::Settings}},
-    {ViewSwitch::SignOut, {View::SignIn}, {View::Content, View::Progress, View::Test, View::TestLog, View::Settings}}, // the sign-in view alone, as at start
+    {ViewSwitch::SignOut,
+     {View::SignIn},
+     {View::Content, View::Progress, View::Test, View::TestLog, View::Settings}}, // the sign-in view alone, as at start
 };
 
 const ExpectedSwitch &expectedSwitch(ViewSwitch trigger)
@@ -123,15 +125,18 @@ TEST_F(Shell, StartsWithTheSignInViewAndTheOpenMenus)
 TEST_F(Shell, EachViewChangeSetsOnlyThePanelsItNames)
 {
     start();
-    const bool mixes[][6] = {{true, false, true, false, true, false}, {false, true, false, true, false, true},
-                             {true, true, true, true, true, true}, {false, false, false, false, false, false}};
+    const bool mixes[][6] = {{true, false, true, false, true, false},
+                             {false, true, false, true, false, true},
+                             {true, true, true, true, true, true},
+                             {false, false, false, false, false, false}};
     for (const ExpectedSwitch &row : kExpectedSwitches) {
         for (const auto &mix : mixes) {
             for (int i = 0; i < 6; ++i)
                 view(kPanels[i])->setVisible(mix[i]);
             mainWindow->switchViews(row.trigger);
             for (int i = 0; i < 6; ++i)
-                EXPECT_EQ(shown(kPanels[i]), flagAfter(row, kPanels[i], mix[i])) << "row " << int(row.trigger) << " " << int(kPanels[i]);
+                EXPECT_EQ(shown(kPanels[i]), flagAfter(row, kPanels[i], mix[i]))
+                    << "row " << int(row.trigger) << " " << int(kPanels[i]);
         }
     }
 }
@@ -192,7 +197,7 @@ TEST_F(Shell, EveryContentItemAsksForItsFileWhateverItsCase)
     for (const larendo::content::DocumentItem &d : larendo::content::documentItems()) {
         QString relative = QString::fromLatin1(d.target).mid(1).replace(u'\\', u'/');
         QStringList parts = relative.split(u'/');
-        parts[0] = parts[0].toUpper();     // DATA
+        parts[0] = parts[0].toUpper();         // DATA
         parts.last() = parts.last().toUpper(); // SOD.HTM
         relative = parts.join(u'/');
         writeFile(relative, "<html><body>page</body></html>");
@@ -248,7 +253,10 @@ TEST_F(Shell, BrowserLeavesTheWindowForTheViewsWithATextCursor)
 {
     start();
     mainWindow->setNavigator([](const QUrl &) {});
-    const auto inWindow = [&] { return mainWindow->ui().browser->parent() == mainWindow->ui().contentView && !mainWindow->ui().browser->isHidden(); };
+    const auto inWindow = [&] {
+        return mainWindow->ui().browser->parent() == mainWindow->ui().contentView
+               && !mainWindow->ui().browser->isHidden();
+    };
     EXPECT_FALSE(inWindow());
     trigger("N13");
     EXPECT_TRUE(inWindow());
@@ -299,7 +307,8 @@ TEST_F(Shell, MissingUserListIsEmptyUnreadableOneStopsTheShowHandler)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Error);
     EXPECT_EQ(messages[0].caption, larendo::desktop::kApplicationTitle);
-    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path(QStringLiteral("users")))));
+    EXPECT_TRUE(
+        messages[0].text.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path(QStringLiteral("users")))));
     EXPECT_TRUE(messages[0].text.endsWith(u'.'));
     EXPECT_TRUE(ui().adminLoginEdit->text().isEmpty()); // the settings were not read
     EXPECT_EQ(frontView(), View::SignIn);
@@ -445,7 +454,7 @@ TEST(ProgramStart, FindsTheDocumentOfACommandLine)
         {"C:\\Program Files (x86)\\Office\\POWERPNT.EXE /s Data\\prezent\\634570.pps", "Data\\prezent\\634570.pps"},
         {ansi("C:\\P\\X.EXE /s Data\\prezent\\Методология научного исследования.pps"),
          ansi("Data\\prezent\\Методология научного исследования.pps")},
-        {"notepad.exe", ""},   // no switch, no document
+        {"notepad.exe", ""}, // no switch, no document
         {"x.exe /s", ""},
     };
     for (const auto &[line, document] : cases) {
@@ -465,7 +474,8 @@ protected:
         const QByteArray recorder = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$LARENDO_ARGS\"\n";
         for (const QString &program : {QStringLiteral("bin/libreoffice"), QStringLiteral("tools/show.sh")}) {
             writeFile(program, recorder);
-            QFile::setPermissions(path(program), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(path(program),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
         oldPath_ = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(path(QStringLiteral("bin"))) + ':' + oldPath_);

@@ -1,12 +1,12 @@
-#include "support/gui.h"
 #include "access/signin.h"
 #include "access/userlist.h"
+#include "support/gui.h"
 
 #include "access/store.h"
 #include "access/userregistry.h"
 
-#include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -47,7 +47,10 @@ protected:
 
     // Key presses go where the keyboard focus is, as a user's do.
     QWidget *focused() const { return mainWindow->focusWidget(); }
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(focused(), key, modifiers); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(focused(), key, modifiers);
+    }
     void typeText(const QString &text)
     {
         for (const QChar c : text)
@@ -67,7 +70,7 @@ TEST_F(SignIn, KeyboardAloneRegistersAndSignsIn)
     ASSERT_EQ(focused(), ui().userNameEdit); // the name field waits for the name
     // Tab visits the fields and then every button, in the order they are read.
     for (QWidget *next : std::initializer_list<QWidget *>{ui().passwordEdit, ui().signInButton, ui().registerButton,
-                                                           ui().removeUserButton, ui().userNameEdit}) {
+                                                          ui().removeUserButton, ui().userNameEdit}) {
         press(Qt::Key_Tab);
         EXPECT_EQ(focused(), next) << next->objectName().toStdString();
     }
@@ -171,11 +174,11 @@ TEST_F(SignIn, RegisterThenSignInAsTheNewStudent)
     signIn(QStringLiteral("Иванов"), QStringLiteral("пароль"));
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_EQ(frontView(), View::Content);
-    EXPECT_EQ(visibleMenu(), (QStringList{QStringLiteral("Содержание"), QStringLiteral("Практические занятия"),
-                                          QStringLiteral("Рубежный контроль"), QStringLiteral("Методические материалы"),
-                                          QStringLiteral("Презентации"), QStringLiteral("Книги"),
-                                          QStringLiteral("Администрирование"), QStringLiteral("Сменить пользователя"),
-                                          QStringLiteral("Помощь"), QStringLiteral("Выход")}));
+    EXPECT_EQ(visibleMenu(),
+              (QStringList{QStringLiteral("Содержание"), QStringLiteral("Практические занятия"),
+                           QStringLiteral("Рубежный контроль"), QStringLiteral("Методические материалы"),
+                           QStringLiteral("Презентации"), QStringLiteral("Книги"), QStringLiteral("Администрирование"),
+                           QStringLiteral("Сменить пользователя"), QStringLiteral("Помощь"), QStringLiteral("Выход")}));
     EXPECT_TRUE(item("Ni")->isVisible());
     for (const char *hidden : {"notch", "Ntun", "nred"})
         EXPECT_FALSE(item(hidden)->isVisible()) << hidden;
@@ -194,11 +197,13 @@ TEST_F(SignIn, ARefusedNameIsToldWhy)
         {QString(), QStringLiteral("Введите имя пользователя.")},
         {QStringLiteral(" a"), QStringLiteral("Имя пользователя не должно начинаться или заканчиваться пробелом.")},
         {QStringLiteral("a]"), QStringLiteral("Имя пользователя не может содержать символ «]».")},
-        {QStringLiteral("a\U0001F600"), QStringLiteral("Имя пользователя не может содержать символ «\U0001F600»: его нельзя "
-                                                       "сохранить в файлах курса (кодировка Windows-1251).")},
+        {QStringLiteral("a\U0001F600"),
+         QStringLiteral("Имя пользователя не может содержать символ «\U0001F600»: его нельзя "
+                        "сохранить в файлах курса (кодировка Windows-1251).")},
         {QStringLiteral("a|b"), QStringLiteral("Имя пользователя не может содержать символ «|».")},
         {QString(65, u'a'), QStringLiteral("Имя пользователя слишком длинное: допускается не более 64 символов.")},
-        {QStringLiteral("ADMIN"), QStringLiteral("Это имя администратора: студент с таким именем не сможет войти. Выберите другое имя.")},
+        {QStringLiteral("ADMIN"),
+         QStringLiteral("Это имя администратора: студент с таким именем не сможет войти. Выберите другое имя.")},
     };
     for (const auto &[name, why] : cases) {
         messages.clear();
@@ -216,7 +221,7 @@ TEST_F(SignIn, GradesDecideWhatIsLocked)
     struct Case {
         const char *name;
         std::initializer_list<QByteArray> grades;
-        std::vector<const char *> open;   // of the gated items
+        std::vector<const char *> open; // of the gated items
     } cases[] = {
         {"passed-three", {"5", "4", "3"}, {"N2", "test2", "N3", "test3", "N33", "test4"}},
         {"five-two-zero", {"5", "2", "0"}, {"N2", "test2"}},
@@ -232,8 +237,9 @@ TEST_F(SignIn, GradesDecideWhatIsLocked)
         signIn(QStringLiteral("S"), QStringLiteral("pw")); // other letter case signs in
         EXPECT_EQ(mainWindow->runState().currentUser, QByteArray("S"));
         for (const char *name : kLocked) {
-            const bool open = std::find_if(c.open.begin(), c.open.end(),
-                                           [&](const char *o) { return qstrcmp(o, name) == 0; }) != c.open.end();
+            const bool open =
+                std::find_if(c.open.begin(), c.open.end(), [&](const char *o) { return qstrcmp(o, name) == 0; })
+                != c.open.end();
             EXPECT_EQ(enabled(name), open) << name;
         }
     }
@@ -357,7 +363,8 @@ TEST_F(SignIn, EnableSwitchesOnlyTheItemsOfItsTest)
     for (const QByteArray name : {"test10", "test11", "test12", "Test1", "nothing"}) {
         mainWindow->enable(name, false);
         for (qsizetype i = 0; i < actions.size(); ++i)
-            EXPECT_EQ(actions[i]->isEnabled(), before[i]) << name.constData() << " " << actions[i]->objectName().toStdString();
+            EXPECT_EQ(actions[i]->isEnabled(), before[i])
+                << name.constData() << " " << actions[i]->objectName().toStdString();
     }
 }
 

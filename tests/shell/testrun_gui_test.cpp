@@ -1,35 +1,35 @@
 // Test runs and the progress view in the real main window: a student signs in
 // through the sign-in view, answers by double-clicking, and finds the grade on
 // screen, in users.ini and in the test log.
-#include "support/gui.h"
 #include "access/userlist.h"
+#include "support/gui.h"
 
+#include "access/runcount.h"
 #include "access/store.h"
 #include "access/userregistry.h"
-#include "platform/clock.h"
-#include "platform/codec.h"
-#include "platform/textfile.h"
 #include "desktop/controls.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
+#include "platform/clock.h"
+#include "platform/codec.h"
+#include "platform/textfile.h"
 #include "quiz/pendinggrades.h"
-#include "quiz/testfile.h"
 #include "quiz/session.h"
-#include "access/runcount.h"
+#include "quiz/testfile.h"
 #include "shell/reviewdialog.h"
 
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
-#include <QKeyEvent>
-#include <QListWidget>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -90,10 +90,7 @@ protected:
     }
 
     QString question() const { return ui().questionText->toPlainText(); }
-    QString caption(int i) const
-    {
-        return ui().answerButtons[i]->text();
-    }
+    QString caption(int i) const { return ui().answerButtons[i]->text(); }
     bool answerShown(int i) const
     {
         const bool button = !ui().answerButtons[i]->isHidden();
@@ -161,7 +158,8 @@ TEST_F(TestRun, NewStudentTakesTheBundledFirstTest)
 {
     const QString root = QStringLiteral(LARENDO_SOURCE_DIR);
     QDir().mkpath(path(QStringLiteral("data/tests")));
-    ASSERT_TRUE(QFile::copy(root + QStringLiteral("/course/data/tests/test1.ini"), path(QStringLiteral("data/tests/test1.ini"))));
+    ASSERT_TRUE(QFile::copy(root + QStringLiteral("/course/data/tests/test1.ini"),
+                            path(QStringLiteral("data/tests/test1.ini"))));
     QList<QByteArray> questions;
     for (const QByteArray &line : larendo::platform::readAllLines(root + QStringLiteral("/testsrc/test1.txt"))) {
         if (!line.isEmpty() && line != "********" && !(line.size() > 1 && line[1] == ')'))
@@ -199,8 +197,10 @@ TEST_F(TestRun, NewStudentTakesTheBundledFirstTest)
     EXPECT_EQ(readFile(QStringLiteral("log.txt")), line);
     ASSERT_EQ(messages.size(), 2u); // the registration's, then the result
     EXPECT_EQ(messages[1].kind, larendo::desktop::MessageKind::Information);
-    EXPECT_EQ(messages[1].text,
-              QStringLiteral("Тестирование №1: правильных ответов 9 из 12 (75\u00a0%). Оценка: 4. Ошибки в вопросах: 10, 11, 12."));
+    EXPECT_EQ(
+        messages[1].text,
+        QStringLiteral(
+            "Тестирование №1: правильных ответов 9 из 12 (75\u00a0%). Оценка: 4. Ошибки в вопросах: 10, 11, 12."));
 
     click(ui().progressBackButton);
     EXPECT_EQ(frontView(), View::Content);
@@ -324,8 +324,9 @@ TEST_F(TestRun, ALogThatCannotBeWrittenDoesNotTrapTheStudent)
     EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("Тестирование №1: правильных ответов")))
         << messages[1].text.toStdString();
     EXPECT_EQ(messages[2].kind, larendo::desktop::MessageKind::Warning);
-    EXPECT_TRUE(messages[2].text.startsWith(QStringLiteral("Не удалось записать строку в журнал тестов \"%1\"")
-                                                .arg(QDir::toNativeSeparators(path(QStringLiteral("nofolder/log.txt"))))))
+    EXPECT_TRUE(
+        messages[2].text.startsWith(QStringLiteral("Не удалось записать строку в журнал тестов \"%1\"")
+                                        .arg(QDir::toNativeSeparators(path(QStringLiteral("nofolder/log.txt"))))))
         << messages[2].text.toStdString();
     EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("5"));
     EXPECT_EQ(frontView(), View::Progress);
@@ -395,12 +396,11 @@ TEST_F(TestRun, AdministratorPicksAUserAndSeesTheirGrades)
 }
 
 // Five questions whose correct answers are A, B, C, D, E in turn.
-static constexpr const char *kFiveQuestions =
-    "Q1\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\nE) e\r\n********\r\n"
-    "Q2\r\nA) a\r\nB) b*\r\nC) c\r\nD) d\r\nE) e\r\n********\r\n"
-    "Q3\r\nA) a\r\nB) b\r\nC) c*\r\nD) d\r\nE) e\r\n********\r\n"
-    "Q4\r\nA) a\r\nB) b\r\nC) c\r\nD) d*\r\nE) e\r\n********\r\n"
-    "Q5\r\nA) a\r\nB) b\r\nC) c\r\nD) d\r\nE) e*\r\n********\r\n";
+static constexpr const char *kFiveQuestions = "Q1\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\nE) e\r\n********\r\n"
+                                              "Q2\r\nA) a\r\nB) b*\r\nC) c\r\nD) d\r\nE) e\r\n********\r\n"
+                                              "Q3\r\nA) a\r\nB) b\r\nC) c*\r\nD) d\r\nE) e\r\n********\r\n"
+                                              "Q4\r\nA) a\r\nB) b\r\nC) c\r\nD) d*\r\nE) e\r\n********\r\n"
+                                              "Q5\r\nA) a\r\nB) b\r\nC) c\r\nD) d\r\nE) e*\r\n********\r\n";
 
 TEST_F(TestRun, KeyboardAloneSignsInAndTakesATest)
 {
@@ -428,7 +428,14 @@ TEST_F(TestRun, KeyboardAloneSignsInAndTakesATest)
         {"digit-1", [&] { press(Qt::Key_1, QStringLiteral("1")); }, true},
         {"russian-es-is-C", [&] { press(0x0421, QStringLiteral("с")); }, false},
         {"latin-c", [&] { press(Qt::Key_C, QStringLiteral("c")); }, true},
-        {"arrows-then-space", [&] { press(Qt::Key_Down); press(Qt::Key_Down); press(Qt::Key_Down); press(Qt::Key_Space); }, true},
+        {"arrows-then-space",
+         [&] {
+             press(Qt::Key_Down);
+             press(Qt::Key_Down);
+             press(Qt::Key_Down);
+             press(Qt::Key_Space);
+         },
+         true},
         {"russian-u-is-E", [&] { press(0x0423, QStringLiteral("у")); }, true},
     };
     int number = 0;
@@ -445,8 +452,9 @@ TEST_F(TestRun, KeyboardAloneSignsInAndTakesATest)
         step.keys();
     }
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text,
-              QStringLiteral("Тестирование №1: правильных ответов 4 из 5 (80\u00a0%). Оценка: 5. Ошибки в вопросах: 2."));
+    EXPECT_EQ(
+        messages[0].text,
+        QStringLiteral("Тестирование №1: правильных ответов 4 из 5 (80\u00a0%). Оценка: 5. Ошибки в вопросах: 2."));
     EXPECT_EQ(frontAtMessage[0], View::Test); // before the progress view takes over
     EXPECT_EQ(frontView(), View::Progress);
     EXPECT_EQ(focused(), ui().progressBackButton);
@@ -555,8 +563,9 @@ TEST_F(TestRun, SwitchingDuringATestAsksToAbandonItAndKeepsTheSettingsOfTheStart
     messages.clear();
     trigger("NSmena");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("Идет тестирование. Прервать его и завершить работу пользователя \"student\"? "
-                                               "Ответы этого теста не будут учтены. Оценки будут сохранены."));
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Идет тестирование. Прервать его и завершить работу пользователя \"student\"? "
+                             "Ответы этого теста не будут учтены. Оценки будут сохранены."));
     EXPECT_EQ(frontView(), View::Test); // Cancel: the test goes on
     answers = {larendo::desktop::MessageAnswer::Ok};
     trigger("NSmena");
@@ -601,7 +610,8 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     trigger("test1");
     messages.clear();
     using larendo::desktop::MessageAnswer;
-    answers = {MessageAnswer::Ok, MessageAnswer::Ok, MessageAnswer::Cancel}; // the result; «Повторить»; «Выйти без сохранения»
+    answers = {MessageAnswer::Ok, MessageAnswer::Ok,
+               MessageAnswer::Cancel}; // the result; «Повторить»; «Выйти без сохранения»
     answer(1);
     answer(2);
     ASSERT_EQ(messages.size(), 3u);
@@ -636,7 +646,8 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     larendo::shell::writeKeptGrades(nullptr);
     EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("5"));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("student — тест 1, оценка 5"))) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("student — тест 1, оценка 5")))
+        << messages[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(kept));
 }
 
@@ -644,8 +655,9 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
 // the answers shuffled, a time limit shown, the review after the result box.
 TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
 {
-    writeTest("test1", "Q1\r\nA) a1*\r\nB) b1\r\nC) c1\r\nQ2\r\nA) a2\r\nB) b2*\r\nC) c2\r\nQ3\r\nA) a3\r\nB) b3\r\nC) c3*\r\n"
-                       "Q4\r\nA) a4*\r\nB) b4\r\nQ5\r\nA) a5\r\nB) b5*\r\n");
+    writeTest("test1",
+              "Q1\r\nA) a1*\r\nB) b1\r\nC) c1\r\nQ2\r\nA) a2\r\nB) b2*\r\nC) c2\r\nQ3\r\nA) a3\r\nB) b3\r\nC) c3*\r\n"
+              "Q4\r\nA) a4*\r\nB) b4\r\nQ5\r\nA) a5\r\nB) b5*\r\n");
     larendo::access::WriteEncodedValues(tests::testSettingsWrites({true, true, 3, 2, tests::Review::WrongWithCorrect}),
                                         tests::testFileOf("test1"));
     start();
@@ -655,7 +667,8 @@ TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
     messages.clear();
     ASSERT_EQ(frontView(), View::Test);
     EXPECT_FALSE(ui().timeLabel->isHidden());
-    EXPECT_TRUE(ui().timeLabel->text().startsWith(QStringLiteral("Осталось времени: "))) << ui().timeLabel->text().toStdString();
+    EXPECT_TRUE(ui().timeLabel->text().startsWith(QStringLiteral("Осталось времени: ")))
+        << ui().timeLabel->text().toStdString();
     // The first question right, the others wrong, by the key of the place where the answer stands.
     QList<int> asked;
     for (int k = 1; k <= 3; ++k) {
@@ -664,7 +677,8 @@ TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
         asked << q.number;
         const int correct = tests::readCorrectAnswer(tests::testFileOf("test1"), q.number).toInt();
         const int chosen = k == 1 ? correct : (correct == 1 ? 2 : 1);
-        EXPECT_TRUE(caption(q.positionOf(chosen)).startsWith(QChar(u'A' + q.positionOf(chosen) - 1))) << "lettered by place";
+        EXPECT_TRUE(caption(q.positionOf(chosen)).startsWith(QChar(u'A' + q.positionOf(chosen) - 1)))
+            << "lettered by place";
         if (k == 3) {
             // The review is modal: read it and close it by Enter, as a student would.
             QTimer::singleShot(0, [this] {
@@ -678,7 +692,8 @@ TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
         press(Qt::Key_1 + q.positionOf(chosen) - 1);
     }
     ASSERT_FALSE(messages.empty());
-    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("правильных ответов 1 из 3"))) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("правильных ответов 1 из 3")))
+        << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Ошибки в вопросах: 2, 3.")));
     EXPECT_EQ(reviewed, 2);
     EXPECT_TRUE(reviewText.startsWith(QStringLiteral("Вопрос 2."))) << reviewText.toStdString();

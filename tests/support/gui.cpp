@@ -9,12 +9,18 @@
 std::ostream &larendo::shell::operator<<(std::ostream &out, View view)
 {
     switch (view) {
-    case View::Content: return out << "Content";
-    case View::Progress: return out << "Progress";
-    case View::Test: return out << "Test";
-    case View::SignIn: return out << "SignIn";
-    case View::TestLog: return out << "TestLog";
-    case View::Settings: return out << "Settings";
+    case View::Content:
+        return out << "Content";
+    case View::Progress:
+        return out << "Progress";
+    case View::Test:
+        return out << "Test";
+    case View::SignIn:
+        return out << "SignIn";
+    case View::TestLog:
+        return out << "TestLog";
+    case View::Settings:
+        return out << "Settings";
     }
     return out << int(view);
 }
@@ -95,12 +101,18 @@ namespace {
 QFrame *viewFrame(const MainWindow::Ui &ui, View view)
 {
     switch (view) {
-    case View::Content: return ui.contentView;
-    case View::Progress: return ui.progressView;
-    case View::Test: return ui.testView;
-    case View::SignIn: return ui.signInView;
-    case View::TestLog: return ui.testLogView;
-    case View::Settings: return ui.settingsView;
+    case View::Content:
+        return ui.contentView;
+    case View::Progress:
+        return ui.progressView;
+    case View::Test:
+        return ui.testView;
+    case View::SignIn:
+        return ui.signInView;
+    case View::TestLog:
+        return ui.testLogView;
+    case View::Settings:
+        return ui.settingsView;
     }
     return nullptr;
 }

@@ -4,25 +4,25 @@
 // by the test through the platform's replaceable functions.
 #include "support/tempdir.h"
 
-#include "desktop/dialogs.h"
 #include "desktop/answerbutton.h"
 #include "desktop/clickablelineedit.h"
+#include "desktop/dialogs.h"
 #include "desktop/logview.h"
 #include "shell/windows.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
-#include <QApplication>
 
 #include <deque>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace larendo::shell {
@@ -48,7 +48,7 @@ protected:
     const MainWindow::Ui &ui() const { return mainWindow->ui(); }
     void click(QAbstractButton *button) const; // clicks a button as a user does
     QFrame *view(View view) const;
-    bool shown(View view) const;               // the view's own visible flag
+    bool shown(View view) const; // the view's own visible flag
     // The frontmost visible view of the main window, as the user sees it.
     View frontView() const;
     // The captions of the visible top-level menu items, left to right.

@@ -35,10 +35,7 @@ QByteArray InTempDir::readFile(const QString &relative) const
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
-QByteArray ansi(const char *utf8)
-{
-    return larendo::platform::toAnsi(QString::fromUtf8(utf8));
-}
+QByteArray ansi(const char *utf8) { return larendo::platform::toAnsi(QString::fromUtf8(utf8)); }
 
 QString messageOf(const std::function<void()> &f)
 {

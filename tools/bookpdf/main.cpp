@@ -117,8 +117,8 @@ int main(int argc, char *argv[])
     writer.setTitle(QStringLiteral("Методология научного исследования: краткий конспект"));
     writer.setCreator(QStringLiteral("bookpdf"));
     writer.setResolution(300);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(20, 18, 15, 18), QPageLayout::Millimeter));
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 18, 15, 18),
+                                     QPageLayout::Millimeter));
 
     QTextDocument doc;
     doc.setDefaultFont(QFont(QLatin1String(kFamily), 11));
