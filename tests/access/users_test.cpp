@@ -5,6 +5,7 @@
 
 #include "platform/error.h"
 #include "platform/filelock.h"
+#include "platform/system.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <QThread>
 
 #include <algorithm>
-
-#include <unistd.h>
 
 using namespace larendo::access;
 
@@ -213,7 +212,7 @@ TEST_F(Users, RemovalChecksThePasswordThenErasesTheSectionAndTidiesTheList)
 // student still signs in.
 TEST_F(Users, RemovalThatCannotWriteUsersIniLeavesTheStudentAbleToSignIn)
 {
-    if (geteuid() == 0)
+    if (larendo::platform::runningAsRoot())
         GTEST_SKIP() << "root writes a read-only file";
     RegisterUser("anna", "pw");
     const QByteArray list = readFile(QStringLiteral("users"));

@@ -286,6 +286,15 @@ TEST_F(FileLock, AnEmptyLockBesideALeftRemovalLockCostsTheStaleTimeOnce)
 
 namespace {
 
+// Stops or resumes another program. Windows has no such signal: there the
+// holder only waits for its "go", which is all the lock can see of it anyway.
+void freezeProgram([[maybe_unused]] qint64 pid, [[maybe_unused]] bool frozen)
+{
+#ifndef Q_OS_WIN
+    ::kill(static_cast<pid_t>(pid), frozen ? SIGSTOP : SIGCONT);
+#endif
+}
+
 // A program holding the lock of a file, frozen (SIGSTOP) in its change
 // between reading the file and writing it; host: its lock names that computer.
 class FrozenHolder {
@@ -298,7 +307,7 @@ public:
         process_.start(QStringLiteral(INI_WRITER_CHILD), args);
         ready_ = process_.waitForReadyRead(10000) && process_.readLine().trimmed() == "read";
         if (ready_)
-            ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP);
+            freezeProgram(process_.processId(), true);
     }
     ~FrozenHolder()
     {
@@ -309,7 +318,7 @@ public:
     // Resumes it; it then writes what it was about to write.
     void resume()
     {
-        ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+        freezeProgram(process_.processId(), false);
         process_.write("go\n");
         process_.waitForBytesWritten(5000);
     }
