@@ -210,7 +210,7 @@ TEST_F(CourseFolder, SettingsFilesNameTheFolderBelowTheArgument)
     CourseFolderChoice fromSettings;
     fromSettings.source = CourseFolderSource::SettingsFile;
     fromSettings.settingsFile = systemFile;
-    EXPECT_EQ(originText(fromSettings), QStringLiteral("указана в файле настроек %1").arg(systemFile));
+    EXPECT_EQ(originText(fromSettings), QStringLiteral("указана в файле настроек %1").arg(native(systemFile)));
 }
 
 TEST_F(CourseFolder, RefusalNamesTheFolderAndWritesNothing)
@@ -269,23 +269,23 @@ TEST_F(CourseFolder, RefusalNamesTheFolderAndWritesNothing)
         {"setting-missing",
          {},
          withSettings("missing"),
-         QStringLiteral("Папка курса «/nowhere/course», указанная в файле настроек «%1», не найдена.")
-             .arg(settings.arg(u"missing"))},
+         QStringLiteral("Папка курса «%1», указанная в файле настроек «%2», не найдена.")
+             .arg(native(QStringLiteral("/nowhere/course")), native(settings.arg(u"missing")))},
         {"setting-not-a-course",
          {},
          withSettings("papers"),
          QStringLiteral("Папка «%1», указанная в файле настроек «%2», не является папкой курса: в ней нет папки data.")
-             .arg(native(path(QStringLiteral("papers"))), settings.arg(u"papers"))},
+             .arg(native(path(QStringLiteral("papers"))), native(settings.arg(u"papers")))},
         {"setting-relative",
          {},
          withSettings("relative"),
          QStringLiteral("Папка курса в файле настроек «%1» должна быть указана полным путём, а указано «class/Course».")
-             .arg(settings.arg(u"relative"))},
+             .arg(native(settings.arg(u"relative")))},
         {"settings-unreadable",
          {},
          withSettings("folder"),
          QStringLiteral("Не удалось прочитать файл настроек «%1»: это не обычный файл, а устройство, канал или папка.")
-             .arg(settings.arg(u"folder"))},
+             .arg(native(settings.arg(u"folder")))},
     };
     const QStringList before = snapshot(dir());
     for (const Case &c : cases) {

@@ -99,18 +99,24 @@ TEST_F(FileLock, NoLockInAMissingFolderIsTheWritesOwnError)
     EXPECT_FALSE(ran);
 }
 
+// The id of a program of this computer that has ended (the test's own child,
+// which without arguments ends at once); 0 when it did not run.
+qint64 goneProgramId()
+{
+    QProcess gone;
+    gone.start(QStringLiteral(INI_WRITER_CHILD), QStringList());
+    if (!gone.waitForStarted())
+        return 0;
+    const qint64 id = gone.processId(); // known only while it runs
+    return gone.waitForFinished() ? id : 0;
+}
+
 // Locks that no live program holds are taken over: at once when their holder
 // ran here and is gone, after the stale time when nothing tells.
 TEST_F(FileLock, LeftOverLocksAreTakenOver)
 {
-    QProcess gone;
-#ifdef Q_OS_WIN
-    gone.start(QStringLiteral("cmd.exe"), {QStringLiteral("/c"), QStringLiteral("exit")});
-#else
-    gone.start(QStringLiteral("true"));
-#endif
-    ASSERT_TRUE(gone.waitForFinished());
-    const qint64 deadPid = gone.processId() > 0 ? gone.processId() : 999999;
+    const qint64 deadPid = goneProgramId();
+    ASSERT_GT(deadPid, 0);
     struct Case {
         const char *name;
         std::function<void(const QString &)> make;
@@ -437,14 +443,12 @@ TEST_F(FileLock, ALockNeverRemovesAnotherHoldersLock)
 // remove it (another waiter took it over first) leaves the new lock alone.
 TEST_F(FileLock, ATakeOverNeverRemovesTheLockThatReplacedTheStaleOne)
 {
-    QProcess gone;
-    gone.start(QStringLiteral("true"));
-    ASSERT_TRUE(gone.waitForFinished());
+    const qint64 deadPid = goneProgramId();
+    ASSERT_GT(deadPid, 0);
     {
         QFile f(lock());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(holderLine(gone.processId() > 0 ? gone.processId() : 999999, QSysInfo::machineHostName().toUtf8(),
-                           QSysInfo::bootUniqueId()));
+        f.write(holderLine(deadPid, QSysInfo::machineHostName().toUtf8(), bootId()));
     }
     const QByteArray fresh = holderLine(QCoreApplication::applicationPid(), "another-pc", "another-boot");
     bool replaced = false;

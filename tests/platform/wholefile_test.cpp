@@ -123,6 +123,9 @@ TEST_F(WholeFile, FilesOfASharedFolderAreWritableByItsGroup)
 // The writer owns the replacement, so a read-only owner bit would lock it out
 // of its own next save (a course copied read-only, then given g+rw for a class):
 // the owner gets read and write, the group's and others' bits stay.
+// File modes are a POSIX matter: Windows has only the read-only attribute,
+// and a read-only file refuses a write there as it does here.
+#ifdef Q_OS_UNIX
 TEST_F(WholeFile, ReplacementIsAlwaysWritableByItsOwner)
 {
     const mode_t savedMask = ::umask(0277); // even a mask that takes the owner's write away
@@ -147,6 +150,7 @@ TEST_F(WholeFile, ReplacementIsAlwaysWritableByItsOwner)
     EXPECT_EQ(st.st_mode & 0600, 0600u);
     ::umask(savedMask);
 }
+#endif
 
 TEST(Decoder, LargeTextsDecodeWhole)
 {

@@ -27,7 +27,7 @@ TEST_F(Answers, AFileThatCannotTakeTheLineRaisesNamingIt)
     for (const QByteArray &log : {QByteArray("otchet.txt"), QByteArray("missing/otchet.txt")}) {
         const QString message = messageOf([&] { appendAnswersLine(log, "x"); });
         EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось записать ответы в файл"))) << message.toStdString();
-        EXPECT_TRUE(message.contains(QString::fromLatin1(log + ".answers"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(native(QString::fromLatin1(log + ".answers")))) << message.toStdString();
     }
     // Reading it for the analysis is refused in Russian too.
     const QString message = messageOf([] { ReadAnswersAnalysis("otchet.txt"); });

@@ -54,3 +54,10 @@ QByteArray fixture(const QString &name)
         return {};
     return file.readAll();
 }
+
+void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+void PrintTo(const QByteArray &bytes, std::ostream *out)
+{
+    *out << ::testing::PrintToString(std::string(bytes.constData(), size_t(bytes.size())));
+}

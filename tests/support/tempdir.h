@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 class InTempDir : public ::testing::Test {
 protected:
@@ -25,6 +26,10 @@ private:
 
 // A path as the program shows it in messages: with the system's separators.
 QString native(const QString &path);
+
+// Failures print Qt's strings as text, not as a list of code units.
+void PrintTo(const QString &text, std::ostream *out);
+void PrintTo(const QByteArray &bytes, std::ostream *out);
 
 // Windows-1251 bytes of a UTF-8 literal.
 QByteArray ansi(const char *utf8);
