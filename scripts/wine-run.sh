@@ -17,6 +17,11 @@ export WINEPREFIX="${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/larendo/wine}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=}"
+# Wine keeps Linux's QT_* settings from Windows programs; it passes them on
+# when they are named WINEQT_*.
+while IFS='=' read -r name _; do
+  case "$name" in QT_*) export "WINE$name=${!name}" ;; esac
+done < <(env)
 joined="$(IFS=';'; echo "${paths[*]:-}")"
 export WINEPATH="$joined${WINEPATH:+;$WINEPATH}"
 exec "$WINE" "$@"

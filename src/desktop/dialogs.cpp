@@ -123,6 +123,14 @@ QString openInPresentationProgram(const QByteArray &commandLine)
     const QString path = QDir::toNativeSeparators(dataPath(document));
     if (!QFileInfo(path).isFile())
         return QStringLiteral("Файл презентации не найден:\n%1").arg(path);
+#ifdef Q_OS_WIN
+    // The program Windows has for the file's type: the presentation program, its viewer or another.
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return {};
+    return QStringLiteral("Не найдена программа, которая показывает презентацию\n%1\n\n"
+                          "Установите программу для показа презентаций и выберите пункт меню еще раз.")
+        .arg(path);
+#else
     for (const char *program : {"libreoffice", "soffice"}) {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(program));
         if (!found.isEmpty() && QProcess::startDetached(found, {QStringLiteral("--show"), path}))
@@ -135,6 +143,7 @@ QString openInPresentationProgram(const QByteArray &commandLine)
     return QStringLiteral("Не найдена программа, которая показывает презентацию\n%1\n\n"
                           "Установите LibreOffice Impress (пакет libreoffice-impress) и выберите пункт меню еще раз.")
         .arg(path);
+#endif
 }
 
 QString realStart(const QByteArray &commandLine)

@@ -79,10 +79,21 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
         startedPrograms.clear();
         const larendo::shell::MenuAction::Kind &what = e.action.what();
         if (std::holds_alternative<larendo::shell::Document>(what)) {
+            QList<QUrl> outside;
+            larendo::content::setOutsideOpener([&](const QUrl &url) {
+                outside.append(url);
+                return true;
+            });
             trigger(e.name);
+            larendo::content::setOutsideOpener({});
             const larendo::content::DocumentItem *doc = larendo::content::findDocument(e.name);
-            EXPECT_EQ(mainWindow->ui().documents->page(),
-                      QUrl::fromLocalFile(larendo::content::documentPath(doc->target)));
+            const QUrl url = QUrl::fromLocalFile(larendo::content::documentPath(doc->target));
+            // In the view, or where the view has no place for it (a book without the browser engine), by the
+            // system's program.
+            if (mainWindow->ui().documents->page() != url) {
+                EXPECT_EQ(larendo::content::defaultViewerKind(), larendo::content::ViewerKind::Text);
+                EXPECT_EQ(outside, QList<QUrl>{url});
+            }
             EXPECT_TRUE(shown(View::Content));
         } else if (std::holds_alternative<larendo::shell::Presentation>(what)) {
             trigger(e.name);

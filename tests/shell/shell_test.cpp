@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -213,7 +214,13 @@ TEST_F(Shell, EveryContentItemAsksForItsFileWhateverItsCase)
         ui().testLogView->setVisible(true);
         trigger(d.item);
         ASSERT_EQ(requested.size(), 1u);
-        EXPECT_EQ(requested[0].toLocalFile().toStdString(), path(onDisk[i++]).toStdString());
+        // Windows finds a file in any letter case; elsewhere the name must be the one on disk.
+        const QString asked = requested[0].toLocalFile(), expected = path(onDisk[i++]);
+#ifdef Q_OS_WIN
+        EXPECT_EQ(asked.compare(expected, Qt::CaseInsensitive), 0) << asked.toStdString();
+#else
+        EXPECT_EQ(asked, expected);
+#endif
         EXPECT_TRUE(shown(View::Content));
         EXPECT_FALSE(shown(View::TestLog));
     }
@@ -307,8 +314,8 @@ TEST_F(Shell, MissingUserListIsEmptyUnreadableOneStopsTheShowHandler)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Error);
     EXPECT_EQ(messages[0].caption, larendo::desktop::kApplicationTitle);
-    EXPECT_TRUE(
-        messages[0].text.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path(QStringLiteral("users")))));
+    EXPECT_TRUE(messages[0].text.startsWith(
+        QStringLiteral("Cannot open file \"%1\". ").arg(native(path(QStringLiteral("users"))))));
     EXPECT_TRUE(messages[0].text.endsWith(u'.'));
     EXPECT_TRUE(ui().adminLoginEdit->text().isEmpty()); // the settings were not read
     EXPECT_EQ(frontView(), View::SignIn);
@@ -411,13 +418,13 @@ TEST_F(Shell, AboutDialogNamesTheCourseFolderInUse)
     auto *line = about->findChild<QLabel *>(QStringLiteral("Label6"));
     ASSERT_NE(line, nullptr);
     about->showCourseFolder(dir());
-    EXPECT_EQ(line->text(), QStringLiteral("Папка курса: ") + dir());
+    EXPECT_EQ(line->text(), QStringLiteral("Папка курса: ") + native(dir()));
     // A path too long for the line is shortened in the middle; the tooltip holds it whole.
     const QString deep = dir() + QStringLiteral("/курсы/") + QString(120, u'к') + QStringLiteral("/course");
     about->showCourseFolder(deep);
-    EXPECT_EQ(line->toolTip(), QStringLiteral("Папка курса: ") + deep);
+    EXPECT_EQ(line->toolTip(), QStringLiteral("Папка курса: ") + native(deep));
     EXPECT_TRUE(line->text().startsWith(QStringLiteral("Папка курса: ")));
-    EXPECT_TRUE(line->text().endsWith(QStringLiteral("/course")));
+    EXPECT_TRUE(line->text().endsWith(native(QStringLiteral("/course"))));
     EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
 
     // Where the folder was named, and the program's version.
@@ -471,14 +478,20 @@ protected:
         GuiTest::SetUp();
         larendo::desktop::setProgramStarter({});
         writeFile(QStringLiteral("data/Prezent/X.pps"), "slides");
-        const QByteArray recorder = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$LARENDO_ARGS\"\n";
-        for (const QString &program : {QStringLiteral("bin/libreoffice"), QStringLiteral("tools/show.sh")}) {
-            writeFile(program, recorder);
-            QFile::setPermissions(path(program),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // The named program, and on Linux the presentation program found on the PATH.
+        QStringList programs{QStringLiteral("tools/show.exe")};
+#ifdef Q_OS_WIN
+        const char separator = ';';
+#else
+        programs << QStringLiteral("bin/libreoffice");
+        const char separator = ':';
+#endif
+        for (const QString &program : programs) {
+            QDir().mkpath(QFileInfo(path(program)).absolutePath());
+            ASSERT_TRUE(QFile::copy(QStringLiteral(ARGS_RECORDER), path(program)));
         }
         oldPath_ = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(path(QStringLiteral("bin"))) + ':' + oldPath_);
+        qputenv("PATH", QFile::encodeName(path(QStringLiteral("bin"))) + separator + oldPath_);
         qputenv("LARENDO_ARGS", QFile::encodeName(path(QStringLiteral("args.txt"))));
     }
     void TearDown() override
@@ -497,15 +510,29 @@ private:
     QByteArray oldPath_;
 };
 
+#ifdef Q_OS_WIN
+// Without the named program the file goes to the program Windows has for its
+// type; with none (a fresh Wine has none for a presentation) a box names it.
+TEST_F(RealProgramStart, MissingProgramLeavesTheFileToWindows)
+{
+    const QString message =
+        larendo::desktop::startProgram("C:\\Program Files (x86)\\Office14\\POWERPNT.EXE /s Data\\prezent\\x.pps");
+    if (!message.isEmpty()) {
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Не найдена программа, которая показывает презентацию")));
+        EXPECT_TRUE(message.contains(native(path(QStringLiteral("data/Prezent/X.pps"))), Qt::CaseInsensitive));
+    }
+}
+#else
 TEST_F(RealProgramStart, MissingProgramOpensTheFileInShowMode)
 {
     larendo::desktop::startProgram("C:\\Program Files (x86)\\Office14\\POWERPNT.EXE /s Data\\prezent\\x.pps");
     EXPECT_EQ(recordedArgs(10000), (QStringList{QStringLiteral("--show"), path(QStringLiteral("data/Prezent/X.pps"))}));
 }
+#endif
 
 TEST_F(RealProgramStart, ANamedProgramThatExistsGetsTheRestOfTheLine)
 {
-    larendo::desktop::startProgram("tools\\show.sh /s Data\\prezent\\x.pps");
+    larendo::desktop::startProgram("tools\\show.exe /s Data\\prezent\\x.pps");
     EXPECT_EQ(recordedArgs(10000), (QStringList{QStringLiteral("/s"), QStringLiteral("Data\\prezent\\x.pps")}));
 }
 

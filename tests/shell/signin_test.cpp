@@ -388,7 +388,7 @@ TEST_F(SignIn, AFailedGradeSaveOnLeavingIsRetried)
     ASSERT_EQ(messages.size(), 3u); // the question, then the failure twice
     EXPECT_EQ(messages[1].buttons, larendo::desktop::MessageButtons::RetryLeave);
     // A folder in the place of the file is named, and it is not read.
-    EXPECT_TRUE(messages[1].text.contains(path(QStringLiteral("users.ini")))) << messages[1].text.toStdString();
+    EXPECT_TRUE(messages[1].text.contains(native(path(QStringLiteral("users.ini"))))) << messages[1].text.toStdString();
     EXPECT_TRUE(messages[1].text.contains(QStringLiteral("не обычный файл"))) << messages[1].text.toStdString();
     EXPECT_FALSE(mainWindow->isVisible());
     EXPECT_EQ(access::ReadEncodedValue("s", "test1", larendo::access::kUserRegistryFile), QByteArray("5"));

@@ -61,3 +61,5 @@ void PrintTo(const QByteArray &bytes, std::ostream *out)
 {
     *out << ::testing::PrintToString(std::string(bytes.constData(), size_t(bytes.size())));
 }
+
+void PrintTo(const QUrl &url, std::ostream *out) { PrintTo(url.toString(), out); }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ QString native(const QString &path);
 // Failures print Qt's strings as text, not as a list of code units.
 void PrintTo(const QString &text, std::ostream *out);
 void PrintTo(const QByteArray &bytes, std::ostream *out);
+void PrintTo(const QUrl &url, std::ostream *out);
 
 // Windows-1251 bytes of a UTF-8 literal.
 QByteArray ansi(const char *utf8);
