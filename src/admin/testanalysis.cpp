@@ -3,7 +3,7 @@
 #include "csv.h"
 #include "gradesheet.h"
 
-#include "quiz/testrun.h"
+#include "quiz/grading.h"
 
 namespace larendo::admin {
 

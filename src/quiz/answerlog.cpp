@@ -1,7 +1,7 @@
 #include "answerlog.h"
 
+#include "grading.h"
 #include "testfile.h"
-#include "testrun.h"
 
 #include "platform/error.h"
 #include "platform/filelock.h"
@@ -20,6 +20,26 @@ namespace larendo::quiz {
 namespace {
 
 constexpr char kSeparator[] = " | ";
+
+// The reason of a failed append as the log's reader on a Russian screen wants
+// it: the platform's short texts of sequential file access by their kind;
+// every other error's text is already the program's own.
+QString inRussian(const platform::PlatformError &error)
+{
+    switch (error.kind()) {
+    case platform::ErrorKind::PathNotFound:
+        return QStringLiteral("папка не найдена");
+    case platform::ErrorKind::FileNotFound:
+        return QStringLiteral("файл не найден");
+    case platform::ErrorKind::AccessDenied:
+        return QStringLiteral("нет доступа");
+    case platform::ErrorKind::IoError:
+        return QStringLiteral("ошибка ввода-вывода");
+    case platform::ErrorKind::Other:
+        break;
+    }
+    return error.message();
+}
 
 QByteArray numbersText(const QList<int> &numbers)
 {
@@ -82,6 +102,27 @@ std::pair<const char *, const char *> trimmed(std::pair<const char *, const char
 }
 
 } // namespace
+
+QByteArray testLogLine(const QByteArray &user, const QDateTime &at, const QByteArray &testName, int grade)
+{
+    return user + kSeparator + at.time().toString(u"HH:mm:ss").toLatin1() + kSeparator
+           + at.date().toString(u"dd.MM.yyyy").toLatin1() + kSeparator + testName + kSeparator
+           + QByteArray::number(grade);
+}
+
+void appendTestLog(const QByteArray &logPath, const QByteArray &line)
+{
+    const QString path = platform::dataPath(logPath);
+    try {
+        // A missing folder is the append's own "Path not found", not the lock's failure to be made there.
+        if (!QFileInfo(path).dir().exists())
+            platform::raise(platform::ErrorKind::PathNotFound);
+        platform::withFileLock(path, [&] { platform::appendLine(path, line); });
+    } catch (const platform::PlatformError &e) {
+        platform::raise(
+            QStringLiteral("Не удалось записать строку в журнал тестов \"%1\": %2").arg(path, inRussian(e)));
+    }
+}
 
 QByteArray answersFileOf(const QByteArray &logPath) { return logPath + ".answers"; }
 

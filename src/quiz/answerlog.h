@@ -1,6 +1,8 @@
 #pragma once
-// The answers file beside the test log, "<log>.answers": one line per finished
-// run, Windows-1251, the fields separated by " | " like the log's:
+// The test log and the answers file beside it. The log has one line per
+// finished run (see testLogLine); the answers file, "<log>.answers", one line
+// per finished run as well, Windows-1251, the fields separated by " | " like
+// the log's:
 //
 //   user | dd.MM.yyyy HH:mm:ss | test3 | 5 2 9 1 | 3 1 0 2
 //
@@ -16,6 +18,17 @@
 #include <functional>
 
 namespace larendo::quiz {
+
+// "user | time | date | test | grade", the time as "HH:mm:ss" and the date as
+// "dd.MM.yyyy" whatever the system's locale, so that the log reads as one
+// table. Nothing is quoted or escaped.
+QByteArray testLogLine(const QByteArray &user, const QDateTime &at, const QByteArray &testName, int grade);
+
+// Appends the line and CR LF to the log at logPath (a data path as the
+// administrator settings hold it), creating the file when it is missing, under
+// a lock beside it so that runs finished on several computers at once all
+// arrive whole. Raises, naming the log, when the line cannot be written.
+void appendTestLog(const QByteArray &logPath, const QByteArray &line);
 
 // The answers file of a test log (a data path as the administrator settings hold it).
 QByteArray answersFileOf(const QByteArray &logPath);

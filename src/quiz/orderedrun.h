@@ -3,8 +3,8 @@
 // screen, the run keeps the file's numbers, and grades over the questions
 // asked with the usual bands. The result box names questions as the student
 // saw them (1 ... k); the answers file and the teacher's views use the file's.
+#include "grading.h"
 #include "runorder.h"
-#include "testrun.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,7 @@
 #include "pendinggrades.h"
 
-#include "testrun.h"
+#include "answerlog.h"
+#include "grading.h"
 
 #include "access/userregistry.h"
 #include "platform/codec.h"

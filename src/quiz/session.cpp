@@ -7,7 +7,37 @@
 #include "platform/codec.h"
 #include "platform/error.h"
 
+#include <QStringList>
+
 namespace larendo::quiz {
+
+int answerOfKey(int key, const QString &text)
+{
+    if (key >= Qt::Key_1 && key <= Qt::Key_5)
+        return key - Qt::Key_1 + 1;
+    if (key >= Qt::Key_A && key <= Qt::Key_E)
+        return key - Qt::Key_A + 1;
+    // Qt names a Cyrillic key by its capital letter; the keys of A ... E on the Russian layout.
+    static constexpr char16_t kRussian[] = u"ФИСВУ";
+    char16_t c = static_cast<char16_t>(key);
+    if ((key == 0 || key == Qt::Key_unknown) && text.size() == 1)
+        c = text.front().toUpper().unicode();
+    for (int i = 0; i < 5; ++i) {
+        if (c == kRussian[i] || c == u'A' + i || c == u'1' + i)
+            return i + 1;
+    }
+    return 0;
+}
+
+QString RunRecord::problemText() const
+{
+    QStringList parts;
+    for (const QString *p : {&gradeProblem, &logProblem}) {
+        if (!p->isEmpty())
+            parts.append(*p);
+    }
+    return parts.join(QStringLiteral("\n\n"));
+}
 
 QString Finished::message() const
 {

@@ -1,12 +1,13 @@
 #pragma once
 // One test run from its start to its record, as the test view drives it: the
 // checks before it begins (the file, its settings, the runs allowed), the
-// question on screen with its answers in their places, the time limit, and
+// question on screen with its answers in their places and the keys that
+// choose them, the time limit, and
 // what a finished run leaves: the grade by the course's policy together with
 // the run count, the log line and the answers line.
 #include "coursesettings.h"
+#include "grading.h"
 #include "orderedrun.h"
-#include "testrun.h"
 #include "timelimit.h"
 
 #include <QByteArray>
@@ -25,8 +26,23 @@ struct ShownQuestion {
     std::array<QString, 5> answers; // by screen position; empty: not shown
 };
 
+// The answer (1 ... 5) that a key of the test view gives: the digits 1 to 5,
+// and the letters A to E by their place on the keyboard, so that the Russian
+// layout's Ф, И, С, В, У (the same keys) give A ... E as well. key is Qt's key
+// code; text, the key's text, is used when the code names no key. 0 for any
+// other key.
+int answerOfKey(int key, const QString &text);
+
 // How a run ended.
 enum class Ending { Answered, TimeUp, Left };
+
+// What went wrong while a finished run was recorded; empty when nothing did.
+struct RunRecord {
+    QString gradeProblem; // users.ini could not take the grade (the window offers to retry or keep it)
+    QString logProblem;   // the log or the answers file could not take the line; names its path
+    // One text for one box, or empty.
+    QString problemText() const;
+};
 
 // A finished run as the student and the record see it.
 struct Finished {

@@ -32,7 +32,6 @@ class AuthorWindow;
 class QTimer;
 
 namespace larendo::quiz {
-struct RunResult;
 enum class Ending;
 } // namespace larendo::quiz
 

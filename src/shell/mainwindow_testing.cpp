@@ -11,8 +11,8 @@
 #include "desktop/placement.h"
 #include "platform/clock.h"
 #include "platform/codec.h"
+#include "quiz/session.h"
 #include "quiz/testfile.h"
-#include "quiz/testrun.h"
 #include "quiz/testtakers.h"
 #include "reviewdialog.h"
 

@@ -1,5 +1,6 @@
 #include "quiz/answerlog.h"
 #include "quiz/testfile.h"
+#include "quiz/testtakers.h"
 
 #include "platform/error.h"
 #include "support/tempdir.h"
@@ -7,6 +8,103 @@
 #include <QDir>
 
 using namespace larendo::quiz;
+
+class TestLog : public InTempDir {};
+
+TEST_F(TestLog, LineHasFiveFieldsInFixedFormatsAndNothingEscaped)
+{
+    // The system's locale plays no part: the same line in every country.
+    const QDateTime at(QDate(2010, 2, 1), QTime(9, 3, 5));
+    EXPECT_EQ(testLogLine("student1", at, "test3", 4), "student1 | 09:03:05 | 01.02.2010 | test3 | 4");
+    EXPECT_EQ(testLogLine(ansi("Иван|ов"), at, "test10", 5), ansi("Иван|ов") + " | 09:03:05 | 01.02.2010 | test10 | 5");
+}
+
+TEST_F(TestLog, FirstRunCreatesTheLogAndTheNextAppends)
+{
+    QDir().mkpath(QStringLiteral("data"));
+    appendTestLog("data\\otchet.txt", "a | 1");
+    EXPECT_EQ(readFile(QStringLiteral("data/otchet.txt")), QByteArray("a | 1\r\n"));
+    appendTestLog("data\\otchet.txt", "b | 2");
+    EXPECT_EQ(readFile(QStringLiteral("data/otchet.txt")), QByteArray("a | 1\r\nb | 2\r\n"));
+    // An absolute path, as the administrator may type it.
+    appendTestLog(path(QStringLiteral("abs.txt")).toLocal8Bit(), "c");
+    EXPECT_EQ(readFile(QStringLiteral("abs.txt")), QByteArray("c\r\n"));
+}
+
+TEST_F(TestLog, ALogThatCannotBeWrittenRaisesNamingIt)
+{
+    try {
+        appendTestLog("nofolder\\otchet.txt", "x");
+        FAIL() << "no error";
+    } catch (const larendo::platform::PlatformError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не удалось записать строку в журнал тестов")));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("otchet.txt")));
+    }
+    EXPECT_FALSE(QDir().exists(QStringLiteral("nofolder")));
+}
+
+// A stored test1 of 1 is either a run answered all wrong or a registration
+// with no run at all: the log's runs of that user tell which.
+TEST_F(TestLog, NeverTakenIsTest1OfOneWithoutARunInTheLog)
+{
+    const QByteArray log = ansi("Петров | 09:03:05 | 01.02.2010 | test1 | 1\r\n"
+                                "old | name | 09:03:05 | 01.02.2010 | test1 | 2\r\n"
+                                "Сидоров | 09:03:05 | 01.02.2010 | test2 | 1\n"
+                                "broken line | test1\r\n"
+                                "Орлов | 09:03:05 | 01.02.2010 | test10 | 1");
+    const TestTakers takers = TestTakers::fromLog(log, "test1");
+    EXPECT_TRUE(takers.took(ansi("пЕТРОВ")));
+    EXPECT_TRUE(takers.took("old | name"));
+    EXPECT_FALSE(takers.took(ansi("Сидоров"))); // another test
+    EXPECT_FALSE(takers.took(ansi("Орлов")));   // test10 is no run of test1
+    EXPECT_FALSE(takers.took("broken line"));
+
+    const std::optional<TestTakers> known = takers;
+    struct Case {
+        int test, grade;
+        const char *user;
+        bool neverTaken, whenUnknown;
+    } cases[] = {
+        {1, 1, "nobody", true, false}, // registered and never ran it; an unread log cannot say
+        {1, 1, "old | name", false, false}, {1, 2, "nobody", false, false},
+        {2, 1, "nobody", false, false}, // only test1 starts at 1
+        {3, 0, "nobody", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user);
+        EXPECT_EQ(neverTaken(c.test, c.grade, c.user, known), c.neverTaken);
+        EXPECT_EQ(neverTaken(c.test, c.grade, c.user, std::nullopt), c.whenUnknown);
+        EXPECT_EQ(gradeText(c.test, c.grade, c.user, known),
+                  c.neverTaken ? QStringLiteral("—") : QString::number(c.grade));
+    }
+}
+
+TEST_F(TestLog, ALogMissingFromItsFolderIsEmptyAndAMissingFolderIsUnknown)
+{
+    QDir().mkpath(QStringLiteral("data"));
+    ASSERT_TRUE(TestTakers::load("data\\otchet.txt", "test1").has_value());
+    EXPECT_FALSE(TestTakers::load("nofolder\\otchet.txt", "test1").has_value());
+    EXPECT_FALSE(TestTakers::load("", "test1").has_value());
+    QDir().mkpath(QStringLiteral("data/dir.txt"));
+    EXPECT_FALSE(TestTakers::load("data\\dir.txt", "test1").has_value());
+    appendTestLog("data\\otchet.txt", testLogLine("s", QDateTime::currentDateTime(), "test1", 1));
+    EXPECT_TRUE(TestTakers::load("data\\otchet.txt", "test1")->took("S"));
+}
+
+// The log's reader is told in Russian why the line could not be written.
+TEST_F(TestLog, FailedAppendSaysWhyInRussian)
+{
+    QDir().mkpath(path(QStringLiteral("folder.txt")));
+    const std::pair<const char *, const char *> cases[] = {
+        {"nofolder\\otchet.txt", "папка не найдена"},
+        {"folder.txt", "нет доступа"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        const QString message = messageOf([&] { appendTestLog(c.first, "x"); });
+        EXPECT_TRUE(message.endsWith(QStringLiteral(": ") + QString::fromUtf8(c.second))) << message.toStdString();
+    }
+}
 
 class Answers : public InTempDir {};
 

@@ -1,7 +1,7 @@
 // The bundled tests cannot be passed by a surface cue: a student who always
 // picks the longest answer, the first or the last gets at most a 2.
+#include "quiz/grading.h"
 #include "quiz/testfile.h"
-#include "quiz/testrun.h"
 
 #include <QDir>
 

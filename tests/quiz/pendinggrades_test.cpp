@@ -3,7 +3,7 @@
 #include "access/userregistry.h"
 #include "platform/codec.h"
 #include "platform/error.h"
-#include "quiz/testrun.h"
+#include "quiz/answerlog.h"
 #include "support/tempdir.h"
 
 #include <QDir>
