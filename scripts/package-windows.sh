@@ -34,11 +34,20 @@ for f in larendo.exe Uninstall.exe Qt6Widgets.dll plugins/platforms/qwindows.dll
 done
 # Wine shows the read-only attribute as a file without write permission.
 [ "$(stat -c %A "$installed/course/data/info/tumb.db")" = "-r--r--r--" ] || { echo "the installed course is not read-only" >&2; exit 1; }
-QT_QPA_PLATFORM=offscreen "$WINE" "C:\\Program Files\\Larendo\\larendo.exe" &
+# Started from a folder without a course, it makes the user's own copy of the
+# installed course and stays open: wait for the copy, then see it still runs.
+# It has only Windows' own platform plugin, as installed; without a display
+# Wine's windows are drawn nowhere.
+user_course="$prefix/drive_c/users/$(id -un)/AppData/Local/Larendo/course"
+(cd "$prefix" && DISPLAY= "$WINE" "C:\\Program Files\\Larendo\\larendo.exe") &
 program=$!
-sleep 20
-if ! kill -0 "$program" 2>/dev/null; then
-  echo "the installed program did not keep running" >&2
+for _ in $(seq 600); do
+  [ -d "$user_course/data" ] && break
+  kill -0 "$program" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -d "$user_course/data" ] || ! kill -0 "$program" 2>/dev/null; then
+  echo "the installed program did not start in a copy of the installed course" >&2
   exit 1
 fi
 kill "$program"

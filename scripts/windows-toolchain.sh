@@ -6,7 +6,7 @@
 # by LARENDO_TOOLCHAINS (default: ../shared/toolchains beside the clone) holds
 # the archive of the same key and its .sha256 matches, the archive is
 # unpacked; otherwise qtbase is built from Debian's source package (about an
-# hour on two cores). Prints the Qt folder as its last line.
+# hour on two cores; 53 minutes here). Prints the Qt folder as its last line.
 #
 #   scripts/windows-toolchain.sh            # find, unpack or build
 #   scripts/windows-toolchain.sh --source   # build from source even when an archive is there
