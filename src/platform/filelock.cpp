@@ -17,8 +17,6 @@
 #include <thread>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -64,23 +62,6 @@ bool createExclusively(const QString &lockPath, const QByteArray &content)
     }
     return true;
 }
-
-#ifdef Q_OS_LINUX
-// When a process started, in clock ticks since the boot: with the pid it
-// names one process of this boot, even after the pid is used again.
-QByteArray processStart(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray line = stat.readAll();
-    const qsizetype name = line.lastIndexOf(')'); // the program name may hold blanks
-    const QList<QByteArray> fields = line.mid(name + 2).split(' ');
-    return fields.size() > 19 ? fields[19] : QByteArray(); // field 22 of the whole line
-}
-#else
-QByteArray processStart(qint64) { return {}; }
-#endif
 
 QByteArray newToken()
 {
@@ -131,15 +112,10 @@ Seen look(const QString &lockPath)
 // not told) is still there.
 bool processRunning(qint64 pid, const QByteArray &start)
 {
-#ifdef Q_OS_UNIX
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
+    if (!larendo::platform::processRunning(pid))
         return false;
     const QByteArray now = processStart(pid);
     return start.isEmpty() || now.isEmpty() || now == start; // another start: the pid was used again
-#else
-    Q_UNUSED(start); // the system tells whether the pid runs; a reused pid is not told apart there
-    return larendo::platform::processRunning(pid);
-#endif
 }
 
 enum class Holder {

@@ -18,6 +18,11 @@ bool runningAsRoot();
 // runs, or when the system will not say (another account's process).
 bool processRunning(qint64 pid);
 
+// When the process pid of this computer started, as the system tells it:
+// with the pid it names one process, even after the pid is used again.
+// Empty when the system does not say.
+QByteArray processStart(qint64 pid);
+
 // Names this start of the computer: the same for every program until it is
 // restarted, another one after. Empty when the system gives nothing to tell
 // boots apart; a lock then never counts as one of this boot.

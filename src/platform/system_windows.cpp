@@ -24,6 +24,22 @@ bool processRunning(qint64 pid)
     return running;
 }
 
+// Its creation time, in 100-nanosecond steps.
+QByteArray processStart(qint64 pid)
+{
+    if (pid <= 0 || pid > static_cast<qint64>(MAXDWORD))
+        return {};
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return {};
+    FILETIME created{}, exited{}, kernel{}, user{};
+    const bool told = ::GetProcessTimes(process, &created, &exited, &kernel, &user);
+    ::CloseHandle(process);
+    if (!told)
+        return {};
+    return QByteArray::number((static_cast<quint64>(created.dwHighDateTime) << 32) | created.dwLowDateTime);
+}
+
 namespace {
 
 // Windows counts its starts in the registry (Windows 8 and later).

@@ -57,10 +57,10 @@ bool realCreate(const QString &lockPath, const QByteArray &content)
     return f.open(QIODevice::WriteOnly | QIODevice::NewOnly) && f.write(content) == content.size();
 }
 
-QByteArray holderLine(qint64 pid, const QByteArray &host, const QByteArray &boot)
+QByteArray holderLine(qint64 pid, const QByteArray &host, const QByteArray &boot, const QByteArray &token = "token")
 {
-    return QByteArray::number(pid) + "\nlarendo\n" + host + '\n' + QSysInfo::machineUniqueId() + '\n' + boot
-           + "\ntoken\n";
+    return QByteArray::number(pid) + "\nlarendo\n" + host + '\n' + QSysInfo::machineUniqueId() + '\n' + boot + '\n'
+           + token + '\n';
 }
 
 } // namespace
@@ -129,6 +129,15 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
              f.write(holderLine(deadPid, QSysInfo::machineHostName().toUtf8(), bootId()));
          },
          true},
+        // A running program now has the pid of the one that left the lock: its start tells them apart.
+        {"pid-used-again-here",
+         [&](const QString &l) {
+             QFile f(l);
+             f.open(QIODevice::WriteOnly);
+             f.write(holderLine(QCoreApplication::applicationPid(), QSysInfo::machineHostName().toUtf8(), bootId(),
+                                "token@1"));
+         },
+         true},
         {"empty",
          [](const QString &l) {
              QFile f(l);
@@ -148,6 +157,8 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "pid-used-again-here" && processStart(QCoreApplication::applicationPid()).isEmpty())
+            continue; // this system does not tell when a process started
         c.make(lock());
         const QDateTime start = QDateTime::currentDateTimeUtc();
         bool ran = false;
