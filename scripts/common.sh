@@ -42,7 +42,7 @@ build() {
 # with what the cross build needs). Its tests run under Wine.
 configure_windows() {
   local need=()
-  for p in wine64 nsis zip cmake ninja-build libgtest-dev fonts-liberation xvfb openbox; do
+  for p in wine64 nsis zip cmake ninja-build libgtest-dev fonts-liberation; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
   done
   if [ ${#need[@]} -gt 0 ]; then
