@@ -127,9 +127,7 @@ QString openInPresentationProgram(const QByteArray &commandLine)
     // The program Windows has for the file's type: the presentation program, its viewer or another.
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return {};
-    return QStringLiteral("Не найдена программа, которая показывает презентацию\n%1\n\n"
-                          "Установите программу для показа презентаций и выберите пункт меню еще раз.")
-        .arg(path);
+    const QString install = QStringLiteral("Установите программу для показа презентаций");
 #else
     for (const char *program : {"libreoffice", "soffice"}) {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(program));
@@ -140,10 +138,11 @@ QString openInPresentationProgram(const QByteArray &commandLine)
     if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()
         && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return {};
-    return QStringLiteral("Не найдена программа, которая показывает презентацию\n%1\n\n"
-                          "Установите LibreOffice Impress (пакет libreoffice-impress) и выберите пункт меню еще раз.")
-        .arg(path);
+    const QString install = QStringLiteral("Установите LibreOffice Impress (пакет libreoffice-impress)");
 #endif
+    return QStringLiteral(
+               "Не найдена программа, которая показывает презентацию\n%1\n\n%2 и выберите пункт меню еще раз.")
+        .arg(path, install);
 }
 
 QString realStart(const QByteArray &commandLine)

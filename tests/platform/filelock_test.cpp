@@ -121,6 +121,7 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
         const char *name;
         std::function<void(const QString &)> make;
         bool atOnce;
+        bool madeHere = true; // false: this system cannot make the case
     } cases[] = {
         {"dead-program-here",
          [&](const QString &l) {
@@ -137,7 +138,7 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
              f.write(holderLine(QCoreApplication::applicationPid(), QSysInfo::machineHostName().toUtf8(), bootId(),
                                 "token@1"));
          },
-         true},
+         true, !processStart(QCoreApplication::applicationPid()).isEmpty()}, // the system tells when a process started
         {"empty",
          [](const QString &l) {
              QFile f(l);
@@ -157,8 +158,8 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.name) == "pid-used-again-here" && processStart(QCoreApplication::applicationPid()).isEmpty())
-            continue; // this system does not tell when a process started
+        if (!c.madeHere)
+            continue;
         c.make(lock());
         const QDateTime start = QDateTime::currentDateTimeUtc();
         bool ran = false;
