@@ -56,7 +56,7 @@ void ReadAnswersFile(benchmark::State &state)
     }
     file.close();
     for (auto _ : state)
-        benchmark::DoNotOptimize(larendo::quiz::ReadAnswersAnalysis("otchet.txt"));
+        benchmark::DoNotOptimize(larendo::quiz::readAnswersAnalysis("otchet.txt"));
     QDir::setCurrent(previous);
 }
 BENCHMARK(ReadAnswersFile)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -104,7 +104,7 @@ void seed(const QString &folder, int users)
         for (int t = 2; t <= 12; ++t)
             writes.append({name, larendo::access::testKey(t), "0"});
     }
-    WriteEncodedValues(writes, larendo::access::kUserRegistryFile);
+    writeEncodedValues(writes, larendo::access::kUserRegistryFile);
     larendo::platform::saveLines(larendo::platform::dataPath(QByteArray("users")), names);
 }
 
@@ -123,12 +123,12 @@ int runChild(const Options &o)
     const QByteArray name = studentName(o, o.child);
     int registered = 0, saves = 0;
     try {
-        registered = RegisterUser(name, "pw" + name).status == Registration::Registered ? 1 : 0;
+        registered = registerUser(name, "pw" + name).status == Registration::Registered ? 1 : 0;
         for (int round = 1; round <= kSaves; ++round) {
             GradeArray grades{};
             for (int n = 1; n <= 12; ++n)
                 grades[n] = static_cast<std::uint8_t>(round == kSaves ? 5 : (n + round) % 5 + 1);
-            SaveGrades(name, grades);
+            saveGrades(name, grades);
             ++saves;
         }
     } catch (const larendo::platform::PlatformError &e) {
@@ -175,7 +175,7 @@ bool verified(const QByteArray &name, const QList<QByteArray> &list)
 {
     if (list.count(name) != 1)
         return false;
-    const std::optional<UserRecord> r = SignInStudent(name, "pw" + name);
+    const std::optional<UserRecord> r = signInStudent(name, "pw" + name);
     if (!r)
         return false;
     for (int n = 1; n <= 12; ++n) {
@@ -227,7 +227,7 @@ int runKillTest(const Options &o, const QString &self)
         for (int k = 1; k <= o.processes; ++k) {
             const QByteArray name = studentName(r, k);
             const bool listed = list.count(name) == 1;
-            const bool signsIn = SignInStudent(name, "pw" + name).has_value();
+            const bool signsIn = signInStudent(name, "pw" + name).has_value();
             if (wasKilled[k] ? listed == signsIn && list.count(name) <= 1 : verified(name, list)) {
                 ++(listed ? whole : absent);
             } else {
@@ -238,7 +238,7 @@ int runKillTest(const Options &o, const QString &self)
     }
     // Past the stale time one more change: nothing a kill left may remain.
     QThread::msleep(static_cast<unsigned long>(larendo::platform::lockTimings().staleAfter.count()) + 1000);
-    RegisterUser(toAnsiName(o.prefix + QStringLiteral("last%1").arg(QRandomGenerator::global()->generate())), "pw");
+    registerUser(toAnsiName(o.prefix + QStringLiteral("last%1").arg(QRandomGenerator::global()->generate())), "pw");
     const int copies = leftCopies(o.folder);
     std::printf("kill test: %d killed, %d whole, %d absent, %d lost, %d copies left\n", killed, whole, absent, lost,
                 copies);

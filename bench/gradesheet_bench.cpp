@@ -32,7 +32,7 @@ struct Course {
             for (int t = 1; t <= 12; ++t)
                 writes.append({name, larendo::access::testKey(t), QByteArray::number(t % 6)});
         }
-        larendo::access::WriteEncodedValues(writes, larendo::access::kUserRegistryFile);
+        larendo::access::writeEncodedValues(writes, larendo::access::kUserRegistryFile);
         larendo::platform::saveLines(larendo::platform::dataPath(QByteArray("users")), names);
     }
 };

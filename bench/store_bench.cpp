@@ -35,7 +35,7 @@ struct Course {
             for (int t = 1; t <= 12; ++t)
                 writes.append({name, larendo::access::testKey(t), QByteArray::number(t % 6)});
         }
-        larendo::access::WriteEncodedValues(writes, larendo::access::kUserRegistryFile);
+        larendo::access::writeEncodedValues(writes, larendo::access::kUserRegistryFile);
     }
 };
 
@@ -77,7 +77,7 @@ void ReadEncodedValueNearEnd(benchmark::State &state)
     course();
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            larendo::access::ReadEncodedValue(kNearEnd, "test12", larendo::access::kUserRegistryFile));
+            larendo::access::readEncodedValue(kNearEnd, "test12", larendo::access::kUserRegistryFile));
 }
 
 void WriteEncodedValueNearEnd(benchmark::State &state)
@@ -85,7 +85,7 @@ void WriteEncodedValueNearEnd(benchmark::State &state)
     course();
     int i = 0;
     for (auto _ : state)
-        larendo::access::WriteEncodedValue(kNearEnd, "test5", QByteArray::number(i++ % 6),
+        larendo::access::writeEncodedValue(kNearEnd, "test5", QByteArray::number(i++ % 6),
                                            larendo::access::kUserRegistryFile);
 }
 

@@ -92,13 +92,13 @@ void RawReplace(benchmark::State &state)
     }
 }
 
-void SignInStudent(benchmark::State &state)
+void signInStudent(benchmark::State &state)
 {
     course(state);
     const QByteArray name = nearEnd(state);
     const QByteArray password = "pass" + QByteArray::number(state.range(0) - 5);
     for (auto _ : state) {
-        const std::optional<larendo::access::UserRecord> r = larendo::access::SignInStudent(name, password);
+        const std::optional<larendo::access::UserRecord> r = larendo::access::signInStudent(name, password);
         if (!r)
             state.SkipWithError("sign-in refused");
         for (int n = 1; n <= 10; ++n)
@@ -111,7 +111,7 @@ void AdminPicksUser(benchmark::State &state)
     course(state);
     const QByteArray name = nearEnd(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(larendo::access::ReadUserRecord(name));
+        benchmark::DoNotOptimize(larendo::access::readUserRecord(name));
 }
 
 void SaveGradesOnClose(benchmark::State &state)
@@ -122,7 +122,7 @@ void SaveGradesOnClose(benchmark::State &state)
     for (int n = 1; n <= 12; ++n)
         grades[n] = static_cast<std::uint8_t>(n % 6);
     for (auto _ : state)
-        larendo::access::SaveGrades(name, grades);
+        larendo::access::saveGrades(name, grades);
 }
 
 void Register(benchmark::State &state)
@@ -130,7 +130,7 @@ void Register(benchmark::State &state)
     course(state);
     static int i = 0; // a new name in every repetition too
     for (auto _ : state) {
-        if (larendo::access::RegisterUser("newcomer" + QByteArray::number(i++), "pw").status
+        if (larendo::access::registerUser("newcomer" + QByteArray::number(i++), "pw").status
             != larendo::access::Registration::Registered)
             state.SkipWithError("not registered");
     }
@@ -153,7 +153,7 @@ void sizes(benchmark::internal::Benchmark *b)
 
 BENCHMARK(RawRead)->Apply(sizes);
 BENCHMARK(RawReplace)->Apply(sizes);
-BENCHMARK(SignInStudent)->Apply(sizes);
+BENCHMARK(signInStudent)->Apply(sizes);
 BENCHMARK(AdminPicksUser)->Apply(sizes);
 BENCHMARK(SaveGradesOnClose)->Apply(sizes);
 BENCHMARK(Register)->Apply(sizes);

@@ -21,12 +21,12 @@ AdminSettings parseAdminSettings(const QByteArray &line)
 
 QByteArray composeAdminSettings(const AdminSettings &s) { return s.login + '|' + s.password + '|' + s.testLogPath; }
 
-AdminSettings ReadAdminSettings()
+AdminSettings readAdminSettings()
 {
     return parseAdminSettings(platform::readFirstLine(platform::dataPath(QByteArray(kAdminSettingsFile))));
 }
 
-void WriteAdminSettings(const QByteArray &login, const QByteArray &password, const QByteArray &testLogPath)
+void writeAdminSettings(const QByteArray &login, const QByteArray &password, const QByteArray &testLogPath)
 {
     platform::rewriteText(platform::dataPath(QByteArray(kAdminSettingsFile)),
                           {composeAdminSettings({login, password, testLogPath})});

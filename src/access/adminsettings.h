@@ -20,9 +20,9 @@ QByteArray composeAdminSettings(const AdminSettings &settings);
 
 // Reads the first line of the file; raises the platform's I/O error
 // ("File not found" for a missing file).
-AdminSettings ReadAdminSettings();
+AdminSettings readAdminSettings();
 
 // Replaces the file, crash-safely, with the one line and CR LF.
-void WriteAdminSettings(const QByteArray &login, const QByteArray &password, const QByteArray &testLogPath);
+void writeAdminSettings(const QByteArray &login, const QByteArray &password, const QByteArray &testLogPath);
 
 } // namespace larendo::access

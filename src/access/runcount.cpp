@@ -24,16 +24,16 @@ int numberOr0(const std::optional<QByteArray> &text)
 
 QByteArray runsKey(int n) { return "runs" + QByteArray::number(n); }
 
-int ReadRunCount(const QByteArray &user, int n)
+int readRunCount(const QByteArray &user, int n)
 {
     try {
-        return numberOr0(ReadEncodedValueIfPresent(user, runsKey(n), kUserRegistryFile));
+        return numberOr0(readEncodedValueIfPresent(user, runsKey(n), kUserRegistryFile));
     } catch (const platform::PlatformError &) {
         return 0; // a registry that cannot be read now keeps nobody from a test; its save will say so
     }
 }
 
-StoredRun SaveRunOutcome(const QByteArray &user, int index, const std::function<int(int stored)> &grade)
+StoredRun saveRunOutcome(const QByteArray &user, int index, const std::function<int(int stored)> &grade)
 {
     const QString path = platform::dataPath(QByteArray(kUserRegistryFile));
     StoredRun stored;

@@ -13,7 +13,7 @@ QByteArray runsKey(int n); // "runs" + n
 
 // The runs of test n (1 ... 12) a user has made; 0 when missing, or when the
 // file cannot be read at all.
-int ReadRunCount(const QByteArray &user, int n);
+int readRunCount(const QByteArray &user, int n);
 
 struct StoredRun {
     int grade = 0; // the grade now stored
@@ -24,6 +24,6 @@ struct StoredRun {
 // test index and stores the grade that grade(stored) gives, stored being the
 // grade held before (0 when it is not a number). Raises the platform's error
 // when the file cannot be written; nothing has changed then.
-StoredRun SaveRunOutcome(const QByteArray &user, int index, const std::function<int(int stored)> &grade);
+StoredRun saveRunOutcome(const QByteArray &user, int index, const std::function<int(int stored)> &grade);
 
 } // namespace larendo::access

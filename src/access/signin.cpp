@@ -2,9 +2,9 @@
 
 namespace larendo::access {
 
-std::optional<UserRecord> SignInStudent(const QByteArray &name, const QByteArray &typed)
+std::optional<UserRecord> signInStudent(const QByteArray &name, const QByteArray &typed)
 {
-    UserRecord r = ReadUserRecord(name);
+    UserRecord r = readUserRecord(name);
     if (!r.password || *r.password != typed)
         return std::nullopt;
     return r;

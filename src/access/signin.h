@@ -13,6 +13,6 @@ namespace larendo::access {
 // typed password matches the stored one exactly, nothing otherwise. A name
 // without a stored password never matches, whatever was typed; the list file
 // plays no part (it may be missing, old, or lack the name).
-std::optional<UserRecord> SignInStudent(const QByteArray &name, const QByteArray &typed);
+std::optional<UserRecord> signInStudent(const QByteArray &name, const QByteArray &typed);
 
 } // namespace larendo::access

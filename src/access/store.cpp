@@ -66,7 +66,7 @@ bool isStorable(const QByteArray &value)
     return true;
 }
 
-std::optional<QByteArray> ReadEncodedValueIfPresent(const QByteArray &section, const QByteArray &key,
+std::optional<QByteArray> readEncodedValueIfPresent(const QByteArray &section, const QByteArray &key,
                                                     const QByteArray &relativeFile)
 {
     const std::optional<QByteArray> stored = platform::readIniValue(platform::dataPath(relativeFile), section, key);
@@ -75,7 +75,7 @@ std::optional<QByteArray> ReadEncodedValueIfPresent(const QByteArray &section, c
     return encoded(*stored);
 }
 
-QList<std::optional<QByteArray>> ReadEncodedValuesIfPresent(const QByteArray &section, const QList<QByteArray> &keys,
+QList<std::optional<QByteArray>> readEncodedValuesIfPresent(const QByteArray &section, const QList<QByteArray> &keys,
                                                             const QByteArray &relativeFile)
 {
     const QString path = platform::dataPath(relativeFile);
@@ -115,12 +115,12 @@ void appendEncodedSectionIn(QByteArray &content, const QList<EncodedWrite> &writ
     platform::iniAppendSection(content, encodedWrites(writes));
 }
 
-QByteArray ReadEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &relativeFile)
+QByteArray readEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &relativeFile)
 {
-    return ReadEncodedValueIfPresent(section, key, relativeFile).value_or(encoded(kMissingValue));
+    return readEncodedValueIfPresent(section, key, relativeFile).value_or(encoded(kMissingValue));
 }
 
-void WriteEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &value,
+void writeEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &value,
                        const QByteArray &relativeFile)
 {
     refuseUnstorable(section, key, value);
@@ -132,7 +132,7 @@ void EraseIniSection(const QByteArray &section, const QByteArray &relativeFile)
     platform::eraseIniSection(platform::dataPath(relativeFile), section);
 }
 
-void WriteEncodedValues(const QList<EncodedWrite> &writes, const QByteArray &relativeFile)
+void writeEncodedValues(const QList<EncodedWrite> &writes, const QByteArray &relativeFile)
 {
     platform::writeIniValues(platform::dataPath(relativeFile), encodedWrites(writes));
 }

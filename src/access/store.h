@@ -23,16 +23,16 @@ inline const QByteArray kMissingValue = QByteArrayLiteral("!!!!!!");
 void crypt(const QByteArray &text, int key, QByteArray &result);
 
 // The decoded value, or the decoded default "!!!!!!" when it is missing.
-QByteArray ReadEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &relativeFile);
+QByteArray readEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &relativeFile);
 
 // The decoded value, or nothing when the file, section or key is missing; lets
 // a caller tell a missing key from one that holds the default's text.
-std::optional<QByteArray> ReadEncodedValueIfPresent(const QByteArray &section, const QByteArray &key,
+std::optional<QByteArray> readEncodedValueIfPresent(const QByteArray &section, const QByteArray &key,
                                                     const QByteArray &relativeFile);
 
 // Decoded values of many keys of one section from one read of the file, so
 // that they show one state of it; a missing file, section or key gives nothing.
-QList<std::optional<QByteArray>> ReadEncodedValuesIfPresent(const QByteArray &section, const QList<QByteArray> &keys,
+QList<std::optional<QByteArray>> readEncodedValuesIfPresent(const QByteArray &section, const QList<QByteArray> &keys,
                                                             const QByteArray &relativeFile);
 
 // A file of the store read once, its sections found once: lookups in many
@@ -50,7 +50,7 @@ private:
 
 // Encodes and writes one value. A value whose encoded form would hold NUL, CR
 // or LF cannot stay on one line: the write is refused, nothing is written.
-void WriteEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &value,
+void writeEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &value,
                        const QByteArray &relativeFile);
 
 void EraseIniSection(const QByteArray &section, const QByteArray &relativeFile);
@@ -63,7 +63,7 @@ struct EncodedWrite {
 
 // Many writes into one file in one crash-safe replacement; refused whole,
 // before anything is written, when any value cannot be stored.
-void WriteEncodedValues(const QList<EncodedWrite> &writes, const QByteArray &relativeFile);
+void writeEncodedValues(const QList<EncodedWrite> &writes, const QByteArray &relativeFile);
 
 // The same store on content already read: a change reads its file once,
 // changes it in memory and replaces it once.

@@ -41,7 +41,7 @@ Management underLock(const QByteArray &name, const QByteArray &adminLogin,
 
 } // namespace
 
-Management ResetPassword(const QByteArray &name, const QByteArray &newPassword, const QByteArray &adminLogin)
+Management resetPassword(const QByteArray &name, const QByteArray &newPassword, const QByteArray &adminLogin)
 {
     if (newPassword.isEmpty())
         return Management::EmptyPassword;
@@ -50,7 +50,7 @@ Management ResetPassword(const QByteArray &name, const QByteArray &newPassword, 
     });
 }
 
-Management RemoveUserAsTeacher(const QByteArray &name, const QByteArray &adminLogin)
+Management removeUserAsTeacher(const QByteArray &name, const QByteArray &adminLogin)
 {
     // The section goes first, then the line, as a student's own removal does:
     // a kill between the two leaves a line naming nobody, which the next list write drops.

@@ -16,11 +16,11 @@ enum class Management {
 };
 
 // Replaces the password; grades and run counts stay.
-Management ResetPassword(const QByteArray &name, const QByteArray &newPassword, const QByteArray &adminLogin);
+Management resetPassword(const QByteArray &name, const QByteArray &newPassword, const QByteArray &adminLogin);
 
 // Removes the user's line from the list, then the section with its grades:
 // the order registration's removal keeps, so a crash between the two leaves a
 // section without a line, which counts as no user.
-Management RemoveUserAsTeacher(const QByteArray &name, const QByteArray &adminLogin);
+Management removeUserAsTeacher(const QByteArray &name, const QByteArray &adminLogin);
 
 } // namespace larendo::access

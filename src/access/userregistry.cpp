@@ -110,7 +110,7 @@ QString refusalText(const NewUserCheck &check)
     return {};
 }
 
-RegistrationResult RegisterUser(const QByteArray &name, const QByteArray &password)
+RegistrationResult registerUser(const QByteArray &name, const QByteArray &password)
 {
     QList<EncodedWrite> writes{{name, "password", password}, {name, testKey(1), "1"}};
     for (int n = 2; n <= 12; ++n)
@@ -139,7 +139,7 @@ RegistrationResult RegisterUser(const QByteArray &name, const QByteArray &passwo
     return result;
 }
 
-RemovalResult RemoveUser(const QByteArray &name, const QByteArray &password)
+RemovalResult removeUser(const QByteArray &name, const QByteArray &password)
 {
     RemovalResult result;
     platform::withFileLock(registryPath(), [&] {
@@ -181,9 +181,9 @@ QByteArray decodedDefault()
 
 } // namespace
 
-UserRecord ReadUserRecord(const QByteArray &name)
+UserRecord readUserRecord(const QByteArray &name)
 {
-    const QList<std::optional<QByteArray>> values = ReadEncodedValuesIfPresent(name, recordKeys(), kUserRegistryFile);
+    const QList<std::optional<QByteArray>> values = readEncodedValuesIfPresent(name, recordKeys(), kUserRegistryFile);
     UserRecord r;
     r.password = values[0];
     for (int n = 1; n <= 12; ++n)
@@ -195,17 +195,17 @@ std::uint8_t gradeOf(const QByteArray &text) { return static_cast<std::uint8_t>(
 
 std::uint8_t ReadGrade(const QByteArray &name, int n)
 {
-    return gradeOf(ReadEncodedValue(name, testKey(n), kUserRegistryFile));
+    return gradeOf(readEncodedValue(name, testKey(n), kUserRegistryFile));
 }
 
-void LoadGrades(const QByteArray &user, GradeArray &grades)
+void loadGrades(const QByteArray &user, GradeArray &grades)
 {
-    const UserRecord record = ReadUserRecord(user); // one read: one state of the file
+    const UserRecord record = readUserRecord(user); // one read: one state of the file
     for (int k = 1; k <= 12; ++k)
         grades[k] = gradeOf(record.gradeTexts[k]);
 }
 
-void SaveGrades(const QByteArray &user, const GradeArray &grades)
+void saveGrades(const QByteArray &user, const GradeArray &grades)
 {
     QList<EncodedWrite> writes;
     for (int n = 1; n <= 12; ++n)
@@ -217,7 +217,7 @@ void SaveGrades(const QByteArray &user, const GradeArray &grades)
     });
 }
 
-QList<GradeWrite> SaveGradesWhere(const QList<GradeWrite> &grades, const std::function<bool(const GradeWrite &)> &keep)
+QList<GradeWrite> saveGradesWhere(const QList<GradeWrite> &grades, const std::function<bool(const GradeWrite &)> &keep)
 {
     QList<GradeWrite> written;
     platform::withFileLock(registryPath(), [&] {
@@ -238,7 +238,7 @@ QList<GradeWrite> SaveGradesWhere(const QList<GradeWrite> &grades, const std::fu
     return written;
 }
 
-void SaveGrade(const QByteArray &user, int index, int grade)
+void saveGrade(const QByteArray &user, int index, int grade)
 {
     platform::withFileLock(registryPath(), [&] {
         QByteArray registry = platform::readIniFile(registryPath());

@@ -69,7 +69,7 @@ struct RegistrationResult {
 // cut short is used again), and the line of every registered name the list
 // lacks. A section without a password is replaced. The name must have passed
 // checkNewUser.
-RegistrationResult RegisterUser(const QByteArray &name, const QByteArray &password);
+RegistrationResult registerUser(const QByteArray &name, const QByteArray &password);
 
 enum class Removal {
     Removed,
@@ -84,7 +84,7 @@ struct RemovalResult {
 // When the password matches the stored one exactly: erases the section, then
 // writes the list without the name's lines and without lines naming nobody,
 // with every registered name it lacks added back.
-RemovalResult RemoveUser(const QByteArray &name, const QByteArray &password);
+RemovalResult removeUser(const QByteArray &name, const QByteArray &password);
 
 // The key of test n (1 ... 12) in a user's section, "test" + n; it is also
 // the name of the test and of its menu item.
@@ -97,7 +97,7 @@ struct UserRecord {
     std::optional<QByteArray> password;
     std::array<QByteArray, 13> gradeTexts;
 };
-UserRecord ReadUserRecord(const QByteArray &name);
+UserRecord readUserRecord(const QByteArray &name);
 
 // The low 8 bits of a stored grade text. Raises "'<text>' is not a valid
 // integer value" for any text that is not a decimal integer.
@@ -110,13 +110,13 @@ std::uint8_t ReadGrade(const QByteArray &name, int n);
 // from one read of the file. Raises gradeOf's error at the first value that is
 // not an integer (a missing one reads as the store's default, which is not);
 // the grades before it are set by then.
-void LoadGrades(const QByteArray &user, GradeArray &grades);
+void loadGrades(const QByteArray &user, GradeArray &grades);
 
 // Writes test1 ... test12 of user from grades[1] ... grades[12].
-void SaveGrades(const QByteArray &user, const GradeArray &grades);
+void saveGrades(const QByteArray &user, const GradeArray &grades);
 
 // Writes one grade, test<index>, of user.
-void SaveGrade(const QByteArray &user, int index, int grade);
+void saveGrade(const QByteArray &user, int index, int grade);
 
 // One grade of one user: test<index> = grade.
 struct GradeWrite {
@@ -128,6 +128,6 @@ struct GradeWrite {
 // Writes grades kept from an earlier run: under the lock of users.ini, keep is
 // asked about each grade of a registered user (a removed user gets none back)
 // and what it keeps is written in one replacement. Gives the grades written.
-QList<GradeWrite> SaveGradesWhere(const QList<GradeWrite> &grades, const std::function<bool(const GradeWrite &)> &keep);
+QList<GradeWrite> saveGradesWhere(const QList<GradeWrite> &grades, const std::function<bool(const GradeWrite &)> &keep);
 
 } // namespace larendo::access

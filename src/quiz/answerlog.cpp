@@ -240,7 +240,7 @@ CorrectAnswers courseCorrectAnswers()
     };
 }
 
-AnswersAnalysis ReadAnswersAnalysis(const QByteArray &logPath)
+AnswersAnalysis readAnswersAnalysis(const QByteArray &logPath)
 {
     const QString path = platform::dataPath(answersFileOf(logPath));
     const platform::FileRead read = platform::readDataFile(path);

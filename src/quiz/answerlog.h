@@ -76,6 +76,6 @@ CorrectAnswers courseCorrectAnswers();
 
 // The analysis of the answers file of the log. A missing file is no runs;
 // one that cannot be read (a folder, no access) raises a Russian error naming it.
-AnswersAnalysis ReadAnswersAnalysis(const QByteArray &logPath);
+AnswersAnalysis readAnswersAnalysis(const QByteArray &logPath);
 
 } // namespace larendo::quiz

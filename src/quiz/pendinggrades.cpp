@@ -249,7 +249,7 @@ PendingReplay replayPendingGrades(const QString &file, const QString &courseFold
         writes.append({g.user, testIndex(g.testName), g.grade});
     try {
         std::optional<QList<LogEntry>> log; // read under the lock, once
-        const QList<access::GradeWrite> written = access::SaveGradesWhere(writes, [&](const access::GradeWrite &w) {
+        const QList<access::GradeWrite> written = access::saveGradesWhere(writes, [&](const access::GradeWrite &w) {
             if (!log)
                 log = readTestLog(logPath);
             const auto g = std::find_if(latest.begin(), latest.end(), [&](const PendingGrade &p) {

@@ -76,7 +76,7 @@ TestSession::Start TestSession::begin(const QByteArray &user, const QByteArray &
     const CourseSettings course = readCourseSettings().settings; // a damaged file: the course's old rules
     const int index = testIndex(testName);
     if (index > 0) {
-        start.problem = runsRefusal(course, access::ReadRunCount(user, index));
+        start.problem = runsRefusal(course, access::readRunCount(user, index));
         if (!start.problem.isEmpty())
             return start;
     }
@@ -127,7 +127,7 @@ Finished TestSession::finish(Ending ending, const QByteArray &logPath, const QDa
         try {
             const GradePolicy policy = course_.grades;
             const int grade = f.result.grade;
-            f.storedGrade = access::SaveRunOutcome(user_, index, [&](int stored) {
+            f.storedGrade = access::saveRunOutcome(user_, index, [&](int stored) {
                                 return gradeToStore(policy, stored, grade);
                             }).grade;
         } catch (const platform::PlatformError &e) {

@@ -181,7 +181,7 @@ BuildResult buildTestFile(const QList<QByteArray> &sourceLines, const QByteArray
         QList<EncodedWrite> writes = writesOf(records);
         if (settings)
             writes += testSettingsWrites(*settings);
-        access::WriteEncodedValues(writes, relativeFile);
+        access::writeEncodedValues(writes, relativeFile);
     }
     return result;
 }
@@ -301,20 +301,20 @@ Question readQuestion(const QByteArray &testFile, int number)
 {
     const QByteArray section = QByteArray::number(number);
     Question q;
-    q.text = access::ReadEncodedValue(section, "q", testFile);
+    q.text = access::readEncodedValue(section, "q", testFile);
     for (int a = 0; a < kAnswers; ++a)
-        q.answers[a] = access::ReadEncodedValue(section, kAnswerKeys[a], testFile);
+        q.answers[a] = access::readEncodedValue(section, kAnswerKeys[a], testFile);
     return q;
 }
 
 QByteArray readCorrectAnswer(const QByteArray &testFile, int number)
 {
-    return access::ReadEncodedValue(QByteArray::number(number), "ap", testFile);
+    return access::readEncodedValue(QByteArray::number(number), "ap", testFile);
 }
 
 int readQuestionTotal(const QByteArray &testFile)
 {
-    return platform::toInt(access::ReadEncodedValue("inf", "vsego", testFile));
+    return platform::toInt(access::readEncodedValue("inf", "vsego", testFile));
 }
 
 QString tooFewQuestions(const QByteArray &testFile, int count)
@@ -329,7 +329,7 @@ QString startProblem(const QByteArray &testFile)
     const QString path = platform::dataPath(testFile);
     if (!platform::fileExists(path))
         return QStringLiteral("Файл теста \"%1\" не найден").arg(path);
-    const std::optional<QByteArray> total = access::ReadEncodedValueIfPresent("inf", "vsego", testFile);
+    const std::optional<QByteArray> total = access::readEncodedValueIfPresent("inf", "vsego", testFile);
     if (!total)
         return QStringLiteral("В файле теста \"%1\" не указано число вопросов (раздел inf, ключ vsego)").arg(path);
     const std::optional<int> stated = platform::intOf(*total);

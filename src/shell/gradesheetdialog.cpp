@@ -346,7 +346,7 @@ void GradeSheetDialog::resetPassword()
                          QStringLiteral("Пароль содержит символ, который нельзя сохранить. Пароль не изменён."));
         return;
     }
-    if (reportOutcome(access::ResetPassword(platform::toAnsi(*name), platform::toAnsi(*password), adminLogin_), *name))
+    if (reportOutcome(access::resetPassword(platform::toAnsi(*name), platform::toAnsi(*password), adminLogin_), *name))
         desktop::showBox(this, desktop::MessageKind::Information,
                          QStringLiteral("Пароль пользователя «%1» изменён.").arg(*name));
 }
@@ -363,5 +363,5 @@ void GradeSheetDialog::removeUser()
                                desktop::MessageButtons::OkCancel};
     if (desktop::showMessage(this, ask) != desktop::MessageAnswer::Ok)
         return;
-    reportOutcome(access::RemoveUserAsTeacher(platform::toAnsi(*name), adminLogin_), *name);
+    reportOutcome(access::removeUserAsTeacher(platform::toAnsi(*name), adminLogin_), *name);
 }

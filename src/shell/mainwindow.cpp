@@ -376,7 +376,7 @@ void MainWindow::showSignInAnew()
 
 void MainWindow::readAdminSettings()
 {
-    const access::AdminSettings s = access::ReadAdminSettings();
+    const access::AdminSettings s = access::readAdminSettings();
     state_.adminLogin = s.login;
     state_.adminPassword = s.password;
     state_.testLogPath = s.testLogPath;
@@ -406,7 +406,7 @@ void MainWindow::saveGradesOnLeaving()
     if (!state_.signedIn || state_.signedInAsAdmin)
         return;
     const quiz::SaveOutcome outcome = quiz::saveOrKeep(
-        [this] { access::SaveGrades(state_.currentUser, state_.grades); }, state_.unsavedGrades,
+        [this] { access::saveGrades(state_.currentUser, state_.grades); }, state_.unsavedGrades,
         quiz::pendingGradesFile(), [this](const QString &question) { return askRetryOrLeave(question); });
     if (outcome.status != quiz::SaveOutcome::Lost)
         state_.unsavedGrades.clear();

@@ -64,7 +64,7 @@ void MainWindow::applySettings()
         if (desktop::showMessage(this, ask) != desktop::MessageAnswer::Ok)
             return;
     }
-    access::WriteAdminSettings(v.settings.login, v.settings.password, v.settings.testLogPath);
+    access::writeAdminSettings(v.settings.login, v.settings.password, v.settings.testLogPath);
     const bool courseChanged = quiz::writeCourseSettings(
         {ui_.gradePolicyChooser->currentIndex() == 1 ? quiz::GradePolicy::Best : quiz::GradePolicy::Last, runs.limit});
     desktop::showBox(this, desktop::MessageKind::Information,
@@ -97,7 +97,7 @@ void MainWindow::showGradeSheet()
 void MainWindow::showTestAnalysis()
 {
     // Read first: an answers file that cannot be read is said in a box and opens no window.
-    const quiz::AnswersAnalysis analysis = quiz::ReadAnswersAnalysis(state_.testLogPath);
+    const quiz::AnswersAnalysis analysis = quiz::readAnswersAnalysis(state_.testLogPath);
     TestAnalysisDialog dialog(this);
     dialog.showAnalysis(analysis);
     dialog.exec();

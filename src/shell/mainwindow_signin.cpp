@@ -46,7 +46,7 @@ void MainWindow::registerUser()
         return;
     }
     const QByteArray user = platform::toAnsi(name);
-    const access::RegistrationResult result = access::RegisterUser(user, platform::toAnsi(password));
+    const access::RegistrationResult result = access::registerUser(user, platform::toAnsi(password));
     if (result.status == access::Registration::AlreadyRegistered) {
         desktop::showBox(this, desktop::MessageKind::Warning,
                          access::refusalText({access::Refusal::AlreadyRegistered}));
@@ -61,7 +61,7 @@ void MainWindow::registerUser()
 void MainWindow::removeUser()
 {
     const access::RemovalResult result =
-        access::RemoveUser(platform::toAnsi(ui_.userNameEdit->text()), platform::toAnsi(ui_.passwordEdit->text()));
+        access::removeUser(platform::toAnsi(ui_.userNameEdit->text()), platform::toAnsi(ui_.passwordEdit->text()));
     if (result.status == access::Removal::WrongPassword) {
         desktop::showBox(this, desktop::MessageKind::Error, kWrongNameOrPassword);
         return;
@@ -83,7 +83,7 @@ void MainWindow::signIn()
         state_.signedInAsAdmin = true;
         return;
     }
-    const std::optional<access::UserRecord> record = access::SignInStudent(state_.currentUser, typed);
+    const std::optional<access::UserRecord> record = access::signInStudent(state_.currentUser, typed);
     if (!record) {
         desktop::showBox(this, desktop::MessageKind::Error, kWrongNameOrPassword);
         return;

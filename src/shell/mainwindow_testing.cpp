@@ -184,7 +184,7 @@ void MainWindow::finishRun(quiz::Ending ending)
         const int grade = state_.grades[index];
         const quiz::PendingGrade pending{QDir::currentPath(), state_.currentUser, finished.result.testName, grade, at};
         const quiz::SaveOutcome outcome = quiz::saveOrKeep(
-            [&] { access::SaveGrade(state_.currentUser, index, grade); }, {pending}, quiz::pendingGradesFile(),
+            [&] { access::saveGrade(state_.currentUser, index, grade); }, {pending}, quiz::pendingGradesFile(),
             [this](const QString &question) { return askRetryOrLeave(question); });
         if (outcome.status == quiz::SaveOutcome::Lost)
             state_.unsavedGrades.append(pending);
@@ -243,7 +243,7 @@ void MainWindow::chooseUser()
         return;
     const QByteArray user = platform::toAnsi(ui_.userChooser->currentText());
     access::GradeArray grades{};
-    access::LoadGrades(user, grades);
+    access::loadGrades(user, grades);
     showGrades(grades, user);
 }
 

@@ -27,7 +27,7 @@ void writeKeptGrades(QWidget *parent)
 {
     QByteArray logPath; // without the settings no log says what is newer
     try {
-        logPath = access::ReadAdminSettings().testLogPath;
+        logPath = access::readAdminSettings().testLogPath;
     } catch (const platform::PlatformError &) {
     }
     const quiz::PendingReplay replay =

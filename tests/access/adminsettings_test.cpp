@@ -42,7 +42,7 @@ TEST_F(AdminSettingsFile, ReadsTheFieldsOfTheFirstLine)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(file, c.content);
-        const AdminSettings s = ReadAdminSettings();
+        const AdminSettings s = readAdminSettings();
         EXPECT_EQ(s.login, c.expected.login);
         EXPECT_EQ(s.password, c.expected.password);
         EXPECT_EQ(s.testLogPath, c.expected.testLogPath);
@@ -51,27 +51,27 @@ TEST_F(AdminSettingsFile, ReadsTheFieldsOfTheFirstLine)
 
 TEST_F(AdminSettingsFile, MissingFileOrFolderRaises)
 {
-    EXPECT_EQ(messageOf([] { ReadAdminSettings(); }).toStdString(), "Path not found");
+    EXPECT_EQ(messageOf([] { readAdminSettings(); }).toStdString(), "Path not found");
     writeFile(QStringLiteral("data/info/other"), "");
-    EXPECT_EQ(messageOf([] { ReadAdminSettings(); }).toStdString(), "File not found");
+    EXPECT_EQ(messageOf([] { readAdminSettings(); }).toStdString(), "File not found");
 }
 
 TEST_F(AdminSettingsFile, WritesOneLineReplacingEverything)
 {
     writeFile(file, "old|old|old\r\nsecond line\r\nthird\r\n");
-    WriteAdminSettings(ansi("Админ"), "", "data\\otchet.txt");
+    writeAdminSettings(ansi("Админ"), "", "data\\otchet.txt");
     EXPECT_EQ(readFile(file), ansi("Админ||data\\otchet.txt\r\n"));
     // Twice with the same values: still the one line.
-    WriteAdminSettings(ansi("Админ"), "", "data\\otchet.txt");
+    writeAdminSettings(ansi("Админ"), "", "data\\otchet.txt");
     EXPECT_EQ(readFile(file), ansi("Админ||data\\otchet.txt\r\n"));
 }
 
 TEST_F(AdminSettingsFile, SeparatorInAValueShiftsTheFieldsOnReading)
 {
     writeFile(file, "");
-    WriteAdminSettings("ad|min", "pw", "log.txt");
+    writeAdminSettings("ad|min", "pw", "log.txt");
     EXPECT_EQ(readFile(file), QByteArray("ad|min|pw|log.txt\r\n"));
-    const AdminSettings s = ReadAdminSettings();
+    const AdminSettings s = readAdminSettings();
     EXPECT_EQ(s.login, QByteArray("ad"));
     EXPECT_EQ(s.password, QByteArray("min"));
     EXPECT_EQ(s.testLogPath, QByteArray("pw"));
@@ -86,7 +86,7 @@ TEST_F(AdminSettingsFile, ReplacesTheFileInsteadOfRewritingItInPlace)
     writeFile(file, "old|old|old\r\n");
     const QString before = path(QStringLiteral("data/info/before.db"));
     ASSERT_EQ(::link(QFile::encodeName(path(file)).constData(), QFile::encodeName(before).constData()), 0);
-    WriteAdminSettings("new", "new", "new");
+    writeAdminSettings("new", "new", "new");
     EXPECT_EQ(readFile(file), QByteArray("new|new|new\r\n"));
     EXPECT_EQ(readFile(QStringLiteral("data/info/before.db")), QByteArray("old|old|old\r\n"));
 }
@@ -94,6 +94,6 @@ TEST_F(AdminSettingsFile, ReplacesTheFileInsteadOfRewritingItInPlace)
 
 TEST_F(AdminSettingsFile, WriteIntoAMissingFolderRaisesAndCreatesNothing)
 {
-    EXPECT_EQ(messageOf([] { WriteAdminSettings("a", "b", "c"); }).toStdString(), "Path not found");
+    EXPECT_EQ(messageOf([] { writeAdminSettings("a", "b", "c"); }).toStdString(), "Path not found");
     EXPECT_FALSE(QFile::exists(path(file)));
 }

@@ -22,7 +22,7 @@ QByteArray nameOf(const QByteArray &prefix, int i) { return prefix + QByteArray:
 void registerAll(const QByteArray &prefix, int count, bool save)
 {
     for (int i = 0; i < count; ++i)
-        RegisterUser(nameOf(prefix, i), "pw" + nameOf(prefix, i));
+        registerUser(nameOf(prefix, i), "pw" + nameOf(prefix, i));
     if (!save)
         return;
     for (int round = 1; round <= 3; ++round) {
@@ -30,7 +30,7 @@ void registerAll(const QByteArray &prefix, int count, bool save)
             GradeArray grades{};
             for (int n = 1; n <= 12; ++n)
                 grades[n] = static_cast<std::uint8_t>(round == 3 ? 5 : round);
-            SaveGrades(nameOf(prefix, i), grades);
+            saveGrades(nameOf(prefix, i), grades);
         }
     }
 }
@@ -42,14 +42,14 @@ void registerAll(const QByteArray &prefix, int count, bool save)
     for (;;) {
         const QByteArray name = nameOf(prefix, static_cast<int>(QRandomGenerator::global()->bounded(names)));
         const QByteArray password = "pw" + name;
-        if (!SignInStudent(name, password).has_value()) {
-            RegisterUser(name, password);
+        if (!signInStudent(name, password).has_value()) {
+            registerUser(name, password);
         } else if (QRandomGenerator::global()->bounded(2)) {
             GradeArray grades{};
             grades[1] = 4;
-            SaveGrades(name, grades);
+            saveGrades(name, grades);
         } else {
-            RemoveUser(name, password);
+            removeUser(name, password);
         }
     }
 }

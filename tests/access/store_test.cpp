@@ -44,28 +44,28 @@ TEST_F(Store, RoundTripsEveryStorableValue)
     for (const QByteArray &value : values) {
         SCOPED_TRACE(n);
         const QByteArray key = "k" + QByteArray::number(n++);
-        WriteEncodedValue(ansi("Иванов"), key, value, larendo::access::kUserRegistryFile);
-        EXPECT_EQ(ReadEncodedValue(ansi("иВАНОВ"), key.toUpper(), larendo::access::kUserRegistryFile), value);
-        EXPECT_EQ(ReadEncodedValueIfPresent(ansi("Иванов"), key, larendo::access::kUserRegistryFile), value);
+        writeEncodedValue(ansi("Иванов"), key, value, larendo::access::kUserRegistryFile);
+        EXPECT_EQ(readEncodedValue(ansi("иВАНОВ"), key.toUpper(), larendo::access::kUserRegistryFile), value);
+        EXPECT_EQ(readEncodedValueIfPresent(ansi("Иванов"), key, larendo::access::kUserRegistryFile), value);
     }
 }
 
 TEST_F(Store, MissingReadsAsTheDecodedDefault)
 {
-    EXPECT_EQ(ReadEncodedValue("nobody", "password", larendo::access::kUserRegistryFile), QByteArray("******"));
-    EXPECT_EQ(ReadEncodedValueIfPresent("nobody", "password", larendo::access::kUserRegistryFile), std::nullopt);
+    EXPECT_EQ(readEncodedValue("nobody", "password", larendo::access::kUserRegistryFile), QByteArray("******"));
+    EXPECT_EQ(readEncodedValueIfPresent("nobody", "password", larendo::access::kUserRegistryFile), std::nullopt);
     // A key that holds the default's text is present, and tells itself apart from a missing one.
-    WriteEncodedValue("x", "password", "******", larendo::access::kUserRegistryFile);
-    EXPECT_EQ(ReadEncodedValueIfPresent("x", "password", larendo::access::kUserRegistryFile), QByteArray("******"));
+    writeEncodedValue("x", "password", "******", larendo::access::kUserRegistryFile);
+    EXPECT_EQ(readEncodedValueIfPresent("x", "password", larendo::access::kUserRegistryFile), QByteArray("******"));
 }
 
 TEST_F(Store, ValuesAreStoredEncoded)
 {
-    WriteEncodedValue("user", "test1", "5", larendo::access::kUserRegistryFile);
+    writeEncodedValue("user", "test1", "5", larendo::access::kUserRegistryFile);
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), QByteArray("[user]\r\ntest1=>\r\n"));
     // A value changed by hand decodes without any error.
     writeFile(QStringLiteral("users.ini"), "[user]\r\ntest1=hand\r\n");
-    EXPECT_EQ(ReadEncodedValue("user", "test1", larendo::access::kUserRegistryFile), QByteArray("cjeo"));
+    EXPECT_EQ(readEncodedValue("user", "test1", larendo::access::kUserRegistryFile), QByteArray("cjeo"));
 }
 
 TEST_F(Store, RefusesValuesThatCannotStayOnOneLine)
@@ -75,13 +75,13 @@ TEST_F(Store, RefusesValuesThatCannotStayOnOneLine)
         SCOPED_TRACE(int(bad));
         EXPECT_FALSE(isStorable(QByteArray("ok") + bad));
         try {
-            WriteEncodedValue("a", "k", QByteArray("x") + bad, larendo::access::kUserRegistryFile);
+            writeEncodedValue("a", "k", QByteArray("x") + bad, larendo::access::kUserRegistryFile);
             ADD_FAILURE() << "written";
         } catch (const larendo::platform::PlatformError &e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("\"k\""))) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QStringLiteral("\"a\"")));
         }
-        EXPECT_THROW(WriteEncodedValues({{"a", "j", "fine"}, {"a", "k", QByteArray(1, bad)}},
+        EXPECT_THROW(writeEncodedValues({{"a", "j", "fine"}, {"a", "k", QByteArray(1, bad)}},
                                         larendo::access::kUserRegistryFile),
                      larendo::platform::PlatformError);
     }
@@ -90,13 +90,13 @@ TEST_F(Store, RefusesValuesThatCannotStayOnOneLine)
 
 TEST_F(Store, EraseRemovesOneSectionOnly)
 {
-    WriteEncodedValue("a", "password", "1", larendo::access::kUserRegistryFile);
-    WriteEncodedValue("b", "password", "2", larendo::access::kUserRegistryFile);
-    WriteEncodedValue("a", "test1", "3", larendo::access::kUserRegistryFile);
+    writeEncodedValue("a", "password", "1", larendo::access::kUserRegistryFile);
+    writeEncodedValue("b", "password", "2", larendo::access::kUserRegistryFile);
+    writeEncodedValue("a", "test1", "3", larendo::access::kUserRegistryFile);
     EraseIniSection("A", larendo::access::kUserRegistryFile);
-    EXPECT_EQ(ReadEncodedValue("a", "password", larendo::access::kUserRegistryFile), QByteArray("******"));
-    EXPECT_EQ(ReadEncodedValue("a", "test1", larendo::access::kUserRegistryFile), QByteArray("******"));
-    EXPECT_EQ(ReadEncodedValue("b", "password", larendo::access::kUserRegistryFile), QByteArray("2"));
+    EXPECT_EQ(readEncodedValue("a", "password", larendo::access::kUserRegistryFile), QByteArray("******"));
+    EXPECT_EQ(readEncodedValue("a", "test1", larendo::access::kUserRegistryFile), QByteArray("******"));
+    EXPECT_EQ(readEncodedValue("b", "password", larendo::access::kUserRegistryFile), QByteArray("2"));
 }
 
 TEST_F(Store, PathFollowsTheWholeCurrentDirectory)
@@ -106,15 +106,15 @@ TEST_F(Store, PathFollowsTheWholeCurrentDirectory)
         dir() + QStringLiteral("/a-very-long-folder-name-that-goes-on-and-on/and-on-further-still/third");
     ASSERT_TRUE(QDir().mkpath(deep));
     QDir::setCurrent(deep);
-    WriteEncodedValue("s", "k", "v", "\\t.ini");
+    writeEncodedValue("s", "k", "v", "\\t.ini");
     EXPECT_TRUE(QFile::exists(deep + QStringLiteral("/t.ini")));
-    EXPECT_EQ(ReadEncodedValue("s", "k", "\\T.INI"), QByteArray("v"));
+    EXPECT_EQ(readEncodedValue("s", "k", "\\T.INI"), QByteArray("v"));
 }
 
 TEST_F(Store, FailedWriteRaisesThePlatformText)
 {
     try {
-        WriteEncodedValue("s", "k", "v", "\\missing\\t.ini");
+        writeEncodedValue("s", "k", "v", "\\missing\\t.ini");
         FAIL();
     } catch (const larendo::platform::PlatformError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ")

@@ -28,7 +28,7 @@ class Users : public InTempDir {};
 TEST_F(Users, RegistrationWritesThirteenKeysAndAppendsTheName)
 {
     writeFile(QStringLiteral("users"), ansi("Петров")); // a last line without an end
-    const RegistrationResult r = RegisterUser(ansi("Иванов"), " p w ");
+    const RegistrationResult r = registerUser(ansi("Иванов"), " p w ");
     EXPECT_EQ(r.status, Registration::Registered);
     EXPECT_EQ(r.list, QList<QByteArray>{ansi("Иванов")}); // a line with no section names nobody: kept, not shown
     EXPECT_EQ(readFile(QStringLiteral("users")), ansi("Петров\r\nИванов\r\n"));
@@ -38,7 +38,7 @@ TEST_F(Users, RegistrationWritesThirteenKeysAndAppendsTheName)
     for (int n = 2; n <= 12; ++n)
         expected += larendo::access::testKey(n) + "=;\r\n";
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), expected);
-    EXPECT_EQ(ReadEncodedValue(ansi("Иванов"), "password", kRegistry), QByteArray(" p w "));
+    EXPECT_EQ(readEncodedValue(ansi("Иванов"), "password", kRegistry), QByteArray(" p w "));
 }
 
 // The chooser and the grade sheet show who is registered: the list's lines
@@ -67,18 +67,18 @@ TEST_F(Users, RegisteredUsersAreTheSectionsWithAPasswordInTheListsOrder)
 
 TEST_F(Users, NameRegisteredInAnyCaseIsRefusedWhateverTheListSays)
 {
-    RegisterUser(ansi("Иванов"), "1");
-    SaveGrade(ansi("Иванов"), 1, 5);
-    SaveGrade(ansi("Иванов"), 2, 4);
+    registerUser(ansi("Иванов"), "1");
+    saveGrade(ansi("Иванов"), 1, 5);
+    saveGrade(ansi("Иванов"), 2, 4);
     const QByteArray before = readFile(QStringLiteral("users.ini"));
     for (const QByteArray &list : {ansi("Иванов\r\n"), QByteArray(), QByteArray("other\r\n")}) {
         if (list.isEmpty())
             QFile::remove(path(QStringLiteral("users")));
         else
             writeFile(QStringLiteral("users"), list);
-        EXPECT_EQ(RegisterUser(ansi("иВАНОВ"), "2").status, Registration::AlreadyRegistered);
+        EXPECT_EQ(registerUser(ansi("иВАНОВ"), "2").status, Registration::AlreadyRegistered);
         EXPECT_EQ(readFile(QStringLiteral("users.ini")), before);
-        const std::optional<UserRecord> r = SignInStudent(ansi("Иванов"), "1");
+        const std::optional<UserRecord> r = signInStudent(ansi("Иванов"), "1");
         ASSERT_TRUE(r);
         EXPECT_EQ(r->gradeTexts[1], QByteArray("5"));
         EXPECT_EQ(r->gradeTexts[2], QByteArray("4"));
@@ -103,24 +103,24 @@ TEST_F(Users, UsersIniDecidesWhoIsRegisteredInOldFolders)
         SCOPED_TRACE(c.name);
         QFile::remove(path(QStringLiteral("users")));
         QFile::remove(path(QStringLiteral("users.ini")));
-        RegisterUser("a", "pa");
-        RegisterUser("b", "pb");
-        SaveGrade("b", 1, 5);
+        registerUser("a", "pa");
+        registerUser("b", "pb");
+        saveGrade("b", 1, 5);
         if (c.list == "-")
             QFile::remove(path(QStringLiteral("users")));
         else
             writeFile(QStringLiteral("users"), c.list);
 
         for (const char *user : {"a", "b"})
-            EXPECT_TRUE(SignInStudent(user, QByteArray("p") + user)) << user;
+            EXPECT_TRUE(signInStudent(user, QByteArray("p") + user)) << user;
         EXPECT_EQ(loadRegisteredUsers().size(), 2);
-        EXPECT_EQ(RegisterUser("B", "x").status, Registration::AlreadyRegistered);
+        EXPECT_EQ(registerUser("B", "x").status, Registration::AlreadyRegistered);
         EXPECT_EQ(ReadGrade("b", 1), 5);
 
-        EXPECT_FALSE(SignInStudent("new", "pn"));
-        EXPECT_EQ(RegisterUser("new", "pn").status, Registration::Registered);
+        EXPECT_FALSE(signInStudent("new", "pn"));
+        EXPECT_EQ(registerUser("new", "pn").status, Registration::Registered);
         EXPECT_EQ(readFile(QStringLiteral("users")), c.listAfterRegistration);
-        EXPECT_TRUE(SignInStudent("new", "pn"));
+        EXPECT_TRUE(signInStudent("new", "pn"));
     }
 }
 
@@ -128,15 +128,15 @@ TEST_F(Users, SectionNamesWithBlanksAreKeptExactly)
 {
     GradeArray grades{};
     grades[1] = 5;
-    SaveGrades("admin ", grades);
+    saveGrades("admin ", grades);
     grades[1] = 4;
-    SaveGrades("admin ", grades); // the same section again, not a new one
-    SaveGrades(" admin", grades);
+    saveGrades("admin ", grades); // the same section again, not a new one
+    saveGrades(" admin", grades);
     const QByteArray ini = readFile(QStringLiteral("users.ini"));
     EXPECT_EQ(ini.count("[admin ]"), 1);
     EXPECT_EQ(ini.count("[ admin]"), 1);
-    EXPECT_EQ(ReadUserRecord("admin ").gradeTexts[1], QByteArray("4"));
-    EXPECT_EQ(ReadUserRecord("admin").password, std::nullopt);
+    EXPECT_EQ(readUserRecord("admin ").gradeTexts[1], QByteArray("4"));
+    EXPECT_EQ(readUserRecord("admin").password, std::nullopt);
 }
 
 TEST(UserNames, ARefusalSaysWhy)
@@ -191,21 +191,21 @@ TEST(UserNames, ARefusalSaysWhy)
 
 TEST_F(Users, RemovalChecksThePasswordThenErasesTheSectionAndTidiesTheList)
 {
-    RegisterUser("anna", "pw");
-    RegisterUser("boris", "x");
-    RegisterUser("carl", "c");
+    registerUser("anna", "pw");
+    registerUser("boris", "x");
+    registerUser("carl", "c");
     writeFile(QStringLiteral("users"), "Boris\r\nANNA\r\nanna\r\nleft\r\nboris\r\n"); // carl's line lost
 
-    EXPECT_EQ(RemoveUser("anna", "PW").status, Removal::WrongPassword);       // letter case counts
-    EXPECT_EQ(RemoveUser("nobody", "******").status, Removal::WrongPassword); // the default is no password
+    EXPECT_EQ(removeUser("anna", "PW").status, Removal::WrongPassword);       // letter case counts
+    EXPECT_EQ(removeUser("nobody", "******").status, Removal::WrongPassword); // the default is no password
     EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray("Boris\r\nANNA\r\nanna\r\nleft\r\nboris\r\n"));
-    const RemovalResult r = RemoveUser("Anna", "pw");
+    const RemovalResult r = removeUser("Anna", "pw");
     EXPECT_EQ(r.status, Removal::Removed);
     EXPECT_EQ(r.list, (QList<QByteArray>{"Boris", "carl"}));
     EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray("Boris\r\ncarl\r\n"));
-    EXPECT_EQ(ReadEncodedValueIfPresent("anna", "password", kRegistry), std::nullopt);
-    EXPECT_EQ(ReadEncodedValue("boris", "password", kRegistry), QByteArray("x"));
-    EXPECT_FALSE(SignInStudent("anna", "pw"));
+    EXPECT_EQ(readEncodedValueIfPresent("anna", "password", kRegistry), std::nullopt);
+    EXPECT_EQ(readEncodedValue("boris", "password", kRegistry), QByteArray("x"));
+    EXPECT_FALSE(signInStudent("anna", "pw"));
 }
 
 // users.ini is replaced first: when it cannot be, nothing changes and the
@@ -214,38 +214,38 @@ TEST_F(Users, RemovalThatCannotWriteUsersIniLeavesTheStudentAbleToSignIn)
 {
     if (larendo::platform::runningAsRoot())
         GTEST_SKIP() << "root writes a read-only file";
-    RegisterUser("anna", "pw");
+    registerUser("anna", "pw");
     const QByteArray list = readFile(QStringLiteral("users"));
     QFile::setPermissions(path(QStringLiteral("users.ini")), QFileDevice::ReadOwner);
-    EXPECT_THROW(RemoveUser("anna", "pw"), larendo::platform::PlatformError);
-    EXPECT_TRUE(SignInStudent("anna", "pw"));
+    EXPECT_THROW(removeUser("anna", "pw"), larendo::platform::PlatformError);
+    EXPECT_TRUE(signInStudent("anna", "pw"));
     EXPECT_EQ(readFile(QStringLiteral("users")), list);
     EXPECT_EQ(loadRegisteredUsers(), QList<QByteArray>{"anna"});
 }
 
 TEST_F(Users, GradesAndSignInChecks)
 {
-    RegisterUser("s", "pw");
+    registerUser("s", "pw");
     GradeArray grades{};
     grades[1] = 5;
     grades[12] = 2;
-    SaveGrades("S", grades);
+    saveGrades("S", grades);
     EXPECT_EQ(ReadGrade("s", 1), 5);
     EXPECT_EQ(ReadGrade("s", 12), 2);
-    SaveGrade("s", 3, 4);
+    saveGrade("s", 3, 4);
     EXPECT_EQ(ReadGrade("s", 3), 4);
-    WriteEncodedValue("s", "test4", "260", kRegistry);
+    writeEncodedValue("s", "test4", "260", kRegistry);
     EXPECT_EQ(ReadGrade("s", 4), 4); // low 8 bits
-    WriteEncodedValue("s", "test5", "x", kRegistry);
+    writeEncodedValue("s", "test5", "x", kRegistry);
     EXPECT_THROW(ReadGrade("s", 5), larendo::platform::PlatformError);
 
-    EXPECT_TRUE(SignInStudent("S", "pw").has_value());
-    EXPECT_FALSE(SignInStudent("s", "pw ").has_value());
-    EXPECT_FALSE(SignInStudent("nobody", "******").has_value());
+    EXPECT_TRUE(signInStudent("S", "pw").has_value());
+    EXPECT_FALSE(signInStudent("s", "pw ").has_value());
+    EXPECT_FALSE(signInStudent("nobody", "******").has_value());
     // Registered before passwords were required: an empty stored password still signs in.
-    RegisterUser("old", "");
-    EXPECT_TRUE(SignInStudent("old", "").has_value());
-    EXPECT_FALSE(SignInStudent("old", "x").has_value());
+    registerUser("old", "");
+    EXPECT_TRUE(signInStudent("old", "").has_value());
+    EXPECT_FALSE(signInStudent("old", "x").has_value());
 }
 
 TEST_F(Users, TwoProgramsRegisteringAtOnceLoseNothing)
@@ -265,8 +265,8 @@ TEST_F(Users, TwoProgramsRegisteringAtOnceLoseNothing)
         for (int i = 0; i < 200; ++i) {
             const QByteArray name = prefix + QByteArray::number(i);
             ASSERT_TRUE(list.contains(name + "\r\n")) << name.constData();
-            EXPECT_EQ(ReadEncodedValue(name, "password", kRegistry), "pw" + name);
-            EXPECT_EQ(ReadEncodedValue(name, "test12", kRegistry), QByteArray("0"));
+            EXPECT_EQ(readEncodedValue(name, "password", kRegistry), "pw" + name);
+            EXPECT_EQ(readEncodedValue(name, "test12", kRegistry), QByteArray("0"));
         }
     }
     EXPECT_EQ(list.count("\r\n"), 400);
@@ -295,7 +295,7 @@ TEST_F(Users, EightProgramsRegisteringAndSavingAtOnceLoseNothing)
             const QByteArray name = "p" + QByteArray::number(p) + '-' + QByteArray::number(i);
             SCOPED_TRACE(name.constData());
             EXPECT_TRUE(list.contains(name));
-            const std::optional<UserRecord> r = SignInStudent(name, "pw" + name);
+            const std::optional<UserRecord> r = signInStudent(name, "pw" + name);
             ASSERT_TRUE(r);
             for (int n = 1; n <= 12; ++n)
                 EXPECT_EQ(r->gradeTexts[n], QByteArray("5"));
@@ -340,14 +340,14 @@ TEST_F(Users, KilledAtAnyInstantEveryNameIsWholeOrAbsent)
             const QByteArray name = "k" + QByteArray::number(k);
             SCOPED_TRACE(QByteArray("round " + QByteArray::number(round) + ", " + name).constData());
             EXPECT_LE(list.count(name), 1);
-            if (SignInStudent(name, "pw" + name)) {
+            if (signInStudent(name, "pw" + name)) {
                 EXPECT_EQ(registered.count(name), 1);
-                EXPECT_EQ(RegisterUser(name, "other").status, Registration::AlreadyRegistered);
-                EXPECT_TRUE(SignInStudent(name, "pw" + name));
+                EXPECT_EQ(registerUser(name, "other").status, Registration::AlreadyRegistered);
+                EXPECT_TRUE(signInStudent(name, "pw" + name));
             } else {
                 EXPECT_FALSE(registered.contains(name));
-                EXPECT_EQ(RegisterUser(name, "pw" + name).status, Registration::Registered);
-                EXPECT_TRUE(SignInStudent(name, "pw" + name));
+                EXPECT_EQ(registerUser(name, "pw" + name).status, Registration::Registered);
+                EXPECT_TRUE(signInStudent(name, "pw" + name));
             }
         }
     }
@@ -356,7 +356,7 @@ TEST_F(Users, KilledAtAnyInstantEveryNameIsWholeOrAbsent)
     // That write of the list also puts back the lines the deleted or older lists lacked.
     shortStale.staleAfter = std::chrono::milliseconds(1);
     larendo::platform::setLockTimings(shortStale);
-    ASSERT_EQ(RegisterUser("last", "pw").status, Registration::Registered);
+    ASSERT_EQ(registerUser("last", "pw").status, Registration::Registered);
     EXPECT_EQ(QDir(dir()).entryList({QStringLiteral("users.??????"), QStringLiteral("users.ini.??????")}, QDir::Files),
               QStringList());
     QList<QByteArray> list = loadUserList();
@@ -370,9 +370,9 @@ TEST_F(Progress, GradesOfAUserByTheirLowEightBits)
 {
     const char *stored[] = {"5", "260", "-1", "0", "3", "0", "0", "0", "0", "0", "2", "1"};
     for (int k = 1; k <= 12; ++k)
-        WriteEncodedValue(ansi("Петров"), testKey(k), stored[k - 1], kUserRegistryFile);
+        writeEncodedValue(ansi("Петров"), testKey(k), stored[k - 1], kUserRegistryFile);
     GradeArray grades{};
-    LoadGrades(ansi("пЕТРОВ"), grades);
+    loadGrades(ansi("пЕТРОВ"), grades);
     const GradeArray expected{0, 5, 4, 255, 0, 3, 0, 0, 0, 0, 0, 2, 1};
     EXPECT_EQ(grades, expected);
 }
@@ -380,13 +380,13 @@ TEST_F(Progress, GradesOfAUserByTheirLowEightBits)
 TEST_F(Progress, ABadValueStopsTheLoadWithTheLowerOnesRead)
 {
     for (int k = 1; k <= 12; ++k)
-        WriteEncodedValue("a", testKey(k), k == 3 ? "x" : "4", kUserRegistryFile);
+        writeEncodedValue("a", testKey(k), k == 3 ? "x" : "4", kUserRegistryFile);
     GradeArray grades;
     grades.fill(9);
-    EXPECT_THROW(LoadGrades("a", grades), larendo::platform::PlatformError);
+    EXPECT_THROW(loadGrades("a", grades), larendo::platform::PlatformError);
     EXPECT_EQ(grades[1], 4);
     EXPECT_EQ(grades[2], 4);
     EXPECT_EQ(grades[3], 9);
     // A user without a section reads the store's default, which is no number.
-    EXPECT_THROW(LoadGrades("nobody", grades), larendo::platform::PlatformError);
+    EXPECT_THROW(loadGrades("nobody", grades), larendo::platform::PlatformError);
 }

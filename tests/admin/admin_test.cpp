@@ -156,11 +156,11 @@ TEST_F(Authoring, BuildsTheTestFileInTheCurrentDirectory)
     ASSERT_EQ(r.outcome, BuildOutcome::Built) << r.build.problemText().toStdString();
     EXPECT_EQ(r.build.questionCount, 2);
     ASSERT_TRUE(QFile::exists(path(QStringLiteral("Test1.ini"))));
-    using larendo::access::ReadEncodedValue;
-    EXPECT_EQ(ReadEncodedValue("1", "q", "\\test1.ini"), ansi("1. Первый вопрос?"));
-    EXPECT_EQ(ReadEncodedValue("1", "a2", "\\test1.ini"), ansi("B) два "));
-    EXPECT_EQ(ReadEncodedValue("1", "ap", "\\test1.ini"), QByteArray("2"));
-    EXPECT_EQ(ReadEncodedValue("2", "ap", "\\test1.ini"), QByteArray("1"));
+    using larendo::access::readEncodedValue;
+    EXPECT_EQ(readEncodedValue("1", "q", "\\test1.ini"), ansi("1. Первый вопрос?"));
+    EXPECT_EQ(readEncodedValue("1", "a2", "\\test1.ini"), ansi("B) два "));
+    EXPECT_EQ(readEncodedValue("1", "ap", "\\test1.ini"), QByteArray("2"));
+    EXPECT_EQ(readEncodedValue("2", "ap", "\\test1.ini"), QByteArray("1"));
 }
 
 TEST_F(Authoring, BadNameReadsAndWritesNothing)
@@ -437,11 +437,11 @@ protected:
     void user(const char *utf8Section, std::initializer_list<const char *> grades)
     {
         const QByteArray section = ansi(utf8Section);
-        larendo::access::WriteEncodedValue(section, "password", "pw", larendo::access::kUserRegistryFile);
+        larendo::access::writeEncodedValue(section, "password", "pw", larendo::access::kUserRegistryFile);
         int k = 1;
         for (const char *g : grades) {
             if (g)
-                larendo::access::WriteEncodedValue(section, larendo::access::testKey(k), g,
+                larendo::access::writeEncodedValue(section, larendo::access::testKey(k), g,
                                                    larendo::access::kUserRegistryFile);
             ++k;
         }

@@ -128,10 +128,10 @@ TEST_F(Answers, AFileThatCannotTakeTheLineRaisesNamingIt)
         EXPECT_TRUE(message.contains(native(QString::fromLatin1(log + ".answers")))) << message.toStdString();
     }
     // Reading it for the analysis is refused in Russian too.
-    const QString message = messageOf([] { ReadAnswersAnalysis("otchet.txt"); });
+    const QString message = messageOf([] { readAnswersAnalysis("otchet.txt"); });
     EXPECT_FALSE(message.isEmpty());
     EXPECT_TRUE(message.contains(QStringLiteral("otchet.txt.answers"))) << message.toStdString();
-    EXPECT_TRUE(ReadAnswersAnalysis("none.txt").tests.isEmpty()) << "no file yet: no runs";
+    EXPECT_TRUE(readAnswersAnalysis("none.txt").tests.isEmpty()) << "no file yet: no runs";
 }
 
 TEST(Analysis, RunsMeanGradeSharesAndChoicesPerQuestion)

@@ -24,7 +24,7 @@ void writeCourse(const std::optional<TestSettings> &settings = std::nullopt)
     const QList<QByteArray> source{"Q1",    "A) a1",  "B) b1*", "C) c1",  "Q2",   "A) a2",
                                    "B) b2", "C) c2*", "Q3",     "A) a3*", "B) b3"};
     ASSERT_TRUE(buildTestFile(source, testFileOf("test1"), {}, settings).ok);
-    larendo::access::RegisterUser(kUser, "pw");
+    larendo::access::registerUser(kUser, "pw");
 }
 
 const QDateTime kFinishedAt(QDate(2026, 3, 9), QTime(10, 0));
@@ -68,7 +68,7 @@ TEST_F(Session, AFinishedRunStoresGradeAndCountAndWritesLogAndAnswers)
     EXPECT_EQ(f.storedGrade, 4);
     EXPECT_TRUE(f.record.problemText().isEmpty()) << f.record.problemText().toStdString();
     EXPECT_EQ(larendo::access::ReadGrade(kUser, 1), 4);
-    EXPECT_EQ(larendo::access::ReadRunCount(kUser, 1), 1);
+    EXPECT_EQ(larendo::access::readRunCount(kUser, 1), 1);
     EXPECT_EQ(readFile(QStringLiteral("otchet.txt")), QByteArray("ivanov | 10:00:00 | 09.03.2026 | test1 | 4\r\n"));
     const QByteArray answers = readFile(QStringLiteral("otchet.txt.answers"));
     const QList<QByteArray> fields = answers.trimmed().split('|');
@@ -115,7 +115,7 @@ TEST_F(Session, TimeUpOrLeavingCountsTheRestAsWrongAndSaysSo)
     EXPECT_EQ(f.result.wrongQuestions, (QList<int>{2, 3}));
     EXPECT_TRUE(f.message().startsWith(QStringLiteral("Время на тест истекло")));
     EXPECT_TRUE(readFile(QStringLiteral("otchet.txt.answers")).endsWith("| 1 2 3 | 2 0 0\r\n"));
-    EXPECT_EQ(larendo::access::ReadRunCount(kUser, 1), 1);
+    EXPECT_EQ(larendo::access::readRunCount(kUser, 1), 1);
 }
 
 TEST_F(Session, ARunThatCannotBeginSaysWhy)
@@ -130,7 +130,7 @@ TEST_F(Session, ARunThatCannotBeginSaysWhy)
     };
     for (const Case &c : cases) {
         writeCourse();
-        larendo::access::WriteEncodedValue("inf", c.key, c.value, testFileOf("test1"));
+        larendo::access::writeEncodedValue("inf", c.key, c.value, testFileOf("test1"));
         const TestSession::Start start = TestSession::begin(kUser, "test1", testFileOf("test1"));
         EXPECT_FALSE(start.session) << c.key << "=" << c.value;
         EXPECT_TRUE(start.problem.contains(QString::fromUtf8(c.problem))) << start.problem.toStdString();
@@ -141,7 +141,7 @@ TEST_F(Session, ARunThatCannotBeginSaysWhy)
 TEST_F(Session, OnlyTheQuestionsVsegoNamesAreAsked)
 {
     writeCourse();
-    larendo::access::WriteEncodedValue("inf", "vsego", "2", testFileOf("test1")); // question 3 is never asked
+    larendo::access::writeEncodedValue("inf", "vsego", "2", testFileOf("test1")); // question 3 is never asked
     auto start = TestSession::begin(kUser, "test1", testFileOf("test1"));
     EXPECT_EQ(start.session->shown().caption, QStringLiteral("Вопрос 1 из 2"));
     const Finished f = take(*start.session, kAllRight);
@@ -165,7 +165,7 @@ TEST_F(Session, OnlyTheExactStoredDigitScores)
     };
     writeCourse();
     for (const Case &c : cases) {
-        larendo::access::WriteEncodedValue("1", "ap", c.ap, testFileOf("test1"));
+        larendo::access::writeEncodedValue("1", "ap", c.ap, testFileOf("test1"));
         auto start = TestSession::begin(kUser, "test1", testFileOf("test1"));
         ASSERT_TRUE(start.session) << start.problem.toStdString();
         start.session->answer(c.position);
@@ -178,7 +178,7 @@ TEST_F(Session, OnlyTheExactStoredDigitScores)
     ASSERT_GE(ap, 0);
     ini.remove(ap + 1, ini.indexOf('\n', ap + 1) - ap);
     writeFile(file, ini);
-    ASSERT_FALSE(larendo::access::ReadEncodedValueIfPresent("1", "ap", testFileOf("test1")));
+    ASSERT_FALSE(larendo::access::readEncodedValueIfPresent("1", "ap", testFileOf("test1")));
     auto start = TestSession::begin(kUser, "test1", testFileOf("test1"));
     start.session->answer(2);
     EXPECT_FALSE(start.session->run().mistakes().isEmpty());
@@ -214,7 +214,7 @@ TEST_F(Session, AFailedWriteStopsNoOtherAndIsReported)
     };
     writeCourse();
     for (const Case &c : cases)
-        larendo::access::RegisterUser(c.name, "pw");
+        larendo::access::registerUser(c.name, "pw");
     const QByteArray users = readFile(QStringLiteral("users.ini"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

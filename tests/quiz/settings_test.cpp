@@ -50,7 +50,7 @@ TEST_F(PerTest, AValueTheProgramNeverWritesStopsTheRunNamingTheKey)
                           {"minutes", "abc"},  {"minutes", "601"}, {"review", "3"}};
     for (const Case &c : cases) {
         ASSERT_TRUE(buildTestFile(kSource, kFile, {}, TestSettings{.minutes = 5}).ok);
-        larendo::access::WriteEncodedValue("inf", c.key, c.value, kFile);
+        larendo::access::writeEncodedValue("inf", c.key, c.value, kFile);
         const SettingsRead read = readTestSettings(kFile);
         EXPECT_TRUE(read.problem.contains(QLatin1String(c.key))) << c.key << "=" << c.value;
         EXPECT_EQ(read.settings, TestSettings{}) << "nothing half-read";

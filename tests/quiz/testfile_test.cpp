@@ -12,8 +12,8 @@
 #include <vector>
 
 using namespace larendo::quiz;
-using larendo::access::ReadEncodedValueIfPresent;
-using larendo::access::WriteEncodedValue;
+using larendo::access::readEncodedValueIfPresent;
+using larendo::access::writeEncodedValue;
 
 namespace {
 
@@ -29,7 +29,7 @@ Section sectionOf(const QByteArray &file, const QByteArray &name)
 {
     Section values;
     for (const char *key : {"q", "a1", "a2", "a3", "a4", "a5", "ap"})
-        values.push_back(ReadEncodedValueIfPresent(name, key, file).value_or("-"));
+        values.push_back(readEncodedValueIfPresent(name, key, file).value_or("-"));
     return values;
 }
 
@@ -37,7 +37,7 @@ Section sectionOf(const QByteArray &file, const QByteArray &name)
 std::vector<Section> questionsOf(const QByteArray &file)
 {
     std::vector<Section> all;
-    for (int n = 1; ReadEncodedValueIfPresent(QByteArray::number(n), "q", file); ++n)
+    for (int n = 1; readEncodedValueIfPresent(QByteArray::number(n), "q", file); ++n)
         all.push_back(sectionOf(file, QByteArray::number(n)));
     return all;
 }
@@ -94,7 +94,7 @@ TEST_F(Production, SourceTextsYieldTheirSections)
         EXPECT_EQ(result.questionCount, static_cast<int>(c.sections.size()));
         EXPECT_EQ(questionsOf(kFile), c.sections);
         // Every question is asked.
-        EXPECT_EQ(ReadEncodedValueIfPresent("inf", "vsego", kFile), QByteArray::number(c.sections.size()));
+        EXPECT_EQ(readEncodedValueIfPresent("inf", "vsego", kFile), QByteArray::number(c.sections.size()));
     }
 }
 
@@ -148,7 +148,7 @@ TEST_F(Production, ReplacesWrittenKeysAndKeepsEverythingElse)
     const BuildResult result = buildTestFile(source("New\r\nA) a*\r\n"), kFile);
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(sectionOf(kFile, "1"), S({"New", "A) a ", "", "", "", "", "1"}));
-    EXPECT_EQ(ReadEncodedValueIfPresent("inf", "vsego", kFile), QByteArray("1"));
+    EXPECT_EQ(readEncodedValueIfPresent("inf", "vsego", kFile), QByteArray("1"));
     const QByteArray after = readFile(QStringLiteral("t.ini"));
     for (const char *kept : {"note=keep\r\n", "[2]\r\nq=x\r\n[3]\r\nq=y\r\n", "[other]\r\nk=v\r\n"})
         EXPECT_TRUE(after.contains(kept)) << kept;
@@ -228,9 +228,9 @@ TEST_F(Production, TextOfATestNotBuiltHereSaysWhatWillChange)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path(QStringLiteral("t.ini")));
-        WriteEncodedValue("inf", "vsego", "1", kFile);
+        writeEncodedValue("inf", "vsego", "1", kFile);
         for (const auto &[key, value] : c.keys)
-            WriteEncodedValue("1", key, ansi(value), kFile);
+            writeEncodedValue("1", key, ansi(value), kFile);
         const SourceText text = sourceTextOf(readFile(QStringLiteral("t.ini")));
         EXPECT_EQ(text.lines.join('|'), ansi(c.lines));
         EXPECT_EQ(text.notes.isEmpty(), std::string(c.note).empty()) << text.notes.join(u' ').toStdString();
@@ -284,9 +284,9 @@ TEST_F(Reading, ARunBeginsOnlyWithAFileAndAPositiveWholeTotal)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(QStringLiteral("t.ini"), "");
-        WriteEncodedValue("1", "q", "Q", file);
+        writeEncodedValue("1", "q", "Q", file);
         if (c.vsego)
-            WriteEncodedValue("inf", "vsego", c.vsego, file);
+            writeEncodedValue("inf", "vsego", c.vsego, file);
         EXPECT_EQ(startProblem(file),
                   QStringLiteral("В файле теста \"%1\" %2").arg(full, QString::fromUtf8(c.problem)));
     }

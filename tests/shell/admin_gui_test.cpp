@@ -31,7 +31,7 @@
 
 #include <functional>
 
-using larendo::access::ReadEncodedValue;
+using larendo::access::readEncodedValue;
 
 namespace {
 
@@ -439,9 +439,9 @@ TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryComesBa
     ASSERT_TRUE(QFile::exists(path(QStringLiteral("sources/deep/Test1.ini"))));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("Test1.ini"))));
     const QByteArray file = "\\sources\\deep\\Test1.ini";
-    EXPECT_EQ(ReadEncodedValue("2", "q", file), ansi("2. Второй вопрос?"));
-    EXPECT_EQ(ReadEncodedValue("1", "a2", file), ansi("B) два "));
-    EXPECT_EQ(ReadEncodedValue("1", "ap", file), QByteArray("2"));
+    EXPECT_EQ(readEncodedValue("2", "q", file), ansi("2. Второй вопрос?"));
+    EXPECT_EQ(readEncodedValue("1", "a2", file), ansi("B) два "));
+    EXPECT_EQ(readEncodedValue("1", "ap", file), QByteArray("2"));
 
     // The name and the path are still there at the next opening.
     inAuthoringWindow([&] {
@@ -489,9 +489,9 @@ TEST_F(AuthoringWindow, ShorterSecondBuildKeepsTheLongerTestsHigherSections)
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[1].buttons, larendo::desktop::MessageButtons::OkCancel);
     EXPECT_TRUE(messages[1].text.contains(QDir::toNativeSeparators(path(QStringLiteral("test1.ini")))));
-    EXPECT_EQ(ReadEncodedValue("1", "q", "\\test1.ini"), ansi("Новый"));
-    EXPECT_EQ(ReadEncodedValue("inf", "vsego", "\\test1.ini"), QByteArray("1"));
-    EXPECT_EQ(ReadEncodedValue("3", "q", "\\test1.ini"), QByteArray("Q3"));
+    EXPECT_EQ(readEncodedValue("1", "q", "\\test1.ini"), ansi("Новый"));
+    EXPECT_EQ(readEncodedValue("inf", "vsego", "\\test1.ini"), QByteArray("1"));
+    EXPECT_EQ(readEncodedValue("3", "q", "\\test1.ini"), QByteArray("Q3"));
 }
 
 TEST_F(AuthoringWindow, RefusalsWriteNothingAndKeepTheWindowOpen)
@@ -670,10 +670,10 @@ protected:
     void student(const char *utf8Name, std::initializer_list<int> grades)
     {
         const QByteArray name = ansi(utf8Name);
-        ASSERT_EQ(larendo::access::RegisterUser(name, "pw").status, larendo::access::Registration::Registered);
+        ASSERT_EQ(larendo::access::registerUser(name, "pw").status, larendo::access::Registration::Registered);
         int k = 1;
         for (const int g : grades)
-            larendo::access::SaveGrade(name, k++, g);
+            larendo::access::saveGrade(name, k++, g);
     }
     // Runs steps inside the modal grade sheet, then closes it.
     void inGradeSheet(const std::function<void(GradeSheetDialog *)> &steps)

@@ -43,7 +43,7 @@ protected:
                   << "E) e"
                   << "********";
         ASSERT_TRUE(larendo::quiz::buildTestFile(lines, larendo::quiz::testFileOf("test1")).ok);
-        larendo::access::RegisterUser("s", "pw");
+        larendo::access::registerUser("s", "pw");
     }
     QScrollArea *scroller() const { return mainWindow->findChild<QScrollArea *>(QStringLiteral("ClientScroller")); }
     // The views' fixed layout fits the screen as designed.

@@ -324,7 +324,7 @@ TEST_F(Shell, MissingUserListIsEmptyUnreadableOneStopsTheShowHandler)
 TEST_F(Shell, UserListIsReadAtTheFirstShowingOnly)
 {
     for (const char *name : {"Иванов", "Петров", "Сидоров"})
-        larendo::access::RegisterUser(ansi(name), "pw");
+        larendo::access::registerUser(ansi(name), "pw");
     writeFile(QStringLiteral("users"), ansi("Иванов\r\nПетров\rСидоров"));
     start();
     auto *combo = ui().userChooser;

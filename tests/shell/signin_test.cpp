@@ -38,10 +38,10 @@ protected:
     // A student whose stored grades for tests 1, 2, ... are given; the rest "0".
     void student(const QByteArray &name, std::initializer_list<QByteArray> grades)
     {
-        access::RegisterUser(name, "pw");
+        access::registerUser(name, "pw");
         int n = 1;
         for (const QByteArray &g : grades)
-            access::WriteEncodedValue(name, larendo::access::testKey(n++), g, larendo::access::kUserRegistryFile);
+            access::writeEncodedValue(name, larendo::access::testKey(n++), g, larendo::access::kUserRegistryFile);
     }
     bool enabled(const char *name) const { return item(name)->isEnabled(); }
 
@@ -146,7 +146,7 @@ TEST_F(SignIn, FieldsAndButtonsHaveAccessibleNamesAndPasswordsShowStars)
 
 TEST_F(SignIn, AStudentRegisteredWithoutAPasswordStillSignsIn)
 {
-    access::RegisterUser("old", ""); // the registry's own write: only the check of typed passwords refuses it now
+    access::registerUser("old", ""); // the registry's own write: only the check of typed passwords refuses it now
     start();
     signIn(QStringLiteral("old"), QString());
     EXPECT_TRUE(messages.empty());
@@ -297,7 +297,7 @@ TEST_F(SignIn, NonIntegerGradeStopsTheSignInAndNothingIsSaved)
 TEST_F(SignIn, ClosingSavesTheGradesOfASignedInUserOnly)
 {
     student("s", {"5"});
-    access::WriteEncodedValue("s", "test11", "3", larendo::access::kUserRegistryFile); // not loaded at sign-in
+    access::writeEncodedValue("s", "test11", "3", larendo::access::kUserRegistryFile); // not loaded at sign-in
     const QByteArray before = readFile(QStringLiteral("users.ini"));
 
     start();
@@ -308,8 +308,8 @@ TEST_F(SignIn, ClosingSavesTheGradesOfASignedInUserOnly)
     start();
     signIn(QStringLiteral("s"), QStringLiteral("pw"));
     mainWindow->close();
-    EXPECT_EQ(access::ReadEncodedValue("s", "test1", larendo::access::kUserRegistryFile), QByteArray("5"));
-    EXPECT_EQ(access::ReadEncodedValue("s", "test11", larendo::access::kUserRegistryFile), QByteArray("0"));
+    EXPECT_EQ(access::readEncodedValue("s", "test1", larendo::access::kUserRegistryFile), QByteArray("5"));
+    EXPECT_EQ(access::readEncodedValue("s", "test11", larendo::access::kUserRegistryFile), QByteArray("0"));
 }
 
 // The administrator has no grades: closing writes none, neither under the
@@ -344,7 +344,7 @@ TEST_F(SignIn, RemovalFromTheSignInView)
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(ui().userChooser->count(), 0);
     EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray()); // no line names a removed user
-    EXPECT_FALSE(access::SignInStudent("anna", "pw"));
+    EXPECT_FALSE(access::signInStudent("anna", "pw"));
     EXPECT_EQ(frontView(), View::SignIn);
 }
 
@@ -391,5 +391,5 @@ TEST_F(SignIn, AFailedGradeSaveOnLeavingIsRetried)
     EXPECT_TRUE(messages[1].text.contains(native(path(QStringLiteral("users.ini"))))) << messages[1].text.toStdString();
     EXPECT_TRUE(messages[1].text.contains(QStringLiteral("не обычный файл"))) << messages[1].text.toStdString();
     EXPECT_FALSE(mainWindow->isVisible());
-    EXPECT_EQ(access::ReadEncodedValue("s", "test1", larendo::access::kUserRegistryFile), QByteArray("5"));
+    EXPECT_EQ(access::readEncodedValue("s", "test1", larendo::access::kUserRegistryFile), QByteArray("5"));
 }

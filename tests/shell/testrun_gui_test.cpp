@@ -109,7 +109,7 @@ protected:
     }
     QByteArray stored(const QString &user, const char *key) const
     {
-        return access::ReadEncodedValue(larendo::platform::toAnsi(user), key, larendo::access::kUserRegistryFile);
+        return access::readEncodedValue(larendo::platform::toAnsi(user), key, larendo::access::kUserRegistryFile);
     }
     bool menuShown(const char *name) const { return item(name)->isVisible(); }
 
@@ -268,7 +268,7 @@ TEST_F(TestRun, ATestThatCannotBeTakenIsNotBegun)
         QFile::remove(path(QStringLiteral("data/tests/test1.ini")));
         if (c.vsego) {
             writeTest("test1", kShortTest);
-            access::WriteEncodedValue("inf", "vsego", c.vsego, tests::testFileOf("test1"));
+            access::writeEncodedValue("inf", "vsego", c.vsego, tests::testFileOf("test1"));
         }
         messages.clear();
         trigger("test1");
@@ -341,10 +341,10 @@ TEST_F(TestRun, AdministratorPicksAUserAndSeesTheirGrades)
 {
     const auto student = [](const char *utf8Name, std::initializer_list<const char *> grades) {
         const QByteArray name = ansi(utf8Name);
-        access::RegisterUser(name, "pw");
+        access::registerUser(name, "pw");
         int k = 1;
         for (const char *g : grades)
-            access::WriteEncodedValue(name, larendo::access::testKey(k++), g, larendo::access::kUserRegistryFile);
+            access::writeEncodedValue(name, larendo::access::testKey(k++), g, larendo::access::kUserRegistryFile);
     };
     student("Первый", {});
     student("Иванов", {"5", "4", "3", "260"});
@@ -405,7 +405,7 @@ static constexpr const char *kFiveQuestions = "Q1\r\nA) a*\r\nB) b\r\nC) c\r\nD)
 TEST_F(TestRun, KeyboardAloneSignsInAndTakesATest)
 {
     writeTest("test1", kFiveQuestions);
-    access::RegisterUser("student", "pw");
+    access::registerUser("student", "pw");
     watchMessages();
     start();
     mainWindow->activateWindow();
@@ -501,7 +501,7 @@ TEST_F(TestRun, AGradeBelowThreeSaysTheNextLectureStaysClosed)
 TEST_F(TestRun, SwitchingUserHandsTheComputerToTheNextStudent)
 {
     writeTest("test1", kFiveQuestions);
-    access::RegisterUser(ansi("Второй"), "pw2");
+    access::registerUser(ansi("Второй"), "pw2");
     start();
     registerAndSignIn(QStringLiteral("Первый"), QStringLiteral("pw1"));
     EXPECT_FALSE(menuShown("NaFormuAvtorizazii"));
@@ -658,7 +658,7 @@ TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
     writeTest("test1",
               "Q1\r\nA) a1*\r\nB) b1\r\nC) c1\r\nQ2\r\nA) a2\r\nB) b2*\r\nC) c2\r\nQ3\r\nA) a3\r\nB) b3\r\nC) c3*\r\n"
               "Q4\r\nA) a4*\r\nB) b4\r\nQ5\r\nA) a5\r\nB) b5*\r\n");
-    larendo::access::WriteEncodedValues(tests::testSettingsWrites({true, true, 3, 2, tests::Review::WrongWithCorrect}),
+    larendo::access::writeEncodedValues(tests::testSettingsWrites({true, true, 3, 2, tests::Review::WrongWithCorrect}),
                                         tests::testFileOf("test1"));
     start();
     registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
@@ -712,7 +712,7 @@ TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
 TEST_F(TestRun, LeavingATimedRunRecordsIt)
 {
     writeTest("test1", kShortTest);
-    larendo::access::WriteEncodedValues(tests::testSettingsWrites({false, false, 0, 5, tests::Review::None}),
+    larendo::access::writeEncodedValues(tests::testSettingsWrites({false, false, 0, 5, tests::Review::None}),
                                         tests::testFileOf("test1"));
     start();
     registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
@@ -723,6 +723,6 @@ TEST_F(TestRun, LeavingATimedRunRecordsIt)
     trigger("NSmena");
     EXPECT_EQ(frontView(), View::SignIn);
     EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("3")); // 1 of 2: 50 %
-    EXPECT_EQ(larendo::access::ReadRunCount("student", 1), 1);
+    EXPECT_EQ(larendo::access::readRunCount("student", 1), 1);
     EXPECT_TRUE(readFile(QStringLiteral("log.txt")).contains("student | "));
 }
