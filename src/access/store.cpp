@@ -89,6 +89,11 @@ EncodedFileSnapshot::EncodedFileSnapshot(const QByteArray &relativeFile)
 {
 }
 
+EncodedFileSnapshot EncodedFileSnapshot::ofContent(const QByteArray &content)
+{
+    return EncodedFileSnapshot(platform::IniSections(content));
+}
+
 QList<std::optional<QByteArray>> EncodedFileSnapshot::valuesIfPresent(const QByteArray &section,
                                                                       const QList<QByteArray> &keys) const
 {

@@ -41,10 +41,13 @@ QList<std::optional<QByteArray>> readEncodedValuesIfPresent(const QByteArray &se
 class EncodedFileSnapshot {
 public:
     explicit EncodedFileSnapshot(const QByteArray &relativeFile);
+    // The same over content already read.
+    static EncodedFileSnapshot ofContent(const QByteArray &content);
     // Decoded values of many keys of one section.
     QList<std::optional<QByteArray>> valuesIfPresent(const QByteArray &section, const QList<QByteArray> &keys) const;
 
 private:
+    explicit EncodedFileSnapshot(platform::IniSections sections) : sections_(std::move(sections)) {}
     platform::IniSections sections_;
 };
 

@@ -2,7 +2,7 @@
 // The review of mistakes after the result box: one entry per question answered
 // wrongly, with the student's answer and, when the test says so, the correct
 // one. The arrow keys go from entry to entry and a screen reader reads each.
-#include "quiz/orderedrun.h"
+#include "quiz/testrun.h"
 
 #include <QDialog>
 

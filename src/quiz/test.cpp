@@ -1,0 +1,95 @@
+#include "test.h"
+
+#include "testfile.h"
+
+#include "access/store.h"
+#include "platform/convert.h"
+#include "platform/inifile.h"
+#include "platform/textfile.h"
+#include "platform/wholefile.h"
+
+#include <QSet>
+
+namespace larendo::quiz {
+
+namespace {
+
+const QList<QByteArray> kQuestionKeys = {"q", "a1", "a2", "a3", "a4", "a5", "ap"};
+
+// "1" ... "5" as the answer's number; anything else names no answer.
+int answerNumber(const QByteArray &stored)
+{
+    return stored.size() == 1 && stored[0] >= '1' && stored[0] <= '5' ? stored[0] - '0' : 0;
+}
+
+} // namespace
+
+TestRead testOf(const std::optional<QByteArray> &content, const QByteArray &testName, const QString &path)
+{
+    TestRead read;
+    if (!content) {
+        read.problem = QStringLiteral("Файл теста \"%1\" не найден").arg(path);
+        return read;
+    }
+    const access::EncodedFileSnapshot file = access::EncodedFileSnapshot::ofContent(*content);
+    const std::optional<QByteArray> total = file.valuesIfPresent("inf", {"vsego"}).front();
+    if (!total) {
+        read.problem =
+            QStringLiteral("В файле теста \"%1\" не указано число вопросов (раздел inf, ключ vsego)").arg(path);
+        return read;
+    }
+    const std::optional<int> count = platform::intOf(*total);
+    if (!count) {
+        read.problem = QStringLiteral("В файле теста \"%1\" число вопросов не является целым числом").arg(path);
+        return read;
+    }
+    if (*count < 1) {
+        read.problem = QStringLiteral("В файле теста \"%1\" число вопросов равно %2, а должно быть не меньше 1")
+                           .arg(path)
+                           .arg(*count);
+        return read;
+    }
+    // Every question the count names must be there, or the run would show defaults for the rest.
+    const QList<QByteArray> sections = platform::iniSectionNames(*content);
+    const QSet<QByteArray> present(sections.cbegin(), sections.cend());
+    for (int n = 1; n <= *count; ++n) {
+        if (!present.contains(QByteArray::number(n))) {
+            read.problem = QStringLiteral("В файле теста \"%1\" указано вопросов: %2, а вопроса %3 в нём нет")
+                               .arg(path)
+                               .arg(*count)
+                               .arg(n);
+            return read;
+        }
+    }
+    const SettingsRead settings = readTestSettingsIn(*content);
+    if (!settings.problem.isEmpty()) {
+        read.problem = settings.problem;
+        return read;
+    }
+    QByteArray missing; // what a missing key reads as, decoded
+    access::crypt(access::kMissingValue, access::kCipherKey, missing);
+    Test test;
+    test.name = testName;
+    test.settings = settings.settings;
+    test.questions.reserve(*count);
+    for (int n = 1; n <= *count; ++n) {
+        const QList<std::optional<QByteArray>> v = file.valuesIfPresent(QByteArray::number(n), kQuestionKeys);
+        TestQuestion q;
+        q.text = v[0].value_or(missing);
+        for (int a = 0; a < 5; ++a)
+            q.answers[size_t(a)] = v[a + 1].value_or(missing);
+        q.correct = answerNumber(v[6].value_or(QByteArray()));
+        test.questions.append(q);
+    }
+    read.test = std::move(test);
+    return read;
+}
+
+TestRead readTest(const QString &path, const QByteArray &testName)
+{
+    if (!platform::fileExists(path))
+        return testOf(std::nullopt, testName, path);
+    return testOf(platform::readIniContent(path), testName, path);
+}
+
+} // namespace larendo::quiz

@@ -1,0 +1,36 @@
+#pragma once
+// The store of a course folder: the files the course's Windows program keeps
+// (users, users.ini, data\info\tumb.db, the test files, the test log) and the
+// files added beside them (course.ini, the answers file), every byte as today.
+#include "store.h"
+
+#include "platform/course.h"
+
+namespace larendo::session {
+
+class FolderStore : public Store {
+public:
+    explicit FolderStore(platform::Course course) : course_(std::move(course)) {}
+
+    QList<QByteArray> registeredUsers() override;
+    access::RegistrationResult registerUser(const QByteArray &name, const QByteArray &password) override;
+    access::RemovalResult removeUser(const QByteArray &name, const QByteArray &password) override;
+    std::optional<access::UserRecord> signIn(const QByteArray &name, const QByteArray &typed) override;
+    access::GradeArray grades(const QByteArray &user) override;
+    void saveGrades(const QByteArray &user, const access::GradeArray &grades) override;
+    void saveGrade(const QByteArray &user, int index, int grade) override;
+    int runCount(const QByteArray &user, int index) override;
+    access::StoredRun saveRun(const QByteArray &user, int index,
+                              const std::function<int(int stored)> &grade) override;
+    void appendLogLine(const QByteArray &logPath, const QByteArray &line) override;
+    void appendAnswersLine(const QByteArray &logPath, const QByteArray &line) override;
+    access::AdminSettings adminSettings() override;
+    quiz::CourseSettingsRead courseSettings() override;
+    quiz::TestRead readTest(const QByteArray &testName) override;
+    void installTest(const QString &builtFile, int number) override;
+
+private:
+    platform::Course course_;
+};
+
+} // namespace larendo::session

@@ -1,0 +1,55 @@
+#pragma once
+// Where a class's users, grades, runs and records are kept: what a session
+// needs from storage, whatever keeps it. The course folder's files are one
+// such store (FolderStore); each call reads or changes what is stored now,
+// as another computer of the class may have changed it meanwhile. Failures
+// raise platform::PlatformError with the Russian text the user is to see.
+#include "access/adminsettings.h"
+#include "access/runcount.h"
+#include "access/userregistry.h"
+#include "quiz/coursesettings.h"
+#include "quiz/test.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+namespace larendo::session {
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Users.
+    virtual QList<QByteArray> registeredUsers() = 0; // in the order a class knows them
+    virtual access::RegistrationResult registerUser(const QByteArray &name, const QByteArray &password) = 0;
+    virtual access::RemovalResult removeUser(const QByteArray &name, const QByteArray &password) = 0;
+    // A student's record when the typed password is theirs.
+    virtual std::optional<access::UserRecord> signIn(const QByteArray &name, const QByteArray &typed) = 0;
+
+    // Grades and run counts.
+    virtual access::GradeArray grades(const QByteArray &user) = 0;
+    virtual void saveGrades(const QByteArray &user, const access::GradeArray &grades) = 0;
+    virtual void saveGrade(const QByteArray &user, int index, int grade) = 0;
+    virtual int runCount(const QByteArray &user, int index) = 0;
+    // One more run of test index, and the grade that grade(stored) gives, in one change.
+    virtual access::StoredRun saveRun(const QByteArray &user, int index,
+                                      const std::function<int(int stored)> &grade) = 0;
+
+    // The records of finished runs; logPath as the administrator settings hold it.
+    virtual void appendLogLine(const QByteArray &logPath, const QByteArray &line) = 0;
+    virtual void appendAnswersLine(const QByteArray &logPath, const QByteArray &line) = 0;
+
+    // Settings.
+    virtual access::AdminSettings adminSettings() = 0;
+    virtual quiz::CourseSettingsRead courseSettings() = 0;
+
+    // Tests: read whole for a run (the key stays in the store's memory and the
+    // run's), and installed from a built test file as test number (1 ... 12).
+    virtual quiz::TestRead readTest(const QByteArray &testName) = 0;
+    virtual void installTest(const QString &builtFile, int number) = 0;
+};
+
+} // namespace larendo::session
