@@ -1,6 +1,5 @@
 #include "adminsettings.h"
 
-#include "platform/paths.h"
 #include "platform/textfile.h"
 
 namespace larendo::access {
@@ -21,14 +20,14 @@ AdminSettings parseAdminSettings(const QByteArray &line)
 
 QByteArray composeAdminSettings(const AdminSettings &s) { return s.login + '|' + s.password + '|' + s.testLogPath; }
 
-AdminSettings readAdminSettings()
+AdminSettings readAdminSettings(const platform::Course &course)
 {
-    return parseAdminSettings(platform::readFirstLine(platform::dataPath(QByteArray(kAdminSettingsFile))));
+    return parseAdminSettings(platform::readFirstLine(course.path(QByteArray(kAdminSettingsFile))));
 }
 
-void writeAdminSettings(const QByteArray &login, const QByteArray &password, const QByteArray &testLogPath)
+void writeAdminSettings(const platform::Course &course, const QByteArray &login, const QByteArray &password, const QByteArray &testLogPath)
 {
-    platform::rewriteText(platform::dataPath(QByteArray(kAdminSettingsFile)),
+    platform::rewriteText(course.path(QByteArray(kAdminSettingsFile)),
                           {composeAdminSettings({login, password, testLogPath})});
 }
 

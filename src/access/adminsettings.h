@@ -1,6 +1,8 @@
 #pragma once
 // The administrator settings file, data\info\tumb.db: one plain line
 // "login|password|test-log path", Windows-1251, nothing trimmed or escaped.
+#include "platform/course.h"
+
 #include <QByteArray>
 
 namespace larendo::access {
@@ -20,9 +22,9 @@ QByteArray composeAdminSettings(const AdminSettings &settings);
 
 // Reads the first line of the file; raises the platform's I/O error
 // ("File not found" for a missing file).
-AdminSettings readAdminSettings();
+AdminSettings readAdminSettings(const platform::Course &course);
 
 // Replaces the file, crash-safely, with the one line and CR LF.
-void writeAdminSettings(const QByteArray &login, const QByteArray &password, const QByteArray &testLogPath);
+void writeAdminSettings(const platform::Course &course, const QByteArray &login, const QByteArray &password, const QByteArray &testLogPath);
 
 } // namespace larendo::access

@@ -3,7 +3,6 @@
 #include "platform/codec.h"
 #include "platform/error.h"
 #include "platform/inifile.h"
-#include "platform/paths.h"
 
 namespace larendo::access {
 
@@ -67,25 +66,25 @@ bool isStorable(const QByteArray &value)
 }
 
 std::optional<QByteArray> readEncodedValueIfPresent(const QByteArray &section, const QByteArray &key,
-                                                    const QByteArray &relativeFile)
+                                                    const QString &file)
 {
-    const std::optional<QByteArray> stored = platform::readIniValue(platform::dataPath(relativeFile), section, key);
+    const std::optional<QByteArray> stored = platform::readIniValue(file, section, key);
     if (!stored)
         return std::nullopt;
     return encoded(*stored);
 }
 
 QList<std::optional<QByteArray>> readEncodedValuesIfPresent(const QByteArray &section, const QList<QByteArray> &keys,
-                                                            const QByteArray &relativeFile)
+                                                            const QString &file)
 {
-    const QString path = platform::dataPath(relativeFile);
+    const QString path = file;
     QList<std::optional<QByteArray>> values = platform::iniValues(platform::readIniContent(path), section, keys);
     decodeEach(values);
     return values;
 }
 
-EncodedFileSnapshot::EncodedFileSnapshot(const QByteArray &relativeFile)
-    : sections_(platform::readIniSections(platform::dataPath(relativeFile)))
+EncodedFileSnapshot::EncodedFileSnapshot(const QString &file)
+    : sections_(platform::readIniSections(file))
 {
 }
 
@@ -120,26 +119,21 @@ void appendEncodedSectionIn(QByteArray &content, const QList<EncodedWrite> &writ
     platform::iniAppendSection(content, encodedWrites(writes));
 }
 
-QByteArray readEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &relativeFile)
+QByteArray readEncodedValue(const QByteArray &section, const QByteArray &key, const QString &file)
 {
-    return readEncodedValueIfPresent(section, key, relativeFile).value_or(encoded(kMissingValue));
+    return readEncodedValueIfPresent(section, key, file).value_or(encoded(kMissingValue));
 }
 
 void writeEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &value,
-                       const QByteArray &relativeFile)
+                       const QString &file)
 {
     refuseUnstorable(section, key, value);
-    platform::writeIniValue(platform::dataPath(relativeFile), section, key, encoded(value));
+    platform::writeIniValue(file, section, key, encoded(value));
 }
 
-void EraseIniSection(const QByteArray &section, const QByteArray &relativeFile)
+void writeEncodedValues(const QList<EncodedWrite> &writes, const QString &file)
 {
-    platform::eraseIniSection(platform::dataPath(relativeFile), section);
-}
-
-void writeEncodedValues(const QList<EncodedWrite> &writes, const QByteArray &relativeFile)
-{
-    platform::writeIniValues(platform::dataPath(relativeFile), encodedWrites(writes));
+    platform::writeIniValues(file, encodedWrites(writes));
 }
 
 } // namespace larendo::access

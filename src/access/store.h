@@ -1,9 +1,9 @@
 #pragma once
 // The encoded settings store: every value of users.ini and of the test files
 // is kept XORed with a one-byte key, so the files cannot be read or edited as
-// plain text. Names are plain; only values are encoded. Each operation forms
-// its path anew from the current directory and goes to the file by itself:
-// nothing is cached that could hide another program's write.
+// plain text. Names are plain; only values are encoded. Each operation takes
+// the file's path and goes to the file by itself: nothing is cached that could
+// hide another program's write.
 #include "platform/inifile.h"
 
 #include <QByteArray>
@@ -23,24 +23,24 @@ inline const QByteArray kMissingValue = QByteArrayLiteral("!!!!!!");
 void crypt(const QByteArray &text, int key, QByteArray &result);
 
 // The decoded value, or the decoded default "!!!!!!" when it is missing.
-QByteArray readEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &relativeFile);
+QByteArray readEncodedValue(const QByteArray &section, const QByteArray &key, const QString &file);
 
 // The decoded value, or nothing when the file, section or key is missing; lets
 // a caller tell a missing key from one that holds the default's text.
 std::optional<QByteArray> readEncodedValueIfPresent(const QByteArray &section, const QByteArray &key,
-                                                    const QByteArray &relativeFile);
+                                                    const QString &file);
 
 // Decoded values of many keys of one section from one read of the file, so
 // that they show one state of it; a missing file, section or key gives nothing.
 QList<std::optional<QByteArray>> readEncodedValuesIfPresent(const QByteArray &section, const QList<QByteArray> &keys,
-                                                            const QByteArray &relativeFile);
+                                                            const QString &file);
 
 // A file of the store read once, its sections found once: lookups in many
 // sections that all show one state of the file. A missing file, section or key
 // gives nothing; a file that must not be read raises as every read does.
 class EncodedFileSnapshot {
 public:
-    explicit EncodedFileSnapshot(const QByteArray &relativeFile);
+    explicit EncodedFileSnapshot(const QString &file);
     // The same over content already read.
     static EncodedFileSnapshot ofContent(const QByteArray &content);
     // Decoded values of many keys of one section.
@@ -54,9 +54,8 @@ private:
 // Encodes and writes one value. A value whose encoded form would hold NUL, CR
 // or LF cannot stay on one line: the write is refused, nothing is written.
 void writeEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &value,
-                       const QByteArray &relativeFile);
+                       const QString &file);
 
-void EraseIniSection(const QByteArray &section, const QByteArray &relativeFile);
 
 struct EncodedWrite {
     QByteArray section;
@@ -66,7 +65,7 @@ struct EncodedWrite {
 
 // Many writes into one file in one crash-safe replacement; refused whole,
 // before anything is written, when any value cannot be stored.
-void writeEncodedValues(const QList<EncodedWrite> &writes, const QByteArray &relativeFile);
+void writeEncodedValues(const QList<EncodedWrite> &writes, const QString &file);
 
 // The same store on content already read: a change reads its file once,
 // changes it in memory and replaces it once.

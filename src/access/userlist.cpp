@@ -2,7 +2,6 @@
 
 #include "platform/codec.h"
 #include "platform/inifile.h"
-#include "platform/paths.h"
 #include "platform/textfile.h"
 
 #include <QFileInfo>
@@ -14,8 +13,8 @@ namespace larendo::access {
 
 namespace {
 
-QString listPath() { return platform::dataPath(QByteArray(kUserListFile)); }
-QString registryPath() { return platform::dataPath(QByteArray(kUserRegistryFile)); }
+QString listPath(const platform::Course &course) { return course.path(QByteArray(kUserListFile)); }
+QString registryPath(const platform::Course &course) { return course.path(QByteArray(kUserRegistryFile)); }
 
 QByteArray folded(const QByteArray &name)
 {
@@ -27,9 +26,9 @@ QByteArray folded(const QByteArray &name)
 
 } // namespace
 
-QList<QByteArray> loadUserList()
+QList<QByteArray> loadUserList(const platform::Course &course)
 {
-    const QString path = listPath();
+    const QString path = listPath(course);
     if (!QFileInfo::exists(path))
         return {};
     return platform::loadLines(path);
@@ -115,17 +114,16 @@ QList<QByteArray> unlistedUsers(const QList<QByteArray> &listLines, const QByteA
     return splitByList(listLines, registry).unlisted;
 }
 
-QList<QByteArray> loadRegisteredUsers()
+QList<QByteArray> loadRegisteredUsers(const platform::Course &course)
 {
-    const QByteArray registry = platform::readIniContent(registryPath());
-    return registeredUsers(loadUserList(), registry);
+    const QByteArray registry = platform::readIniContent(registryPath(course));
+    return registeredUsers(loadUserList(course), registry);
 }
 
-QStringList loadUserNames() { return platform::fromAnsiLines(loadRegisteredUsers()); }
 
-QByteArray loadUserListText()
+QByteArray loadUserListText(const platform::Course &course)
 {
-    const QString path = listPath();
+    const QString path = listPath(course);
     if (!QFileInfo::exists(path))
         return {};
     return platform::loadText(path);

@@ -3,6 +3,8 @@
 // registration, Windows-1251, every line ended by CR LF. The list is the
 // order of names, not the proof of one: a name is registered when users.ini
 // holds its section with a password (see userregistry.h).
+#include "platform/course.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
@@ -15,10 +17,10 @@ inline constexpr const char *kUserRegistryFile = "\\users.ini";
 // The lines of the list. A missing file is an empty list (a fresh course
 // folder, or one whose list was deleted); one that exists but cannot be read
 // raises "Cannot open file ...".
-QList<QByteArray> loadUserList();
+QList<QByteArray> loadUserList(const platform::Course &course);
 
 // The list file's text as it stands; a missing file is empty.
-QByteArray loadUserListText();
+QByteArray loadUserListText(const platform::Course &course);
 
 // True when a line of the content equals name in any letter case; searched
 // where it lies, line by line.
@@ -37,9 +39,6 @@ QList<QByteArray> registeredUsers(const QList<QByteArray> &listLines, const QByt
 QList<QByteArray> unlistedUsers(const QList<QByteArray> &listLines, const QByteArray &registry);
 
 // The same from the two files as they are now.
-QList<QByteArray> loadRegisteredUsers();
-
-// loadRegisteredUsers decoded, for the chooser.
-QStringList loadUserNames();
+QList<QByteArray> loadRegisteredUsers(const platform::Course &course);
 
 } // namespace larendo::access

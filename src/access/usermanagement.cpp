@@ -6,7 +6,6 @@
 #include "platform/codec.h"
 #include "platform/filelock.h"
 #include "platform/inifile.h"
-#include "platform/paths.h"
 #include "platform/textfile.h"
 
 namespace larendo::access {
@@ -17,13 +16,13 @@ namespace {
 // the name is the administrator's or is not registered (a section with a
 // password, as sign-in and registration judge it); then afterwards runs with
 // the registry as written.
-Management underLock(const QByteArray &name, const QByteArray &adminLogin,
+Management underLock(const platform::Course &course, const QByteArray &name, const QByteArray &adminLogin,
                      const std::function<void(QByteArray &registry)> &change,
                      const std::function<void(const QByteArray &registry)> &afterwards = {})
 {
     if (!adminLogin.isEmpty() && platform::equalsIgnoreCaseAnsi(name, adminLogin))
         return Management::AdminLogin;
-    const QString path = platform::dataPath(QByteArray(kUserRegistryFile));
+    const QString path = course.path(QByteArray(kUserRegistryFile));
     Management result = Management::Done;
     platform::withFileLock(path, [&] {
         QByteArray registry = platform::readIniFile(path);
@@ -41,24 +40,23 @@ Management underLock(const QByteArray &name, const QByteArray &adminLogin,
 
 } // namespace
 
-Management resetPassword(const QByteArray &name, const QByteArray &newPassword, const QByteArray &adminLogin)
+Management resetPassword(const platform::Course &course, const QByteArray &name, const QByteArray &newPassword, const QByteArray &adminLogin)
 {
     if (newPassword.isEmpty())
         return Management::EmptyPassword;
-    return underLock(name, adminLogin, [&](QByteArray &registry) {
+    return underLock(course, name, adminLogin, [&](QByteArray &registry) {
         setEncodedValuesIn(registry, {{name, "password", newPassword}});
     });
 }
 
-Management removeUserAsTeacher(const QByteArray &name, const QByteArray &adminLogin)
+Management removeUserAsTeacher(const platform::Course &course, const QByteArray &name, const QByteArray &adminLogin)
 {
     // The section goes first, then the line, as a student's own removal does:
     // a kill between the two leaves a line naming nobody, which the next list write drops.
     return underLock(
-        name, adminLogin, [&](QByteArray &registry) { platform::iniEraseSection(registry, name); },
-        [](const QByteArray &registry) {
-            platform::saveLines(platform::dataPath(QByteArray(kUserListFile)),
-                                registeredUsers(loadUserList(), registry));
+        course, name, adminLogin, [&](QByteArray &registry) { platform::iniEraseSection(registry, name); },
+        [&](const QByteArray &registry) {
+            platform::saveLines(course.path(QByteArray(kUserListFile)), registeredUsers(loadUserList(course), registry));
         });
 }
 

@@ -3,6 +3,8 @@
 // without the student's password: set a new password, or remove the student.
 // Both run under the lock of users.ini like registration and removal, and are
 // refused for the administrator's own login (in any letter case).
+#include "platform/course.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -16,11 +18,12 @@ enum class Management {
 };
 
 // Replaces the password; grades and run counts stay.
-Management resetPassword(const QByteArray &name, const QByteArray &newPassword, const QByteArray &adminLogin);
+Management resetPassword(const platform::Course &course, const QByteArray &name, const QByteArray &newPassword,
+                         const QByteArray &adminLogin);
 
 // Removes the user's line from the list, then the section with its grades:
 // the order registration's removal keeps, so a crash between the two leaves a
 // section without a line, which counts as no user.
-Management removeUserAsTeacher(const QByteArray &name, const QByteArray &adminLogin);
+Management removeUserAsTeacher(const platform::Course &course, const QByteArray &name, const QByteArray &adminLogin);
 
 } // namespace larendo::access

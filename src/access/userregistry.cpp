@@ -4,18 +4,42 @@
 #include "userlist.h"
 
 #include "platform/codec.h"
+#include "platform/course.h"
+#include "platform/error.h"
 #include "platform/convert.h"
 #include "platform/filelock.h"
 #include "platform/inifile.h"
-#include "platform/paths.h"
 #include "platform/textfile.h"
 
 namespace larendo::access {
 
 namespace {
 
-QString registryPath() { return platform::dataPath(QByteArray(kUserRegistryFile)); }
-QString listPath() { return platform::dataPath(QByteArray(kUserListFile)); }
+QString registryPath(const platform::Course &course) { return course.path(QByteArray(kUserRegistryFile)); }
+QString listPath(const platform::Course &course) { return course.path(QByteArray(kUserListFile)); }
+
+// Under the lock of users.ini: reads it, lets change work on its content and
+// replaces the file when change says so; then afterwards runs, still under
+// the lock, with the content as written (or as read, when nothing was).
+void changeRegistry(const platform::Course &course, const std::function<bool(QByteArray &registry)> &change,
+                    const std::function<void(const QByteArray &registry)> &afterwards = {})
+{
+    const QString path = registryPath(course);
+    platform::withFileLock(path, [&] {
+        QByteArray registry = platform::readIniFile(path);
+        if (change(registry))
+            platform::replaceIniFile(path, registry);
+        if (afterwards)
+            afterwards(registry);
+    });
+}
+
+// A stored count or grade as a number; 0 when missing or not a positive number.
+int numberOr0(const std::optional<QByteArray> &text)
+{
+    const std::optional<int> n = text ? platform::intOf(*text) : std::nullopt;
+    return n && *n > 0 ? *n : 0;
+}
 
 } // namespace
 
@@ -110,49 +134,49 @@ QString refusalText(const NewUserCheck &check)
     return {};
 }
 
-RegistrationResult registerUser(const QByteArray &name, const QByteArray &password)
+RegistrationResult registerUser(const platform::Course &course, const QByteArray &name, const QByteArray &password)
 {
     QList<EncodedWrite> writes{{name, "password", password}, {name, testKey(1), "1"}};
     for (int n = 2; n <= 12; ++n)
         writes.append({name, testKey(n), "0"});
     RegistrationResult result;
-    platform::withFileLock(registryPath(), [&] {
-        QByteArray registry = platform::readIniFile(registryPath());
+    changeRegistry(course, [&](QByteArray &registry) {
         if (decodedValueIn(registry, name, "password")) {
             result.status = Registration::AlreadyRegistered;
-            return;
+            return false;
         }
         if (platform::iniHasSection(registry, name))
             platform::iniEraseSection(registry, name); // grades saved without a password: nobody's
         appendEncodedSectionIn(registry, writes);
-        platform::replaceIniFile(registryPath(), registry);
+        return true;
+    }, [&](const QByteArray &registry) {
         // The list keeps its lines as they are; the names it lacks, this one
         // among them unless a leftover line holds it, go to its end.
-        QByteArray listText = loadUserListText();
+        QByteArray listText = loadUserListText(course);
         const QList<QByteArray> missing = unlistedUsers(platform::splitLines(listText), registry);
         if (!missing.isEmpty()) {
             listText = platform::withLineAppended(listText, missing.join("\r\n"));
-            platform::saveText(listPath(), listText);
+            platform::saveText(listPath(course), listText);
         }
         result.list = registeredUsers(platform::splitLines(listText), registry);
     });
     return result;
 }
 
-RemovalResult removeUser(const QByteArray &name, const QByteArray &password)
+RemovalResult removeUser(const platform::Course &course, const QByteArray &name, const QByteArray &password)
 {
     RemovalResult result;
-    platform::withFileLock(registryPath(), [&] {
-        QByteArray registry = platform::readIniFile(registryPath());
+    changeRegistry(course, [&](QByteArray &registry) {
         const std::optional<QByteArray> stored = decodedValueIn(registry, name, "password");
         if (!stored || *stored != password) {
             result.status = Removal::WrongPassword;
-            return;
+            return false;
         }
         platform::iniEraseSection(registry, name);
-        platform::replaceIniFile(registryPath(), registry);
-        result.list = registeredUsers(loadUserList(), registry);
-        platform::saveLines(listPath(), result.list);
+        return true;
+    }, [&](const QByteArray &registry) {
+        result.list = registeredUsers(loadUserList(course), registry);
+        platform::saveLines(listPath(course), result.list);
     });
     return result;
 }
@@ -181,9 +205,9 @@ QByteArray decodedDefault()
 
 } // namespace
 
-UserRecord readUserRecord(const QByteArray &name)
+UserRecord readUserRecord(const platform::Course &course, const QByteArray &name)
 {
-    const QList<std::optional<QByteArray>> values = readEncodedValuesIfPresent(name, recordKeys(), kUserRegistryFile);
+    const QList<std::optional<QByteArray>> values = readEncodedValuesIfPresent(name, recordKeys(), registryPath(course));
     UserRecord r;
     r.password = values[0];
     for (int n = 1; n <= 12; ++n)
@@ -193,36 +217,30 @@ UserRecord readUserRecord(const QByteArray &name)
 
 std::uint8_t gradeOf(const QByteArray &text) { return static_cast<std::uint8_t>(platform::toInt(text) & 0xFF); }
 
-std::uint8_t ReadGrade(const QByteArray &name, int n)
+void loadGrades(const platform::Course &course, const QByteArray &user, GradeArray &grades)
 {
-    return gradeOf(readEncodedValue(name, testKey(n), kUserRegistryFile));
-}
-
-void loadGrades(const QByteArray &user, GradeArray &grades)
-{
-    const UserRecord record = readUserRecord(user); // one read: one state of the file
+    const UserRecord record = readUserRecord(course, user); // one read: one state of the file
     for (int k = 1; k <= 12; ++k)
         grades[k] = gradeOf(record.gradeTexts[k]);
 }
 
-void saveGrades(const QByteArray &user, const GradeArray &grades)
+void saveGrades(const platform::Course &course, const QByteArray &user, const GradeArray &grades)
 {
     QList<EncodedWrite> writes;
     for (int n = 1; n <= 12; ++n)
         writes.append({user, testKey(n), QByteArray::number(grades[n])});
-    platform::withFileLock(registryPath(), [&] {
-        QByteArray registry = platform::readIniFile(registryPath());
+    changeRegistry(course, [&](QByteArray &registry) {
         setEncodedValuesIn(registry, writes);
-        platform::replaceIniFile(registryPath(), registry);
+        return true;
     });
 }
 
-QList<GradeWrite> saveGradesWhere(const QList<GradeWrite> &grades, const std::function<bool(const GradeWrite &)> &keep)
+QList<GradeWrite> saveGradesWhere(const platform::Course &course, const QList<GradeWrite> &grades,
+                                  const std::function<bool(const GradeWrite &)> &keep)
 {
     QList<GradeWrite> written;
-    platform::withFileLock(registryPath(), [&] {
+    changeRegistry(course, [&](QByteArray &registry) {
         written.clear();
-        QByteArray registry = platform::readIniFile(registryPath());
         QList<EncodedWrite> writes;
         for (const GradeWrite &g : grades) {
             if (!decodedValueIn(registry, g.user, "password") || !keep(g))
@@ -230,21 +248,51 @@ QList<GradeWrite> saveGradesWhere(const QList<GradeWrite> &grades, const std::fu
             writes.append({g.user, testKey(g.index), QByteArray::number(g.grade)});
             written.append(g);
         }
-        if (writes.isEmpty())
-            return;
         setEncodedValuesIn(registry, writes);
-        platform::replaceIniFile(registryPath(), registry);
+        return !writes.isEmpty();
     });
     return written;
 }
 
-void saveGrade(const QByteArray &user, int index, int grade)
+void saveGrade(const platform::Course &course, const QByteArray &user, int index, int grade)
 {
-    platform::withFileLock(registryPath(), [&] {
-        QByteArray registry = platform::readIniFile(registryPath());
+    changeRegistry(course, [&](QByteArray &registry) {
         setEncodedValuesIn(registry, {{user, testKey(index), QByteArray::number(grade)}});
-        platform::replaceIniFile(registryPath(), registry);
+        return true;
     });
+}
+
+QByteArray runsKey(int n) { return "runs" + QByteArray::number(n); }
+
+int readRunCount(const platform::Course &course, const QByteArray &user, int n)
+{
+    try {
+        return numberOr0(readEncodedValueIfPresent(user, runsKey(n), registryPath(course)));
+    } catch (const platform::PlatformError &) {
+        return 0; // a registry that cannot be read now keeps nobody from a test; its save will say so
+    }
+}
+
+StoredRun saveRun(const platform::Course &course, const QByteArray &user, int index,
+                  const std::function<int(int stored)> &grade)
+{
+    StoredRun stored;
+    changeRegistry(course, [&](QByteArray &registry) {
+        stored.grade = grade(numberOr0(decodedValueIn(registry, user, testKey(index))));
+        stored.runs = numberOr0(decodedValueIn(registry, user, runsKey(index))) + 1;
+        setEncodedValuesIn(registry, {{user, testKey(index), QByteArray::number(stored.grade)},
+                                      {user, runsKey(index), QByteArray::number(stored.runs)}});
+        return true;
+    });
+    return stored;
+}
+
+std::optional<UserRecord> signInStudent(const platform::Course &course, const QByteArray &name, const QByteArray &typed)
+{
+    UserRecord r = readUserRecord(course, name);
+    if (!r.password || *r.password != typed)
+        return std::nullopt;
+    return r;
 }
 
 } // namespace larendo::access

@@ -6,6 +6,8 @@
 // and applies its one change to what is on disk. A name is registered when
 // users.ini holds its section with a password, whatever the list says: the
 // list only keeps the order of names.
+#include "platform/course.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -69,7 +71,7 @@ struct RegistrationResult {
 // cut short is used again), and the line of every registered name the list
 // lacks. A section without a password is replaced. The name must have passed
 // checkNewUser.
-RegistrationResult registerUser(const QByteArray &name, const QByteArray &password);
+RegistrationResult registerUser(const platform::Course &course, const QByteArray &name, const QByteArray &password);
 
 enum class Removal {
     Removed,
@@ -84,7 +86,7 @@ struct RemovalResult {
 // When the password matches the stored one exactly: erases the section, then
 // writes the list without the name's lines and without lines naming nobody,
 // with every registered name it lacks added back.
-RemovalResult removeUser(const QByteArray &name, const QByteArray &password);
+RemovalResult removeUser(const platform::Course &course, const QByteArray &name, const QByteArray &password);
 
 // The key of test n (1 ... 12) in a user's section, "test" + n; it is also
 // the name of the test and of its menu item.
@@ -97,26 +99,23 @@ struct UserRecord {
     std::optional<QByteArray> password;
     std::array<QByteArray, 13> gradeTexts;
 };
-UserRecord readUserRecord(const QByteArray &name);
+UserRecord readUserRecord(const platform::Course &course, const QByteArray &name);
 
 // The low 8 bits of a stored grade text. Raises "'<text>' is not a valid
 // integer value" for any text that is not a decimal integer.
 std::uint8_t gradeOf(const QByteArray &text);
 
-// Grade test<n> of a user, as gradeOf reads it.
-std::uint8_t ReadGrade(const QByteArray &name, int n);
-
 // Reads test1 ... test12 of user into grades[1] ... grades[12], in that order,
 // from one read of the file. Raises gradeOf's error at the first value that is
 // not an integer (a missing one reads as the store's default, which is not);
 // the grades before it are set by then.
-void loadGrades(const QByteArray &user, GradeArray &grades);
+void loadGrades(const platform::Course &course, const QByteArray &user, GradeArray &grades);
 
 // Writes test1 ... test12 of user from grades[1] ... grades[12].
-void saveGrades(const QByteArray &user, const GradeArray &grades);
+void saveGrades(const platform::Course &course, const QByteArray &user, const GradeArray &grades);
 
 // Writes one grade, test<index>, of user.
-void saveGrade(const QByteArray &user, int index, int grade);
+void saveGrade(const platform::Course &course, const QByteArray &user, int index, int grade);
 
 // One grade of one user: test<index> = grade.
 struct GradeWrite {
@@ -128,6 +127,36 @@ struct GradeWrite {
 // Writes grades kept from an earlier run: under the lock of users.ini, keep is
 // asked about each grade of a registered user (a removed user gets none back)
 // and what it keeps is written in one replacement. Gives the grades written.
-QList<GradeWrite> saveGradesWhere(const QList<GradeWrite> &grades, const std::function<bool(const GradeWrite &)> &keep);
+QList<GradeWrite> saveGradesWhere(const platform::Course &course, const QList<GradeWrite> &grades,
+                                  const std::function<bool(const GradeWrite &)> &keep);
+
+// A student's sign-in from one read of users.ini alone: the record when the
+// typed password matches the stored one exactly, nothing otherwise. A name
+// without a stored password never matches, whatever was typed; the list file
+// plays no part (it may be missing, old, or lack the name). The
+// administrator's sign-in is the session's (session/session.h).
+std::optional<UserRecord> signInStudent(const platform::Course &course, const QByteArray &name, const QByteArray &typed);
+
+// How many runs a user has made of each test: extra keys runs1 ... runs12 of
+// the user's section, encoded like the grades and changed in the same
+// replacement as the grade, so a count never disagrees with the grade it came
+// with. A missing key counts as no runs (users registered before).
+QByteArray runsKey(int n); // "runs" + n
+
+// The runs of test n (1 ... 12) a user has made; 0 when missing, or when the
+// file cannot be read at all.
+int readRunCount(const platform::Course &course, const QByteArray &user, int n);
+
+struct StoredRun {
+    int grade = 0; // the grade now stored
+    int runs = 0;  // the runs now counted, this one included
+};
+
+// The record of a finished run, in one replacement under the lock: one more
+// run of test index, and the grade that grade(stored) gives, stored being the
+// grade held before (0 when it is not a number). Raises the platform's error
+// when the file cannot be written; nothing has changed then.
+StoredRun saveRun(const platform::Course &course, const QByteArray &user, int index,
+                  const std::function<int(int stored)> &grade);
 
 } // namespace larendo::access

@@ -3,7 +3,6 @@
 #include "access/userregistry.h"
 #include "platform/codec.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 #include "platform/textfile.h"
 
 #include <QDir>
@@ -25,16 +24,17 @@ bool isPlainTestName(const QString &name)
 
 QByteArray testFileFor(const QString &name) { return quiz::testFileOf(platform::toAnsi(name), {}); }
 
-AuthoringResult buildTest(const QString &testName, const QString &sourcePath, const ConfirmReplace &confirm,
+AuthoringResult buildTest(const platform::Course &folder, const QString &testName, const QString &sourcePath,
+                          const ConfirmReplace &confirm,
                           const quiz::SettingsInput &settingsInput)
 {
     AuthoringResult result;
     if (!isPlainTestName(testName))
         return result;
-    const SourceLines source = readSourceText(platform::readWholeFile(platform::dataPath(sourcePath)));
+    const SourceLines source = readSourceText(platform::readWholeFile(folder.path(sourcePath)));
     result.encoding = source.encoding;
     result.answerLines = source.answerLines;
-    result.testFile = platform::dataPath(testFileFor(testName));
+    result.testFile = folder.path(testFileFor(testName));
     result.build = quiz::checkTestSource(source.lines, source.problems);
     if (!result.build.ok) {
         result.outcome = BuildOutcome::Refused;
@@ -50,7 +50,7 @@ AuthoringResult buildTest(const QString &testName, const QString &sourcePath, co
         result.outcome = BuildOutcome::Cancelled;
         return result;
     }
-    result.build = quiz::buildTestFile(source.lines, testFileFor(testName), source.problems, settings.settings);
+    result.build = quiz::buildTestFile(source.lines, result.testFile, source.problems, settings.settings);
     result.outcome = result.build.ok ? BuildOutcome::Built : BuildOutcome::Refused;
     return result;
 }
@@ -81,15 +81,12 @@ QString refusalText(const quiz::BuildResult &build)
     return QStringLiteral("Тест не создан: исправьте исходный текст.\n") + lines.join(u'\n');
 }
 
-QString courseTestPath(const QString &courseDir, int number)
+QString courseTestPath(const platform::Course &course, int number)
 {
-    return platform::dataPath(courseDir + platform::fromAnsi(quiz::testFileOf(access::testKey(number))));
+    return course.path(quiz::testFileOf(access::testKey(number)));
 }
 
-QString courseTestFolder(const QString &courseDir)
-{
-    return platform::dataPath(courseDir + platform::fromAnsi(quiz::kTestFolder));
-}
+QString courseTestFolder(const platform::Course &course) { return course.path(QByteArray(quiz::kTestFolder)); }
 
 int courseTestNumber(const QString &testName)
 {
@@ -100,18 +97,18 @@ int courseTestNumber(const QString &testName)
     return 0;
 }
 
-void installTest(const QString &builtFile, const QString &courseDir, int number)
+void installTest(const platform::Course &course, const QString &builtFile, int number)
 {
     const QByteArray test = platform::readWholeFile(builtFile);
-    const QString target = courseTestPath(courseDir, number);
+    const QString target = courseTestPath(course, number);
     if (platform::fileExists(target))
         platform::saveText(target + QStringLiteral(".bak"), platform::readWholeFile(target));
     platform::saveText(target, test);
 }
 
-OpenedTest writeSourceOfTest(const QString &testPath, const QString &sourcePath)
+OpenedTest writeSourceOfTest(const platform::Course &folder, const QString &testPath, const QString &sourcePath)
 {
-    const QString test = platform::dataPath(testPath);
+    const QString test = folder.path(testPath);
     quiz::SourceText text;
     const QByteArray content = platform::readWholeFile(test);
     try {
@@ -121,7 +118,7 @@ OpenedTest writeSourceOfTest(const QString &testPath, const QString &sourcePath)
                             .arg(QDir::toNativeSeparators(test), e.message()));
     }
     const KeptSource kept = keptSourceText(text.lines);
-    platform::rewriteText(platform::dataPath(sourcePath), kept.lines);
+    platform::rewriteText(folder.path(sourcePath), kept.lines);
     return {text.questionCount, text.notes + kept.notes, quiz::readTestSettingsIn(content).settings};
 }
 

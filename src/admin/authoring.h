@@ -2,6 +2,7 @@
 // The authoring window's work: a test file named after the typed test name,
 // in the current directory, from the source text at the typed or chosen path;
 // putting a built test into the course; turning a test file back into text.
+#include "platform/course.h"
 #include "admin/sourcetext.h"
 #include "quiz/testfile.h"
 
@@ -24,8 +25,7 @@ inline constexpr int kCourseTests = 5;
 // Names other than test1 ... test10 are allowed: the file may be renamed later.
 bool isPlainTestName(const QString &name);
 
-// The test file's path as the store takes it: "\" + name + ".ini", in the
-// current directory.
+// The test file's data path: "\" + name + ".ini", in the authoring window's folder.
 QByteArray testFileFor(const QString &name);
 
 enum class BuildOutcome {
@@ -53,8 +53,10 @@ using ConfirmReplace = std::function<bool(const QString &testFile)>;
 // and the test's settings as typed against its questions, and builds the test
 // file with the settings. Raises the platform's error when the source
 // cannot be read ("File not found" ...) or the test file cannot be written.
-AuthoringResult buildTest(const QString &testName, const QString &sourcePath, const ConfirmReplace &confirm,
-                          const quiz::SettingsInput &settings = {});
+// folder is the authoring window's: the source's path and the test file are
+// formed from it.
+AuthoringResult buildTest(const platform::Course &folder, const QString &testName, const QString &sourcePath,
+                          const ConfirmReplace &confirm, const quiz::SettingsInput &settings = {});
 
 // The information box's text after a build: the system's own first line, then
 // where the file is, how many questions, how the source was read.
@@ -66,11 +68,11 @@ QString refusalText(const larendo::quiz::BuildResult &build);
 
 // ---- putting a built test into the course
 
-// The course's file of test number (1 ... kCourseTests), under courseDir.
-QString courseTestPath(const QString &courseDir, int number);
+// The course's file of test number (1 ... kCourseTests).
+QString courseTestPath(const platform::Course &course, int number);
 
-// The course's folder of tests, under courseDir, found whatever its letter case.
-QString courseTestFolder(const QString &courseDir);
+// The course's folder of tests, found whatever its letter case.
+QString courseTestFolder(const platform::Course &course);
 
 // The number N of a test name "testN" (any letter case) that the course's menu
 // offers; 0 for other names.
@@ -80,7 +82,7 @@ int courseTestNumber(const QString &testName);
 // crash-safe replacement; a test it replaces is kept beside it as
 // "testN.ini.bak" (an older .bak goes). Raises, naming the file, when either
 // cannot be written.
-void installTest(const QString &builtFile, const QString &courseDir, int number);
+void installTest(const platform::Course &course, const QString &builtFile, int number);
 
 // ---- back to text
 
@@ -93,9 +95,9 @@ struct OpenedTest {
 // The settings as the window's fields show them: counts as text, empty for "all" and "none".
 quiz::SettingsInput settingsInputOf(const quiz::TestSettings &settings);
 
-// Writes the source text of the test file at testPath to sourcePath
-// (Windows-1251, CR LF). Raises when the test cannot be read or is no test,
+// Writes the source text of the test file at testPath to sourcePath, both
+// formed from folder (Windows-1251, CR LF). Raises when the test cannot be read or is no test,
 // or when the text cannot be written.
-OpenedTest writeSourceOfTest(const QString &testPath, const QString &sourcePath);
+OpenedTest writeSourceOfTest(const platform::Course &folder, const QString &testPath, const QString &sourcePath);
 
 } // namespace larendo::admin

@@ -88,22 +88,22 @@ QString htmlEscaped(const QString &text) { return text.toHtmlEscaped(); }
 
 } // namespace
 
-GradeSheet loadGradeSheet(const QList<int> &tests, const QByteArray &testLogPath)
+GradeSheet loadGradeSheet(const platform::Course &course, const QList<int> &tests, const QByteArray &testLogPath)
 {
     GradeSheet sheet;
     sheet.tests = tests;
     // The registered users; where users.ini cannot tell, the list's names, each row saying why.
     QList<QByteArray> users;
     try {
-        users = access::loadRegisteredUsers();
+        users = access::loadRegisteredUsers(course);
     } catch (const platform::PlatformError &) {
-        users = access::loadUserList();
+        users = access::loadUserList(course);
     }
     // One read of users.ini for the whole sheet, so that no sheet mixes two states of the file.
     std::optional<access::EncodedFileSnapshot> registry;
     QString failure;
     try {
-        registry.emplace(access::kUserRegistryFile);
+        registry.emplace(course.path(QByteArray(access::kUserRegistryFile)));
     } catch (const platform::PlatformError &e) { // the file itself failed: say so in every row and go on
         failure = e.message();
     }
@@ -119,7 +119,7 @@ GradeSheet loadGradeSheet(const QList<int> &tests, const QByteArray &testLogPath
     // Registration stores test1 as 1: without a run of the user in the test log it was never taken.
     const qsizetype first = tests.indexOf(1);
     if (first >= 0) {
-        const std::optional<quiz::TestTakers> takers = quiz::TestTakers::load(testLogPath, access::testKey(1));
+        const std::optional<quiz::TestTakers> takers = quiz::TestTakers::load(course, testLogPath, access::testKey(1));
         if (!takers)
             sheet.note = quiz::unreadableLogNote();
         for (qsizetype r = 0; r < sheet.rows.size(); ++r) {

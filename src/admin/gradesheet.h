@@ -2,6 +2,7 @@
 // The class grade sheet: a row per user of the user list, a column per test
 // the menu offers, the grade or nothing for a test not taken, and the mean of
 // each test; with its CSV for a spreadsheet and its page for printing.
+#include "platform/course.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -34,7 +35,7 @@ struct GradeSheet {
 // test1 of 1 with no run of the user in the test log at testLogPath is a test
 // never taken; when the log cannot be read the note says so. Raises only when
 // the user list itself cannot be read.
-GradeSheet loadGradeSheet(const QList<int> &tests, const QByteArray &testLogPath);
+GradeSheet loadGradeSheet(const platform::Course &course, const QList<int> &tests, const QByteArray &testLogPath);
 
 // The texts of the sheet as every form of it shows them.
 QString cellText(int grade);                         // "5", "—" for not taken, "?" for unreadable

@@ -47,9 +47,9 @@ SettingsVerdict checkSettings(const SettingsFields &fields)
     return verdict;
 }
 
-QString logPathProblem(const QByteArray &testLogPath)
+QString logPathProblem(const platform::Course &course, const QByteArray &testLogPath)
 {
-    const QString path = QDir::toNativeSeparators(platform::dataPath(testLogPath));
+    const QString path = QDir::toNativeSeparators(course.path(testLogPath));
     const QFileInfo file(path);
     const QFileInfo folder(file.absolutePath());
     QString reason;

@@ -3,6 +3,8 @@
 // settings file is replaced, so that nothing is written that the next start
 // would read back differently than intended (other than a typed "|", which the
 // file's format cannot carry and which is kept as typed).
+#include "platform/course.h"
+
 #include "access/adminsettings.h"
 
 #include <QString>
@@ -34,7 +36,7 @@ SettingsVerdict checkSettings(const SettingsFields &fields);
 // file will hold it): its folder is missing or cannot be written, or the path
 // names a folder or a file that cannot be written. The text names the full
 // path. Empty when the log can be written.
-QString logPathProblem(const QByteArray &testLogPath);
+QString logPathProblem(const platform::Course &course, const QByteArray &testLogPath);
 
 // The information box's text after saving.
 inline const QString kSettingsSaved =

@@ -1,11 +1,11 @@
 #include "contenttable.h"
 
 #include "platform/codec.h"
-#include "platform/paths.h"
+#include "platform/course.h"
 
 namespace larendo::content {
 
-QString documentPath(const char *target) { return platform::dataPath(QByteArray(target)); }
+QString documentPath(const platform::Course &course, const char *target) { return course.path(QByteArray(target)); }
 
 QByteArray commandLineBytes(const PresentationItem &item)
 {

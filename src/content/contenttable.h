@@ -1,6 +1,8 @@
 #pragma once
 // The course's materials: which menu item opens which document, and which
 // starts which presentation. The one place that knows the course folder's layout.
+#include "platform/course.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -79,9 +81,9 @@ constexpr const PresentationItem *findPresentation(const char *item)
     return nullptr;
 }
 
-// The full path the browser is sent to: the current directory followed by the
+// The full path the browser is sent to: the course folder followed by the
 // target, found on disk without regard to letter case.
-QString documentPath(const char *target);
+QString documentPath(const platform::Course &course, const char *target);
 
 // The command line in the program's Windows-1251 bytes.
 QByteArray commandLineBytes(const PresentationItem &item);

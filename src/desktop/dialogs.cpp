@@ -4,7 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/codec.h"
-#include "platform/paths.h"
+#include "platform/course.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -23,7 +23,6 @@
 
 namespace larendo::desktop {
 
-using platform::dataPath;
 using platform::fromAnsi;
 using platform::LockWait;
 using platform::setLockWaitHook;
@@ -102,12 +101,12 @@ std::optional<QString> realFileDialog(QWidget *parent)
 
 // WinExec's reading of an unquoted line: the longest prefix ending at a blank
 // that names an existing file is the program.
-bool startNamedProgram(const QString &line)
+bool startNamedProgram(const platform::Course &course, const QString &line)
 {
     const QStringList words = line.split(u' ');
     for (qsizetype n = words.size(); n >= 1; --n) {
         const QString program = words.mid(0, n).join(u' ');
-        const QString path = dataPath(program);
+        const QString path = course.path(program);
         const QFileInfo info(path);
         if (info.isFile() && info.isExecutable())
             return QProcess::startDetached(path, words.mid(n));
@@ -115,12 +114,12 @@ bool startNamedProgram(const QString &line)
     return false;
 }
 
-QString openInPresentationProgram(const QByteArray &commandLine)
+QString openInPresentationProgram(const platform::Course &course, const QByteArray &commandLine)
 {
     const QByteArray document = documentOfCommandLine(commandLine);
     if (document.isEmpty())
         return QStringLiteral("Не удалось запустить программу: %1").arg(fromAnsi(commandLine));
-    const QString path = QDir::toNativeSeparators(dataPath(document));
+    const QString path = QDir::toNativeSeparators(course.path(document));
     if (!QFileInfo(path).isFile())
         return QStringLiteral("Файл презентации не найден:\n%1").arg(path);
 #ifdef Q_OS_WIN
@@ -145,11 +144,11 @@ QString openInPresentationProgram(const QByteArray &commandLine)
         .arg(path, install);
 }
 
-QString realStart(const QByteArray &commandLine)
+QString realStart(const platform::Course &course, const QByteArray &commandLine)
 {
-    if (startNamedProgram(fromAnsi(commandLine)))
+    if (startNamedProgram(course, fromAnsi(commandLine)))
         return {};
-    return openInPresentationProgram(commandLine);
+    return openInPresentationProgram(course, commandLine);
 }
 
 } // namespace
@@ -226,10 +225,10 @@ bool choosePrinter(QWidget *parent, QPrinter &printer)
 
 void setPrintDialogHandler(PrintDialogHandler handler) { printHook = std::move(handler); }
 
-QString startProgram(const QByteArray &commandLine)
+QString startProgram(const platform::Course &course, const QByteArray &commandLine)
 {
     if (!starterHook)
-        return realStart(commandLine);
+        return realStart(course, commandLine);
     starterHook(commandLine);
     return {};
 }

@@ -2,6 +2,7 @@
 // What the program takes from the desktop: message boxes, the default error
 // handler, the open-file dialog and starting an outside program. Each goes
 // through a function that a test can replace, so no test blocks on a window.
+#include "platform/course.h"
 #include "platform/error.h"
 
 #include <QByteArray>
@@ -105,13 +106,14 @@ using PrintDialogHandler = std::function<bool(QWidget *parent, QPrinter &printer
 bool choosePrinter(QWidget *parent, QPrinter &printer);
 void setPrintDialogHandler(PrintDialogHandler handler); // empty restores the real dialog
 
-// Starts a program from a command line and returns at once. Where the
+// Starts a program from a command line and returns at once; the line's
+// paths are data paths of the course. Where the
 // program the line names is missing, a document named after its switch is
 // opened in an installed presentation program in show mode, or by the
 // desktop's handler for the file. Gives what went wrong, in Russian, naming
 // the file and what to install; empty when something was started.
 using ProgramStarter = std::function<void(const QByteArray &commandLine)>;
-QString startProgram(const QByteArray &commandLine);
+QString startProgram(const platform::Course &course, const QByteArray &commandLine);
 void setProgramStarter(ProgramStarter starter);
 
 // While a change waits for the lock of a shared file, the windows keep

@@ -213,7 +213,7 @@ void copyCourse(const QString &from, const QString &to)
         raise(QStringLiteral("не удалось создать папку «%1»").arg(shown(to)));
 }
 
-CourseFolderChoice enterCourseFolder(const QStringList &arguments, const CourseFolderPlaces &places)
+CourseFolderChoice openCourseFolder(const QStringList &arguments, const CourseFolderPlaces &places)
 {
     CourseFolderChoice choice = chooseCourseFolder(arguments, places);
     if (!choice.error.isEmpty())
@@ -226,7 +226,7 @@ CourseFolderChoice enterCourseFolder(const QStringList &arguments, const CourseF
                 QStringLiteral("Не удалось создать папку курса «%1»: %2.").arg(shown(choice.folder), e.message()));
         }
     }
-    if (!QDir::setCurrent(choice.folder))
+    if (!QDir(choice.folder).isReadable())
         return refused(QStringLiteral("Не удалось открыть папку курса «%1».").arg(shown(choice.folder)));
     return choice;
 }

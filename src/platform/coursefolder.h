@@ -5,8 +5,8 @@
 // technician names a class's shared folder once for every account); the
 // current directory when it is a course folder; otherwise the user's own course
 // folder, made on first start as a copy of the installed course. The chosen
-// folder becomes the current directory, so every data path (dataPath) is
-// formed from it.
+// folder is opened as a platform::Course (course.h) that every file access
+// takes; the current directory is never changed.
 #include <QString>
 #include <QStringList>
 
@@ -57,9 +57,8 @@ CourseFolderChoice chooseCourseFolder(const QStringList &arguments, const Course
 // The folder appears whole or not at all. Raises PlatformError.
 void copyCourse(const QString &from, const QString &to);
 
-// Chooses, makes the user's copy when it is needed, and makes the chosen folder
-// the current directory. A refusal writes nothing and leaves the current
-// directory as it was.
-CourseFolderChoice enterCourseFolder(const QStringList &arguments, const CourseFolderPlaces &places);
+// Chooses, makes the user's copy when it is needed, and checks that the chosen
+// folder can be read. A refusal writes nothing.
+CourseFolderChoice openCourseFolder(const QStringList &arguments, const CourseFolderPlaces &places);
 
 } // namespace larendo::platform

@@ -54,20 +54,4 @@ QString resolveIgnoringCase(const QString &nativePath)
     return QDir::toNativeSeparators(current);
 }
 
-QString dataPath(const QString &path)
-{
-    QString relative = path;
-    relative.replace(u'\\', u'/');
-    QString joined;
-    if (path.startsWith(u'\\'))
-        joined = QDir::currentPath() + relative;
-    else if (QDir::isAbsolutePath(relative))
-        joined = relative;
-    else
-        joined = QDir::currentPath() + u'/' + relative;
-    return resolveIgnoringCase(joined);
-}
-
-QString dataPath(const QByteArray &path) { return dataPath(fromAnsi(path)); }
-
 } // namespace larendo::platform

@@ -1,11 +1,12 @@
 #include "answerlog.h"
 
+#include "test.h"
+
 #include "grading.h"
 #include "testfile.h"
 
 #include "platform/error.h"
 #include "platform/filelock.h"
-#include "platform/paths.h"
 #include "platform/textfile.h"
 #include "platform/wholefile.h"
 
@@ -110,9 +111,9 @@ QByteArray testLogLine(const QByteArray &user, const QDateTime &at, const QByteA
            + QByteArray::number(grade);
 }
 
-void appendTestLog(const QByteArray &logPath, const QByteArray &line)
+void appendTestLog(const platform::Course &course, const QByteArray &logPath, const QByteArray &line)
 {
-    const QString path = platform::dataPath(logPath);
+    const QString path = course.path(logPath);
     try {
         // A missing folder is the append's own "Path not found", not the lock's failure to be made there.
         if (!QFileInfo(path).dir().exists())
@@ -133,15 +134,15 @@ QByteArray answersLine(const QByteArray &user, const QDateTime &at, const QByteA
            + numbersText(questions) + kSeparator + numbersText(chosen);
 }
 
-void appendAnswersLine(const QByteArray &logPath, const QByteArray &line)
+void appendAnswersLine(const platform::Course &course, const QByteArray &logPath, const QByteArray &line)
 {
-    const QString path = platform::dataPath(answersFileOf(logPath));
+    const QString path = course.path(answersFileOf(logPath));
     try {
         if (!QFileInfo(path).dir().exists())
             platform::raise(QStringLiteral("папка не найдена"));
         if (QFileInfo(path).isDir())
             platform::raise(QStringLiteral("на этом месте папка, а не файл"));
-        platform::withFileLock(platform::dataPath(logPath), [&] { platform::appendLine(path, line); });
+        platform::withFileLock(course.path(logPath), [&] { platform::appendLine(path, line); });
     } catch (const platform::PlatformError &e) {
         platform::raise(QStringLiteral("Не удалось записать ответы в файл \"%1\": %2").arg(path, e.message()));
     }
@@ -224,25 +225,22 @@ AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &
     return analysis;
 }
 
-CorrectAnswers courseCorrectAnswers()
+CorrectAnswers courseCorrectAnswers(const platform::Course &course)
 {
-    return [](const QByteArray &testName) {
+    return [course](const QByteArray &testName) {
         QList<int> correct;
-        const QByteArray file = testFileOf(testName);
-        if (!startProblem(file).isEmpty())
+        const TestRead read = readTest(course.path(testFileOf(testName)), testName);
+        if (!read.test)
             return correct;
-        const int total = readQuestionTotal(file);
-        for (int n = 1; n <= total; ++n) {
-            const QByteArray ap = readCorrectAnswer(file, n);
-            correct.append(ap.size() == 1 && ap[0] >= '1' && ap[0] <= '5' ? ap[0] - '0' : 0);
-        }
+        for (const TestQuestion &q : read.test->questions)
+            correct.append(q.correct);
         return correct;
     };
 }
 
-AnswersAnalysis readAnswersAnalysis(const QByteArray &logPath)
+AnswersAnalysis readAnswersAnalysis(const platform::Course &course, const QByteArray &logPath)
 {
-    const QString path = platform::dataPath(answersFileOf(logPath));
+    const QString path = course.path(answersFileOf(logPath));
     const platform::FileRead read = platform::readDataFile(path);
     switch (read.status) {
     case platform::FileRead::Missing:
@@ -254,7 +252,7 @@ AnswersAnalysis readAnswersAnalysis(const QByteArray &logPath)
     case platform::FileRead::Ok:
         break;
     }
-    return analyseAnswers(read.bytes, courseCorrectAnswers());
+    return analyseAnswers(read.bytes, courseCorrectAnswers(course));
 }
 
 } // namespace larendo::quiz

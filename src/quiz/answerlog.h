@@ -9,6 +9,8 @@
 // the file's question numbers in the order they were asked, and for each the
 // file's number of the answer chosen (0: none, the time ran out). The teacher's
 // analysis reads it to show which questions a class gets wrong.
+#include "platform/course.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -28,7 +30,7 @@ QByteArray testLogLine(const QByteArray &user, const QDateTime &at, const QByteA
 // administrator settings hold it), creating the file when it is missing, under
 // a lock beside it so that runs finished on several computers at once all
 // arrive whole. Raises, naming the log, when the line cannot be written.
-void appendTestLog(const QByteArray &logPath, const QByteArray &line);
+void appendTestLog(const platform::Course &course, const QByteArray &logPath, const QByteArray &line);
 
 // The answers file of a test log (a data path as the administrator settings hold it).
 QByteArray answersFileOf(const QByteArray &logPath);
@@ -39,7 +41,7 @@ QByteArray answersLine(const QByteArray &user, const QDateTime &at, const QByteA
 // Appends the line and CR LF under the log's own lock, so that it and the log
 // line of the same run are written by one program at a time. Raises, naming
 // the file, when the line cannot be written.
-void appendAnswersLine(const QByteArray &logPath, const QByteArray &line);
+void appendAnswersLine(const platform::Course &course, const QByteArray &logPath, const QByteArray &line);
 
 struct QuestionStats {
     int number = 0;        // the file's question number
@@ -72,10 +74,10 @@ using CorrectAnswers = std::function<QList<int>(const QByteArray &testName)>;
 AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &correctAnswers);
 
 // The course's own tests' correct answers, read once per test.
-CorrectAnswers courseCorrectAnswers();
+CorrectAnswers courseCorrectAnswers(const platform::Course &course);
 
 // The analysis of the answers file of the log. A missing file is no runs;
 // one that cannot be read (a folder, no access) raises a Russian error naming it.
-AnswersAnalysis readAnswersAnalysis(const QByteArray &logPath);
+AnswersAnalysis readAnswersAnalysis(const platform::Course &course, const QByteArray &logPath);
 
 } // namespace larendo::quiz

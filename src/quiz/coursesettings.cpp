@@ -6,7 +6,6 @@
 #include "platform/convert.h"
 #include "platform/error.h"
 #include "platform/inifile.h"
-#include "platform/paths.h"
 
 #include <QStringList>
 
@@ -20,16 +19,16 @@ constexpr char kSection[] = "course";
 constexpr char kGrades[] = "grades";
 constexpr char kRuns[] = "runs";
 
-QString path() { return platform::dataPath(QByteArray(kCourseSettingsFile)); }
+QString settingsPath(const platform::Course &course) { return course.path(QByteArray(kCourseSettingsFile)); }
 
 } // namespace
 
-CourseSettingsRead readCourseSettings()
+CourseSettingsRead readCourseSettings(const platform::Course &course)
 {
     CourseSettingsRead read;
     QByteArray content;
     try {
-        content = platform::readIniContent(path());
+        content = platform::readIniContent(settingsPath(course));
     } catch (const platform::PlatformError &e) { // a folder in its place: the course runs as it always did
         read.problem = e.message()
                        + QStringLiteral(". Действуют обычные правила: хранится последняя оценка, "
@@ -57,16 +56,16 @@ CourseSettingsRead readCourseSettings()
     if (!problems.isEmpty())
         read.problem = QStringLiteral("В файле настроек курса \"%1\" не поняты значения: %2. Для них действуют "
                                       "обычные правила: хранится последняя оценка, число попыток не ограничено.")
-                           .arg(path(), problems.join(QStringLiteral("; ")));
+                           .arg(settingsPath(course), problems.join(QStringLiteral("; ")));
     return read;
 }
 
-bool writeCourseSettings(const CourseSettings &settings)
+bool writeCourseSettings(const platform::Course &course, const CourseSettings &settings)
 {
-    const CourseSettingsRead current = readCourseSettings();
+    const CourseSettingsRead current = readCourseSettings(course);
     if (current.settings == settings && current.problem.isEmpty())
         return false; // nothing changes; a course nobody changed gets no file
-    platform::writeIniValues(path(), {{kSection, kGrades, settings.grades == GradePolicy::Best ? "best" : "last"},
+    platform::writeIniValues(settingsPath(course), {{kSection, kGrades, settings.grades == GradePolicy::Best ? "best" : "last"},
                                       {kSection, kRuns, QByteArray::number(settings.runsLimit)}});
     return true;
 }

@@ -6,6 +6,8 @@
 //   [course]
 //   grades=last        ; or best: the stored grade of a test is the best of its runs
 //   runs=0             ; runs a student may make of each test; 0 for no limit
+#include "platform/course.h"
+
 #include <QString>
 
 namespace larendo::quiz {
@@ -30,12 +32,12 @@ struct CourseSettingsRead {
     CourseSettings settings;
     QString problem;
 };
-CourseSettingsRead readCourseSettings();
+CourseSettingsRead readCourseSettings(const platform::Course &course);
 
 // Writes the settings, creating the file only when they differ from what it
 // (or its absence) says already; true when it wrote. Raises the platform's
 // error when it cannot.
-bool writeCourseSettings(const CourseSettings &settings);
+bool writeCourseSettings(const platform::Course &course, const CourseSettings &settings);
 
 // The runs limit as typed: empty or 0 for none. Empty problem when sound.
 struct RunsLimitParse {

@@ -6,7 +6,6 @@
 #include "access/userregistry.h"
 #include "platform/codec.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 #include "platform/textfile.h"
 #include "platform/wholefile.h"
 
@@ -98,12 +97,12 @@ struct LogEntry {
     QByteArray line;
 };
 
-QList<LogEntry> readTestLog(const QByteArray &logPath)
+QList<LogEntry> readTestLog(const platform::Course &course, const QByteArray &logPath)
 {
     QList<LogEntry> entries;
     if (logPath.isEmpty())
         return entries;
-    const platform::FileRead read = platform::readDataFile(platform::dataPath(logPath));
+    const platform::FileRead read = platform::readDataFile(course.path(logPath));
     for (const QByteArray &line : platform::splitLines(read.bytes)) {
         const QList<QByteArray> f = line.split('|');
         if (f.size() != 5)
@@ -209,7 +208,7 @@ QString PendingReplay::note() const
     return QStringLiteral("Записаны оценки, которые не удалось сохранить раньше:\n%1").arg(items.join(u'\n'));
 }
 
-PendingReplay replayPendingGrades(const QString &file, const QString &courseFolder, const QByteArray &logPath)
+PendingReplay replayPendingGrades(const QString &file, const platform::Course &course, const QByteArray &logPath)
 {
     PendingReplay replay;
     QStringList lines;
@@ -225,7 +224,7 @@ PendingReplay replayPendingGrades(const QString &file, const QString &courseFold
     QList<PendingGrade> older;
     for (const QString &line : lines) {
         const std::optional<PendingGrade> g = gradeOf(line);
-        if (!g || !sameFolder(g->courseFolder, courseFolder)) {
+        if (!g || !sameFolder(g->courseFolder, course.root())) {
             kept.append(line);
             continue;
         }
@@ -249,9 +248,9 @@ PendingReplay replayPendingGrades(const QString &file, const QString &courseFold
         writes.append({g.user, testIndex(g.testName), g.grade});
     try {
         std::optional<QList<LogEntry>> log; // read under the lock, once
-        const QList<access::GradeWrite> written = access::saveGradesWhere(writes, [&](const access::GradeWrite &w) {
+        const QList<access::GradeWrite> written = access::saveGradesWhere(course, writes, [&](const access::GradeWrite &w) {
             if (!log)
-                log = readTestLog(logPath);
+                log = readTestLog(course, logPath);
             const auto g = std::find_if(latest.begin(), latest.end(), [&](const PendingGrade &p) {
                 return p.user == w.user && testIndex(p.testName) == w.index;
             });

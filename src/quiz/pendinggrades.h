@@ -8,6 +8,8 @@
 //   course folder | user | test | grade | time
 // the time as ISO 8601 with its offset. Fields after the course folder never
 // hold "|" (a user name cannot), so a line is split from its end.
+#include "platform/course.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -70,13 +72,12 @@ SaveOutcome saveOrKeep(const std::function<void()> &save, const QList<PendingGra
 // The text of the question: what failed and what leaving does.
 QString saveFailureText(const QString &problem, bool keepFailed);
 
-// At start, in the course folder (the current directory): writes the file's
-// grades of that folder into users.ini under its lock. Of several grades of one
+// At start: writes the file's grades of the course folder into users.ini under its lock. Of several grades of one
 // user's test only the latest counts, and none is written over a newer grade:
 // one the test log (logPath, as the administrator settings hold it) shows
 // after the grade's own line, or, when the grade's line never reached the log,
 // at a later time. Written and superseded grades leave the file; other course
 // folders' grades and unreadable lines stay.
-PendingReplay replayPendingGrades(const QString &file, const QString &courseFolder, const QByteArray &logPath);
+PendingReplay replayPendingGrades(const QString &file, const platform::Course &course, const QByteArray &logPath);
 
 } // namespace larendo::quiz

@@ -4,7 +4,6 @@
 #include "platform/convert.h"
 #include "platform/error.h"
 #include "platform/inifile.h"
-#include "platform/paths.h"
 #include "platform/textfile.h"
 
 #include <QSet>
@@ -172,7 +171,7 @@ BuildResult checkTestSource(const QList<QByteArray> &sourceLines, const QList<So
     return check(sourceLines, known, records);
 }
 
-BuildResult buildTestFile(const QList<QByteArray> &sourceLines, const QByteArray &relativeFile,
+BuildResult buildTestFile(const QList<QByteArray> &sourceLines, const QString &file,
                           const QList<SourceProblem> &known, const std::optional<TestSettings> &settings)
 {
     QList<Record> records;
@@ -181,7 +180,7 @@ BuildResult buildTestFile(const QList<QByteArray> &sourceLines, const QByteArray
         QList<EncodedWrite> writes = writesOf(records);
         if (settings)
             writes += testSettingsWrites(*settings);
-        access::writeEncodedValues(writes, relativeFile);
+        access::writeEncodedValues(writes, file);
     }
     return result;
 }
@@ -295,61 +294,6 @@ QByteArray answerBody(const QByteArray &stored)
 QByteArray answerAt(const QByteArray &stored, int position)
 {
     return QByteArray(1, static_cast<char>('A' + position - 1)) + ") " + answerBody(stored);
-}
-
-Question readQuestion(const QByteArray &testFile, int number)
-{
-    const QByteArray section = QByteArray::number(number);
-    Question q;
-    q.text = access::readEncodedValue(section, "q", testFile);
-    for (int a = 0; a < kAnswers; ++a)
-        q.answers[a] = access::readEncodedValue(section, kAnswerKeys[a], testFile);
-    return q;
-}
-
-QByteArray readCorrectAnswer(const QByteArray &testFile, int number)
-{
-    return access::readEncodedValue(QByteArray::number(number), "ap", testFile);
-}
-
-int readQuestionTotal(const QByteArray &testFile)
-{
-    return platform::toInt(access::readEncodedValue("inf", "vsego", testFile));
-}
-
-QString tooFewQuestions(const QByteArray &testFile, int count)
-{
-    return QStringLiteral("В файле теста \"%1\" число вопросов равно %2, а должно быть не меньше 1")
-        .arg(platform::dataPath(testFile))
-        .arg(count);
-}
-
-QString startProblem(const QByteArray &testFile)
-{
-    const QString path = platform::dataPath(testFile);
-    if (!platform::fileExists(path))
-        return QStringLiteral("Файл теста \"%1\" не найден").arg(path);
-    const std::optional<QByteArray> total = access::readEncodedValueIfPresent("inf", "vsego", testFile);
-    if (!total)
-        return QStringLiteral("В файле теста \"%1\" не указано число вопросов (раздел inf, ключ vsego)").arg(path);
-    const std::optional<int> stated = platform::intOf(*total);
-    if (!stated)
-        return QStringLiteral("В файле теста \"%1\" число вопросов не является целым числом").arg(path);
-    const int count = *stated;
-    if (count < 1)
-        return tooFewQuestions(testFile, count);
-    // Every question the count names must be there, or the run would show defaults for the rest.
-    const QList<QByteArray> sections = platform::iniSectionNames(platform::readIniContent(path));
-    const QSet<QByteArray> present(sections.cbegin(), sections.cend());
-    for (int n = 1; n <= count; ++n) {
-        if (!present.contains(QByteArray::number(n))) {
-            return QStringLiteral("В файле теста \"%1\" указано вопросов: %2, а вопроса %3 в нём нет")
-                .arg(path)
-                .arg(count)
-                .arg(n);
-        }
-    }
-    return {};
 }
 
 } // namespace larendo::quiz

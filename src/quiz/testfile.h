@@ -26,9 +26,8 @@ struct BuildResult {
     QString problemText() const;
 };
 
-// Checks the whole source text and, when it is sound, writes the test file
-// named by relativeFile (a path relative to the current directory, as the
-// store takes it) in one crash-safe replacement; keys written replace their
+// Checks the whole source text and, when it is sound, writes the test file at
+// file (a full path) in one crash-safe replacement; keys written replace their
 // old values and sections not written stay as they were. Nothing is written
 // when the source is refused. Raises the platform's error when the file
 // cannot be written.
@@ -46,7 +45,7 @@ struct BuildResult {
 // is refused with a hint, as the answer line it was meant to be.
 //
 // settings, when given, are written into section inf in the same replacement.
-BuildResult buildTestFile(const QList<QByteArray> &sourceLines, const QByteArray &relativeFile,
+BuildResult buildTestFile(const QList<QByteArray> &sourceLines, const QString &file,
                           const QList<SourceProblem> &known = {},
                           const std::optional<TestSettings> &settings = std::nullopt);
 
@@ -66,12 +65,12 @@ struct SourceText {
 // numbers. Raises when vsego is missing, not an integer or below 1.
 SourceText sourceTextOf(const QByteArray &testFileContent);
 
-// ---- reading, as a test run needs it: one value at a time, nothing kept
+// ---- the files of a course's tests (a run reads its test whole: test.h)
 
-// The folder of the course's tests, as the store takes it.
+// The folder of the course's tests, as a data path of the course (platform::Course).
 inline constexpr const char *kTestFolder = "\\data\\tests";
 
-// The file of a test, as the store takes it: folder + "\" + name + ".ini"
+// The file of a test, as a data path of the course: folder + "\" + name + ".ini"
 // (the course's "\data\tests\test1.ini" by default). The one place that
 // names test files.
 QByteArray testFileOf(const QByteArray &testName, const QByteArray &folder = kTestFolder);
@@ -81,29 +80,5 @@ QByteArray answerBody(const QByteArray &storedAnswer);
 // The stored answer as shown at screen position 1 ... 5: its own letter
 // replaced by the position's, so shuffled answers read A ... E from the top.
 QByteArray answerAt(const QByteArray &storedAnswer, int position);
-
-struct Question {
-    QByteArray text;       // q
-    QByteArray answers[5]; // a1 ... a5; an empty one is not shown
-};
-
-// Question number of a test file; missing keys read as the store's default.
-Question readQuestion(const QByteArray &testFile, int number);
-
-// The stored number of the correct answer of a question, "1" ... "5".
-QByteArray readCorrectAnswer(const QByteArray &testFile, int number);
-
-// vsego of section inf. Raises the platform's conversion error when it is not
-// an integer (a missing one reads as the store's default, which is not).
-int readQuestionTotal(const QByteArray &testFile);
-
-// The problem of a test file whose vsego is count, below 1; the text names the
-// file by its full path.
-QString tooFewQuestions(const QByteArray &testFile, int count);
-
-// Why a run of the test file cannot begin: the file is missing, or its vsego is
-// missing, not an integer, or below 1. Empty when it can begin. The text names
-// the file by its full path.
-QString startProblem(const QByteArray &testFile);
 
 } // namespace larendo::quiz

@@ -3,7 +3,6 @@
 #include "platform/codec.h"
 #include "platform/convert.h"
 #include "platform/inifile.h"
-#include "platform/paths.h"
 
 #include <limits>
 #include <optional>
@@ -71,9 +70,9 @@ SettingsRead readTestSettingsIn(const QByteArray &content)
     return read;
 }
 
-SettingsRead readTestSettings(const QByteArray &testFile)
+SettingsRead readTestSettings(const QString &path)
 {
-    return readTestSettingsIn(platform::readIniContent(platform::dataPath(testFile)));
+    return readTestSettingsIn(platform::readIniContent(path));
 }
 
 QList<access::EncodedWrite> testSettingsWrites(const TestSettings &s)

@@ -1,7 +1,6 @@
 #include "testtakers.h"
 
 #include "platform/codec.h"
-#include "platform/paths.h"
 #include "platform/wholefile.h"
 
 #include <QDir>
@@ -55,9 +54,10 @@ TestTakers TestTakers::fromLog(const QByteArray &content, const QByteArray &test
     return takers;
 }
 
-std::optional<TestTakers> TestTakers::load(const QByteArray &logPath, const QByteArray &testName)
+std::optional<TestTakers> TestTakers::load(const platform::Course &course, const QByteArray &logPath,
+                                           const QByteArray &testName)
 {
-    const QString path = platform::dataPath(logPath);
+    const QString path = course.path(logPath);
     const platform::FileRead r = platform::readDataFile(path);
     if (r.status == platform::FileRead::Ok)
         return fromLog(r.bytes, testName);

@@ -1,6 +1,8 @@
 #pragma once
 // Who took a test, as the test log tells it. Registration stores test1 as 1,
 // the grade of a run answered all wrong: only the log tells the two apart.
+#include "platform/course.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -20,7 +22,8 @@ public:
     // A log that is missing from an existing folder is empty: no run was ever
     // logged there. Nothing when it cannot be read or its folder is missing,
     // so that nobody is taken for not having taken the test.
-    static std::optional<TestTakers> load(const QByteArray &logPath, const QByteArray &testName);
+    static std::optional<TestTakers> load(const platform::Course &course, const QByteArray &logPath,
+                                          const QByteArray &testName);
 
     // A user's name in any letter case, as sign-in takes it.
     bool took(const QByteArray &user) const;

@@ -1,6 +1,5 @@
 #include "folderstore.h"
 
-#include "access/signin.h"
 #include "access/userlist.h"
 #include "admin/authoring.h"
 #include "quiz/answerlog.h"
@@ -8,57 +7,57 @@
 
 namespace larendo::session {
 
-QList<QByteArray> FolderStore::registeredUsers() { return access::loadRegisteredUsers(); }
+QList<QByteArray> FolderStore::registeredUsers() { return access::loadRegisteredUsers(course_); }
 
 access::RegistrationResult FolderStore::registerUser(const QByteArray &name, const QByteArray &password)
 {
-    return access::registerUser(name, password);
+    return access::registerUser(course_, name, password);
 }
 
 access::RemovalResult FolderStore::removeUser(const QByteArray &name, const QByteArray &password)
 {
-    return access::removeUser(name, password);
+    return access::removeUser(course_, name, password);
 }
 
 std::optional<access::UserRecord> FolderStore::signIn(const QByteArray &name, const QByteArray &typed)
 {
-    return access::signInStudent(name, typed);
+    return access::signInStudent(course_, name, typed);
 }
 
 access::GradeArray FolderStore::grades(const QByteArray &user)
 {
     access::GradeArray grades{};
-    access::loadGrades(user, grades);
+    access::loadGrades(course_, user, grades);
     return grades;
 }
 
 void FolderStore::saveGrades(const QByteArray &user, const access::GradeArray &grades)
 {
-    access::saveGrades(user, grades);
+    access::saveGrades(course_, user, grades);
 }
 
-void FolderStore::saveGrade(const QByteArray &user, int index, int grade) { access::saveGrade(user, index, grade); }
+void FolderStore::saveGrade(const QByteArray &user, int index, int grade) { access::saveGrade(course_, user, index, grade); }
 
-int FolderStore::runCount(const QByteArray &user, int index) { return access::readRunCount(user, index); }
+int FolderStore::runCount(const QByteArray &user, int index) { return access::readRunCount(course_, user, index); }
 
 access::StoredRun FolderStore::saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade)
 {
-    return access::saveRunOutcome(user, index, grade);
+    return access::saveRun(course_, user, index, grade);
 }
 
 void FolderStore::appendLogLine(const QByteArray &logPath, const QByteArray &line)
 {
-    quiz::appendTestLog(logPath, line);
+    quiz::appendTestLog(course_, logPath, line);
 }
 
 void FolderStore::appendAnswersLine(const QByteArray &logPath, const QByteArray &line)
 {
-    quiz::appendAnswersLine(logPath, line);
+    quiz::appendAnswersLine(course_, logPath, line);
 }
 
-access::AdminSettings FolderStore::adminSettings() { return access::readAdminSettings(); }
+access::AdminSettings FolderStore::adminSettings() { return access::readAdminSettings(course_); }
 
-quiz::CourseSettingsRead FolderStore::courseSettings() { return quiz::readCourseSettings(); }
+quiz::CourseSettingsRead FolderStore::courseSettings() { return quiz::readCourseSettings(course_); }
 
 quiz::TestRead FolderStore::readTest(const QByteArray &testName)
 {
@@ -67,7 +66,7 @@ quiz::TestRead FolderStore::readTest(const QByteArray &testName)
 
 void FolderStore::installTest(const QString &builtFile, int number)
 {
-    admin::installTest(builtFile, course_.root(), number);
+    admin::installTest(course_, builtFile, number);
 }
 
 } // namespace larendo::session

@@ -1,6 +1,5 @@
 #include "session.h"
 
-#include "access/signin.h"
 #include "platform/clock.h"
 #include "platform/codec.h"
 #include "platform/error.h"
@@ -119,7 +118,7 @@ QStringList Session::gradeTexts(const QByteArray &user)
     else
         grades = store_->grades(user);
     const std::optional<quiz::TestTakers> takers =
-        grades[1] == 1 ? quiz::TestTakers::load(admin_.testLogPath, access::testKey(1)) : std::nullopt;
+        grades[1] == 1 ? quiz::TestTakers::load(course_, admin_.testLogPath, access::testKey(1)) : std::nullopt;
     QStringList texts;
     for (int k = 1; k <= 12; ++k)
         texts << quiz::gradeText(k, grades[size_t(k)], user, takers);
@@ -269,7 +268,7 @@ QString Session::writeKeptGrades()
         logPath = store_->adminSettings().testLogPath;
     } catch (const platform::PlatformError &) {
     }
-    const quiz::PendingReplay replay = quiz::replayPendingGrades(quiz::pendingGradesFile(), course_.root(), logPath);
+    const quiz::PendingReplay replay = quiz::replayPendingGrades(quiz::pendingGradesFile(), course_, logPath);
     // Still refused: they stay kept for a later start, and the student is not held up.
     if (!replay.problem.isEmpty())
         std::fprintf(stderr, "larendo: %s\n", qPrintable(replay.problem));

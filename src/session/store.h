@@ -5,7 +5,6 @@
 // as another computer of the class may have changed it meanwhile. Failures
 // raise platform::PlatformError with the Russian text the user is to see.
 #include "access/adminsettings.h"
-#include "access/runcount.h"
 #include "access/userregistry.h"
 #include "quiz/coursesettings.h"
 #include "quiz/test.h"
