@@ -38,11 +38,9 @@ int main(int argc, char **argv)
             // In whichever encoding an editor saved it, as the authoring window reads it.
             const larendo::admin::SourceLines text =
                 larendo::admin::readSourceText(larendo::platform::readWholeFile(source));
-            QFile::remove(target + u'/' + base + QStringLiteral(".ini"));
-            // The store names files from the current directory.
-            QDir::setCurrent(target);
-            const larendo::quiz::BuildResult result = larendo::quiz::buildTestFile(
-                text.lines, "\\" + larendo::platform::toAnsi(base) + ".ini", text.problems);
+            const QString file = target + u'/' + base + QStringLiteral(".ini");
+            QFile::remove(file);
+            const larendo::quiz::BuildResult result = larendo::quiz::buildTestFile(text.lines, file, text.problems);
             if (!result.ok) {
                 std::fprintf(stderr, "%s:\n%s\n", qPrintable(source), qPrintable(result.problemText()));
                 ++failures;

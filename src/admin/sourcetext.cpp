@@ -1,6 +1,7 @@
 #include "sourcetext.h"
 
 #include "access/store.h"
+#include "quiz/testfile.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
 
@@ -142,25 +143,15 @@ char answerLetter(const QByteArray &line)
         return 0;
     const unsigned char first = static_cast<unsigned char>(line[0]);
     const bool latin = first >= 'A' && first <= 'Z';
-    const bool lookAlike = first == 0xC0 || first == 0xC2 || first == 0xD1 || first == 0xC5; // А В С Е
-    return latin || lookAlike ? line[0] : 0;
+    return latin || quiz::lookAlikeAnswer(line[0]) != 0 ? line[0] : 0;
 }
 
 // 0 ... 4 for A ... E and their Cyrillic look-alikes; -1 otherwise.
 int letterIndex(char letter)
 {
-    switch (static_cast<unsigned char>(letter)) {
-    case 0xC0:
-        return 0; // А
-    case 0xC2:
-        return 1; // В
-    case 0xD1:
-        return 2; // С
-    case 0xC5:
-        return 4; // Е
-    default:
-        return letter >= 'A' && letter <= 'E' ? letter - 'A' : -1;
-    }
+    if (const int n = quiz::lookAlikeAnswer(letter); n != 0)
+        return n - 1;
+    return letter >= 'A' && letter <= 'E' ? letter - 'A' : -1;
 }
 
 // Rewrites the bank's lines in place into native ones: "A." becomes "A)",

@@ -1,5 +1,7 @@
 #include "coursefolder.h"
 
+#include "textfile.h"
+
 #include "error.h"
 #include "wholefile.h"
 
@@ -70,7 +72,7 @@ Setting courseSetting(const QString &file)
     if (read.status != FileRead::Ok)
         return {{}, QStringLiteral("Не удалось прочитать файл настроек «%1»: %2.").arg(shown(file), read.reason)};
     // A configuration file of the system: UTF-8, unlike the course's data files.
-    const QStringList lines = QString::fromUtf8(read.bytes).split(u'\n');
+    const QStringList lines = splitLines(QString::fromUtf8(read.bytes));
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
         const qsizetype equals = line.indexOf(u'=');

@@ -101,6 +101,22 @@ Lines splitAtLineEnds(const Text &text)
 
 QList<QByteArray> splitLines(const QByteArray &content) { return splitAtLineEnds<QList<QByteArray>>(content); }
 
+void forEachLine(QByteArrayView content, const std::function<bool(QByteArrayView line)> &visit)
+{
+    const char *p = content.data();
+    const char *const end = p + content.size();
+    while (p < end) {
+        const char *e = p;
+        while (e < end && *e != '\r' && *e != '\n')
+            ++e;
+        if (!visit(QByteArrayView(p, e - p)))
+            return;
+        if (e < end && *e == '\r' && e + 1 < end && e[1] == '\n')
+            ++e;
+        p = e + 1;
+    }
+}
+
 QStringList splitLines(const QString &text) { return splitAtLineEnds<QStringList>(text); }
 
 QList<QByteArray> loadLines(const QString &fullPath) { return splitLines(loadText(fullPath)); }

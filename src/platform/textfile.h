@@ -12,10 +12,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace larendo::platform {
 
 // Splits at CR LF, lone CR and lone LF; a last line without an end counts.
 QList<QByteArray> splitLines(const QByteArray &content);
+
+// The same lines handed to visit one by one, without their ends and without
+// a copy, for files of many lines; stops early when visit gives false.
+void forEachLine(QByteArrayView content, const std::function<bool(QByteArrayView line)> &visit);
 // The same for decoded text.
 QStringList splitLines(const QString &text);
 

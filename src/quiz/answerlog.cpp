@@ -159,31 +159,23 @@ AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &
     AnswersAnalysis analysis;
     QList<int> questions;
     QList<int> chosen;
-    const char *p = content.constData();
-    const char *const end = p + content.size();
-    while (p < end) {
-        const char *lineEnd = static_cast<const char *>(memchr(p, '\n', size_t(end - p)));
-        const char *next = lineEnd ? lineEnd + 1 : end;
-        if (!lineEnd)
-            lineEnd = end;
-        if (lineEnd > p && *(lineEnd - 1) == '\r')
-            --lineEnd;
-        const char *lineBegin = p;
-        p = next;
-        if (lineEnd == lineBegin)
-            continue;
+    platform::forEachLine(content, [&](QByteArrayView line) {
+        if (line.isEmpty())
+            return true;
+        const char *lineBegin = line.data();
+        const char *lineEnd = lineBegin + line.size();
         std::array<std::pair<const char *, const char *>, 3> f;
         if (!lastFields(lineBegin, lineEnd, f) || !readNumbers(f[1].first, f[1].second, questions)
             || !readNumbers(f[2].first, f[2].second, chosen) || questions.isEmpty()
             || questions.size() != chosen.size()) {
             ++analysis.unreadLines;
-            continue;
+            return true;
         }
         const auto name = trimmed(f[0]);
         const QByteArray testName(name.first, name.second - name.first);
         if (testIndex(testName) == 0) {
             ++analysis.unreadLines;
-            continue;
+            return true;
         }
         auto it = tests.find(testName);
         if (it == tests.end()) {
@@ -212,7 +204,8 @@ AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &
         }
         ++c.stats.runs;
         c.stats.gradeSum += gradeFor(right, static_cast<int>(questions.size()));
-    }
+        return true;
+    });
     for (Collect &c : tests) {
         for (const QuestionStats &q : c.byNumber) {
             if (q.asked > 0)

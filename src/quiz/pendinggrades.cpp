@@ -59,11 +59,7 @@ QStringList linesOf(const QString &file)
         return {};
     if (read.status != platform::FileRead::Ok)
         platform::raise(platform::refusalMessage(file, read.reason));
-    QStringList lines = QString::fromUtf8(read.bytes).split(u'\n');
-    for (QString &l : lines) {
-        if (l.endsWith(u'\r'))
-            l.chop(1);
-    }
+    QStringList lines = platform::splitLines(QString::fromUtf8(read.bytes));
     lines.removeAll(QString());
     return lines;
 }

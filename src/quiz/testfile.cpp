@@ -13,6 +13,22 @@
 
 namespace larendo::quiz {
 
+int lookAlikeAnswer(char byte)
+{
+    switch (static_cast<unsigned char>(byte)) {
+    case 0xC0:
+        return 1; // А
+    case 0xC2:
+        return 2; // В
+    case 0xD1:
+        return 3; // С
+    case 0xC5:
+        return 5; // Е
+    default:
+        return 0;
+    }
+}
+
 namespace {
 
 using access::EncodedWrite;
@@ -32,23 +48,12 @@ int letterNumber(const QByteArray &line)
 bool isAnswerLine(const QByteArray &line) { return line.size() >= 2 && letterNumber(line) != 0 && line[1] == ')'; }
 
 // The answer number of a line that begins with a Cyrillic capital looking like
-// A, B, C or E (Windows-1251 bytes) and ")": typed in the wrong keyboard layout.
+// a Latin answer letter, and ")": typed in the wrong keyboard layout.
 int lookAlikeNumber(const QByteArray &line)
 {
     if (line.size() < 2 || line[1] != ')')
         return 0;
-    switch (static_cast<unsigned char>(line[0])) {
-    case 0xC0:
-        return 1; // А
-    case 0xC2:
-        return 2; // В
-    case 0xD1:
-        return 3; // С
-    case 0xC5:
-        return 5; // Е
-    default:
-        return 0;
-    }
+    return lookAlikeAnswer(line[0]);
 }
 
 // The correct-answer number a line marks by a "*" at its very end; 0 when it marks none.

@@ -75,6 +75,10 @@ inline constexpr const char *kTestFolder = "\\data\\tests";
 // names test files.
 QByteArray testFileOf(const QByteArray &testName, const QByteArray &folder = kTestFolder);
 
+// The answer number (1 ... 5) of a Cyrillic capital (a Windows-1251 byte) that
+// looks like the Latin letter of an answer: А, В, С, Е; 0 for any other byte.
+int lookAlikeAnswer(char byte);
+
 // The text of a stored answer without the letter and ")" it begins with.
 QByteArray answerBody(const QByteArray &storedAnswer);
 // The stored answer as shown at screen position 1 ... 5: its own letter

@@ -1,6 +1,7 @@
 #include "testtakers.h"
 
 #include "platform/codec.h"
+#include "platform/textfile.h"
 #include "platform/wholefile.h"
 
 #include <QDir>
@@ -24,21 +25,14 @@ TestTakers TestTakers::fromLog(const QByteArray &content, const QByteArray &test
 {
     static const QByteArray separator = " | ";
     TestTakers takers;
-    qsizetype begin = 0;
-    while (begin < content.size()) {
-        qsizetype end = content.indexOf('\n', begin);
-        if (end < 0)
-            end = content.size();
-        qsizetype lineEnd = end;
-        if (lineEnd > begin && content[lineEnd - 1] == '\r')
-            --lineEnd;
+    platform::forEachLine(content, [&](QByteArrayView line) {
         // From the right: a name from before names were checked may hold the separator itself.
-        qsizetype cut = lineEnd;
+        qsizetype cut = line.size();
         qsizetype fields[4];
         int found = 0;
-        for (; found < 4; ++found) {
-            const qsizetype at = content.lastIndexOf(separator, cut - 1);
-            if (at < begin)
+        for (; found < 4 && cut > 0; ++found) {
+            const qsizetype at = line.first(cut).lastIndexOf(separator);
+            if (at < 0)
                 break;
             fields[found] = at;
             cut = at;
@@ -46,11 +40,11 @@ TestTakers TestTakers::fromLog(const QByteArray &content, const QByteArray &test
         if (found == 4) {
             // fields[0] opens the grade, fields[1] the test name, fields[3] ends the user.
             const qsizetype testBegin = fields[1] + separator.size();
-            if (content.sliced(testBegin, fields[0] - testBegin) == testName)
-                takers.folded_.insert(folded(content.sliced(begin, fields[3] - begin)));
+            if (line.sliced(testBegin, fields[0] - testBegin) == testName)
+                takers.folded_.insert(folded(line.first(fields[3]).toByteArray()));
         }
-        begin = end + 1;
-    }
+        return true;
+    });
     return takers;
 }
 
