@@ -42,7 +42,7 @@ TEST_F(AdminSettingsFile, ReadsTheFieldsOfTheFirstLine)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(file, c.content);
-        const AdminSettings s = readAdminSettings();
+        const AdminSettings s = readAdminSettings(course());
         EXPECT_EQ(s.login, c.expected.login);
         EXPECT_EQ(s.password, c.expected.password);
         EXPECT_EQ(s.testLogPath, c.expected.testLogPath);
@@ -51,27 +51,27 @@ TEST_F(AdminSettingsFile, ReadsTheFieldsOfTheFirstLine)
 
 TEST_F(AdminSettingsFile, MissingFileOrFolderRaises)
 {
-    EXPECT_EQ(messageOf([] { readAdminSettings(); }).toStdString(), "Path not found");
+    EXPECT_EQ(messageOf([] { readAdminSettings(course()); }).toStdString(), "Path not found");
     writeFile(QStringLiteral("data/info/other"), "");
-    EXPECT_EQ(messageOf([] { readAdminSettings(); }).toStdString(), "File not found");
+    EXPECT_EQ(messageOf([] { readAdminSettings(course()); }).toStdString(), "File not found");
 }
 
 TEST_F(AdminSettingsFile, WritesOneLineReplacingEverything)
 {
     writeFile(file, "old|old|old\r\nsecond line\r\nthird\r\n");
-    writeAdminSettings(ansi("Админ"), "", "data\\otchet.txt");
+    writeAdminSettings(course(), ansi("Админ"), "", "data\\otchet.txt");
     EXPECT_EQ(readFile(file), ansi("Админ||data\\otchet.txt\r\n"));
     // Twice with the same values: still the one line.
-    writeAdminSettings(ansi("Админ"), "", "data\\otchet.txt");
+    writeAdminSettings(course(), ansi("Админ"), "", "data\\otchet.txt");
     EXPECT_EQ(readFile(file), ansi("Админ||data\\otchet.txt\r\n"));
 }
 
 TEST_F(AdminSettingsFile, SeparatorInAValueShiftsTheFieldsOnReading)
 {
     writeFile(file, "");
-    writeAdminSettings("ad|min", "pw", "log.txt");
+    writeAdminSettings(course(), "ad|min", "pw", "log.txt");
     EXPECT_EQ(readFile(file), QByteArray("ad|min|pw|log.txt\r\n"));
-    const AdminSettings s = readAdminSettings();
+    const AdminSettings s = readAdminSettings(course());
     EXPECT_EQ(s.login, QByteArray("ad"));
     EXPECT_EQ(s.password, QByteArray("min"));
     EXPECT_EQ(s.testLogPath, QByteArray("pw"));
@@ -86,7 +86,7 @@ TEST_F(AdminSettingsFile, ReplacesTheFileInsteadOfRewritingItInPlace)
     writeFile(file, "old|old|old\r\n");
     const QString before = path(QStringLiteral("data/info/before.db"));
     ASSERT_EQ(::link(QFile::encodeName(path(file)).constData(), QFile::encodeName(before).constData()), 0);
-    writeAdminSettings("new", "new", "new");
+    writeAdminSettings(course(), "new", "new", "new");
     EXPECT_EQ(readFile(file), QByteArray("new|new|new\r\n"));
     EXPECT_EQ(readFile(QStringLiteral("data/info/before.db")), QByteArray("old|old|old\r\n"));
 }
@@ -94,6 +94,6 @@ TEST_F(AdminSettingsFile, ReplacesTheFileInsteadOfRewritingItInPlace)
 
 TEST_F(AdminSettingsFile, WriteIntoAMissingFolderRaisesAndCreatesNothing)
 {
-    EXPECT_EQ(messageOf([] { writeAdminSettings("a", "b", "c"); }).toStdString(), "Path not found");
+    EXPECT_EQ(messageOf([] { writeAdminSettings(course(), "a", "b", "c"); }).toStdString(), "Path not found");
     EXPECT_FALSE(QFile::exists(path(file)));
 }

@@ -2,7 +2,6 @@
 //   register_child <prefix> <count>        registers <prefix>0 ... <prefix><count-1>
 //   register_child save <prefix> <count>   the same, then saves each one's grades three times, the last all 5
 //   register_child churn <prefix> <names>  registers, saves and removes among <names> names until killed
-#include "access/signin.h"
 #include "access/userregistry.h"
 
 #include "platform/error.h"
@@ -22,7 +21,7 @@ QByteArray nameOf(const QByteArray &prefix, int i) { return prefix + QByteArray:
 void registerAll(const QByteArray &prefix, int count, bool save)
 {
     for (int i = 0; i < count; ++i)
-        registerUser(nameOf(prefix, i), "pw" + nameOf(prefix, i));
+        registerUser(course(), nameOf(prefix, i), "pw" + nameOf(prefix, i));
     if (!save)
         return;
     for (int round = 1; round <= 3; ++round) {
@@ -30,7 +29,7 @@ void registerAll(const QByteArray &prefix, int count, bool save)
             GradeArray grades{};
             for (int n = 1; n <= 12; ++n)
                 grades[n] = static_cast<std::uint8_t>(round == 3 ? 5 : round);
-            saveGrades(nameOf(prefix, i), grades);
+            saveGrades(course(), nameOf(prefix, i), grades);
         }
     }
 }
@@ -42,14 +41,14 @@ void registerAll(const QByteArray &prefix, int count, bool save)
     for (;;) {
         const QByteArray name = nameOf(prefix, static_cast<int>(QRandomGenerator::global()->bounded(names)));
         const QByteArray password = "pw" + name;
-        if (!signInStudent(name, password).has_value()) {
-            registerUser(name, password);
+        if (!signInStudent(course(), name, password).has_value()) {
+            registerUser(course(), name, password);
         } else if (QRandomGenerator::global()->bounded(2)) {
             GradeArray grades{};
             grades[1] = 4;
-            saveGrades(name, grades);
+            saveGrades(course(), name, grades);
         } else {
-            removeUser(name, password);
+            removeUser(course(), name, password);
         }
     }
 }

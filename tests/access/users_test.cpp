@@ -1,4 +1,3 @@
-#include "access/signin.h"
 #include "access/store.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
@@ -28,7 +27,7 @@ class Users : public InTempDir {};
 TEST_F(Users, RegistrationWritesThirteenKeysAndAppendsTheName)
 {
     writeFile(QStringLiteral("users"), ansi("Петров")); // a last line without an end
-    const RegistrationResult r = registerUser(ansi("Иванов"), " p w ");
+    const RegistrationResult r = registerUser(course(), ansi("Иванов"), " p w ");
     EXPECT_EQ(r.status, Registration::Registered);
     EXPECT_EQ(r.list, QList<QByteArray>{ansi("Иванов")}); // a line with no section names nobody: kept, not shown
     EXPECT_EQ(readFile(QStringLiteral("users")), ansi("Петров\r\nИванов\r\n"));
@@ -67,18 +66,18 @@ TEST_F(Users, RegisteredUsersAreTheSectionsWithAPasswordInTheListsOrder)
 
 TEST_F(Users, NameRegisteredInAnyCaseIsRefusedWhateverTheListSays)
 {
-    registerUser(ansi("Иванов"), "1");
-    saveGrade(ansi("Иванов"), 1, 5);
-    saveGrade(ansi("Иванов"), 2, 4);
+    registerUser(course(), ansi("Иванов"), "1");
+    saveGrade(course(), ansi("Иванов"), 1, 5);
+    saveGrade(course(), ansi("Иванов"), 2, 4);
     const QByteArray before = readFile(QStringLiteral("users.ini"));
     for (const QByteArray &list : {ansi("Иванов\r\n"), QByteArray(), QByteArray("other\r\n")}) {
         if (list.isEmpty())
             QFile::remove(path(QStringLiteral("users")));
         else
             writeFile(QStringLiteral("users"), list);
-        EXPECT_EQ(registerUser(ansi("иВАНОВ"), "2").status, Registration::AlreadyRegistered);
+        EXPECT_EQ(registerUser(course(), ansi("иВАНОВ"), "2").status, Registration::AlreadyRegistered);
         EXPECT_EQ(readFile(QStringLiteral("users.ini")), before);
-        const std::optional<UserRecord> r = signInStudent(ansi("Иванов"), "1");
+        const std::optional<UserRecord> r = signInStudent(course(), ansi("Иванов"), "1");
         ASSERT_TRUE(r);
         EXPECT_EQ(r->gradeTexts[1], QByteArray("5"));
         EXPECT_EQ(r->gradeTexts[2], QByteArray("4"));
@@ -103,24 +102,24 @@ TEST_F(Users, UsersIniDecidesWhoIsRegisteredInOldFolders)
         SCOPED_TRACE(c.name);
         QFile::remove(path(QStringLiteral("users")));
         QFile::remove(path(QStringLiteral("users.ini")));
-        registerUser("a", "pa");
-        registerUser("b", "pb");
-        saveGrade("b", 1, 5);
+        registerUser(course(), "a", "pa");
+        registerUser(course(), "b", "pb");
+        saveGrade(course(), "b", 1, 5);
         if (c.list == "-")
             QFile::remove(path(QStringLiteral("users")));
         else
             writeFile(QStringLiteral("users"), c.list);
 
         for (const char *user : {"a", "b"})
-            EXPECT_TRUE(signInStudent(user, QByteArray("p") + user)) << user;
-        EXPECT_EQ(loadRegisteredUsers().size(), 2);
-        EXPECT_EQ(registerUser("B", "x").status, Registration::AlreadyRegistered);
+            EXPECT_TRUE(signInStudent(course(), user, QByteArray("p") + user)) << user;
+        EXPECT_EQ(loadRegisteredUsers(course()).size(), 2);
+        EXPECT_EQ(registerUser(course(), "B", "x").status, Registration::AlreadyRegistered);
         EXPECT_EQ(ReadGrade("b", 1), 5);
 
-        EXPECT_FALSE(signInStudent("new", "pn"));
-        EXPECT_EQ(registerUser("new", "pn").status, Registration::Registered);
+        EXPECT_FALSE(signInStudent(course(), "new", "pn"));
+        EXPECT_EQ(registerUser(course(), "new", "pn").status, Registration::Registered);
         EXPECT_EQ(readFile(QStringLiteral("users")), c.listAfterRegistration);
-        EXPECT_TRUE(signInStudent("new", "pn"));
+        EXPECT_TRUE(signInStudent(course(), "new", "pn"));
     }
 }
 
@@ -128,15 +127,15 @@ TEST_F(Users, SectionNamesWithBlanksAreKeptExactly)
 {
     GradeArray grades{};
     grades[1] = 5;
-    saveGrades("admin ", grades);
+    saveGrades(course(), "admin ", grades);
     grades[1] = 4;
-    saveGrades("admin ", grades); // the same section again, not a new one
-    saveGrades(" admin", grades);
+    saveGrades(course(), "admin ", grades); // the same section again, not a new one
+    saveGrades(course(), " admin", grades);
     const QByteArray ini = readFile(QStringLiteral("users.ini"));
     EXPECT_EQ(ini.count("[admin ]"), 1);
     EXPECT_EQ(ini.count("[ admin]"), 1);
-    EXPECT_EQ(readUserRecord("admin ").gradeTexts[1], QByteArray("4"));
-    EXPECT_EQ(readUserRecord("admin").password, std::nullopt);
+    EXPECT_EQ(readUserRecord(course(), "admin ").gradeTexts[1], QByteArray("4"));
+    EXPECT_EQ(readUserRecord(course(), "admin").password, std::nullopt);
 }
 
 TEST(UserNames, ARefusalSaysWhy)
@@ -191,21 +190,21 @@ TEST(UserNames, ARefusalSaysWhy)
 
 TEST_F(Users, RemovalChecksThePasswordThenErasesTheSectionAndTidiesTheList)
 {
-    registerUser("anna", "pw");
-    registerUser("boris", "x");
-    registerUser("carl", "c");
+    registerUser(course(), "anna", "pw");
+    registerUser(course(), "boris", "x");
+    registerUser(course(), "carl", "c");
     writeFile(QStringLiteral("users"), "Boris\r\nANNA\r\nanna\r\nleft\r\nboris\r\n"); // carl's line lost
 
-    EXPECT_EQ(removeUser("anna", "PW").status, Removal::WrongPassword);       // letter case counts
-    EXPECT_EQ(removeUser("nobody", "******").status, Removal::WrongPassword); // the default is no password
+    EXPECT_EQ(removeUser(course(), "anna", "PW").status, Removal::WrongPassword);       // letter case counts
+    EXPECT_EQ(removeUser(course(), "nobody", "******").status, Removal::WrongPassword); // the default is no password
     EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray("Boris\r\nANNA\r\nanna\r\nleft\r\nboris\r\n"));
-    const RemovalResult r = removeUser("Anna", "pw");
+    const RemovalResult r = removeUser(course(), "Anna", "pw");
     EXPECT_EQ(r.status, Removal::Removed);
     EXPECT_EQ(r.list, (QList<QByteArray>{"Boris", "carl"}));
     EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray("Boris\r\ncarl\r\n"));
     EXPECT_EQ(readEncodedValueIfPresent("anna", "password", kRegistry), std::nullopt);
     EXPECT_EQ(readEncodedValue("boris", "password", kRegistry), QByteArray("x"));
-    EXPECT_FALSE(signInStudent("anna", "pw"));
+    EXPECT_FALSE(signInStudent(course(), "anna", "pw"));
 }
 
 // users.ini is replaced first: when it cannot be, nothing changes and the
@@ -214,38 +213,38 @@ TEST_F(Users, RemovalThatCannotWriteUsersIniLeavesTheStudentAbleToSignIn)
 {
     if (larendo::platform::runningAsRoot())
         GTEST_SKIP() << "root writes a read-only file";
-    registerUser("anna", "pw");
+    registerUser(course(), "anna", "pw");
     const QByteArray list = readFile(QStringLiteral("users"));
     QFile::setPermissions(path(QStringLiteral("users.ini")), QFileDevice::ReadOwner);
-    EXPECT_THROW(removeUser("anna", "pw"), larendo::platform::PlatformError);
-    EXPECT_TRUE(signInStudent("anna", "pw"));
+    EXPECT_THROW(removeUser(course(), "anna", "pw"), larendo::platform::PlatformError);
+    EXPECT_TRUE(signInStudent(course(), "anna", "pw"));
     EXPECT_EQ(readFile(QStringLiteral("users")), list);
-    EXPECT_EQ(loadRegisteredUsers(), QList<QByteArray>{"anna"});
+    EXPECT_EQ(loadRegisteredUsers(course()), QList<QByteArray>{"anna"});
 }
 
 TEST_F(Users, GradesAndSignInChecks)
 {
-    registerUser("s", "pw");
+    registerUser(course(), "s", "pw");
     GradeArray grades{};
     grades[1] = 5;
     grades[12] = 2;
-    saveGrades("S", grades);
+    saveGrades(course(), "S", grades);
     EXPECT_EQ(ReadGrade("s", 1), 5);
     EXPECT_EQ(ReadGrade("s", 12), 2);
-    saveGrade("s", 3, 4);
+    saveGrade(course(), "s", 3, 4);
     EXPECT_EQ(ReadGrade("s", 3), 4);
     writeEncodedValue("s", "test4", "260", kRegistry);
     EXPECT_EQ(ReadGrade("s", 4), 4); // low 8 bits
     writeEncodedValue("s", "test5", "x", kRegistry);
     EXPECT_THROW(ReadGrade("s", 5), larendo::platform::PlatformError);
 
-    EXPECT_TRUE(signInStudent("S", "pw").has_value());
-    EXPECT_FALSE(signInStudent("s", "pw ").has_value());
-    EXPECT_FALSE(signInStudent("nobody", "******").has_value());
+    EXPECT_TRUE(signInStudent(course(), "S", "pw").has_value());
+    EXPECT_FALSE(signInStudent(course(), "s", "pw ").has_value());
+    EXPECT_FALSE(signInStudent(course(), "nobody", "******").has_value());
     // Registered before passwords were required: an empty stored password still signs in.
-    registerUser("old", "");
-    EXPECT_TRUE(signInStudent("old", "").has_value());
-    EXPECT_FALSE(signInStudent("old", "x").has_value());
+    registerUser(course(), "old", "");
+    EXPECT_TRUE(signInStudent(course(), "old", "").has_value());
+    EXPECT_FALSE(signInStudent(course(), "old", "x").has_value());
 }
 
 TEST_F(Users, TwoProgramsRegisteringAtOnceLoseNothing)
@@ -288,14 +287,14 @@ TEST_F(Users, EightProgramsRegisteringAndSavingAtOnceLoseNothing)
         EXPECT_EQ(program->exitCode(), 0) << program->readAllStandardError().toStdString();
         delete program;
     }
-    const QList<QByteArray> list = loadUserList();
+    const QList<QByteArray> list = loadUserList(course());
     EXPECT_EQ(list.size(), kPrograms * kEach);
     for (int p = 0; p < kPrograms; ++p) {
         for (int i = 0; i < kEach; ++i) {
             const QByteArray name = "p" + QByteArray::number(p) + '-' + QByteArray::number(i);
             SCOPED_TRACE(name.constData());
             EXPECT_TRUE(list.contains(name));
-            const std::optional<UserRecord> r = signInStudent(name, "pw" + name);
+            const std::optional<UserRecord> r = signInStudent(course(), name, "pw" + name);
             ASSERT_TRUE(r);
             for (int n = 1; n <= 12; ++n)
                 EXPECT_EQ(r->gradeTexts[n], QByteArray("5"));
@@ -334,20 +333,20 @@ TEST_F(Users, KilledAtAnyInstantEveryNameIsWholeOrAbsent)
         program.kill();
         program.waitForFinished();
 
-        const QList<QByteArray> registered = loadRegisteredUsers();
-        const QList<QByteArray> list = loadUserList();
+        const QList<QByteArray> registered = loadRegisteredUsers(course());
+        const QList<QByteArray> list = loadUserList(course());
         for (int k = 0; k < kNames; ++k) {
             const QByteArray name = "k" + QByteArray::number(k);
             SCOPED_TRACE(QByteArray("round " + QByteArray::number(round) + ", " + name).constData());
             EXPECT_LE(list.count(name), 1);
-            if (signInStudent(name, "pw" + name)) {
+            if (signInStudent(course(), name, "pw" + name)) {
                 EXPECT_EQ(registered.count(name), 1);
-                EXPECT_EQ(registerUser(name, "other").status, Registration::AlreadyRegistered);
-                EXPECT_TRUE(signInStudent(name, "pw" + name));
+                EXPECT_EQ(registerUser(course(), name, "other").status, Registration::AlreadyRegistered);
+                EXPECT_TRUE(signInStudent(course(), name, "pw" + name));
             } else {
                 EXPECT_FALSE(registered.contains(name));
-                EXPECT_EQ(registerUser(name, "pw" + name).status, Registration::Registered);
-                EXPECT_TRUE(signInStudent(name, "pw" + name));
+                EXPECT_EQ(registerUser(course(), name, "pw" + name).status, Registration::Registered);
+                EXPECT_TRUE(signInStudent(course(), name, "pw" + name));
             }
         }
     }
@@ -356,10 +355,10 @@ TEST_F(Users, KilledAtAnyInstantEveryNameIsWholeOrAbsent)
     // That write of the list also puts back the lines the deleted or older lists lacked.
     shortStale.staleAfter = std::chrono::milliseconds(1);
     larendo::platform::setLockTimings(shortStale);
-    ASSERT_EQ(registerUser("last", "pw").status, Registration::Registered);
+    ASSERT_EQ(registerUser(course(), "last", "pw").status, Registration::Registered);
     EXPECT_EQ(QDir(dir()).entryList({QStringLiteral("users.??????"), QStringLiteral("users.ini.??????")}, QDir::Files),
               QStringList());
-    QList<QByteArray> list = loadUserList();
+    QList<QByteArray> list = loadUserList(course());
     std::sort(list.begin(), list.end());
     EXPECT_EQ(list, (QList<QByteArray>{"k0", "k1", "k2", "k3", "k4", "last"}));
 }
@@ -372,7 +371,7 @@ TEST_F(Progress, GradesOfAUserByTheirLowEightBits)
     for (int k = 1; k <= 12; ++k)
         writeEncodedValue(ansi("Петров"), testKey(k), stored[k - 1], kUserRegistryFile);
     GradeArray grades{};
-    loadGrades(ansi("пЕТРОВ"), grades);
+    loadGrades(course(), ansi("пЕТРОВ"), grades);
     const GradeArray expected{0, 5, 4, 255, 0, 3, 0, 0, 0, 0, 0, 2, 1};
     EXPECT_EQ(grades, expected);
 }
@@ -383,10 +382,10 @@ TEST_F(Progress, ABadValueStopsTheLoadWithTheLowerOnesRead)
         writeEncodedValue("a", testKey(k), k == 3 ? "x" : "4", kUserRegistryFile);
     GradeArray grades;
     grades.fill(9);
-    EXPECT_THROW(loadGrades("a", grades), larendo::platform::PlatformError);
+    EXPECT_THROW(loadGrades(course(), "a", grades), larendo::platform::PlatformError);
     EXPECT_EQ(grades[1], 4);
     EXPECT_EQ(grades[2], 4);
     EXPECT_EQ(grades[3], 9);
     // A user without a section reads the store's default, which is no number.
-    EXPECT_THROW(loadGrades("nobody", grades), larendo::platform::PlatformError);
+    EXPECT_THROW(loadGrades(course(), "nobody", grades), larendo::platform::PlatformError);
 }

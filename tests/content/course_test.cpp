@@ -51,7 +51,7 @@ TEST_F(BundledCourse, EveryDocumentIsARealPage)
 
 TEST_F(BundledCourse, DemoAdministratorSettings)
 {
-    const larendo::access::AdminSettings s = larendo::access::readAdminSettings();
+    const larendo::access::AdminSettings s = larendo::access::readAdminSettings(course());
     EXPECT_EQ(s.login, QByteArray("admin"));
     EXPECT_EQ(s.password, QByteArray("12345"));
     EXPECT_EQ(s.testLogPath, QByteArray("data\\otchet.txt"));

@@ -22,19 +22,19 @@ TEST_F(TestLog, LineHasFiveFieldsInFixedFormatsAndNothingEscaped)
 TEST_F(TestLog, FirstRunCreatesTheLogAndTheNextAppends)
 {
     QDir().mkpath(QStringLiteral("data"));
-    appendTestLog("data\\otchet.txt", "a | 1");
+    appendTestLog(course(), "data\\otchet.txt", "a | 1");
     EXPECT_EQ(readFile(QStringLiteral("data/otchet.txt")), QByteArray("a | 1\r\n"));
-    appendTestLog("data\\otchet.txt", "b | 2");
+    appendTestLog(course(), "data\\otchet.txt", "b | 2");
     EXPECT_EQ(readFile(QStringLiteral("data/otchet.txt")), QByteArray("a | 1\r\nb | 2\r\n"));
     // An absolute path, as the administrator may type it.
-    appendTestLog(path(QStringLiteral("abs.txt")).toLocal8Bit(), "c");
+    appendTestLog(course(), path(QStringLiteral("abs.txt")).toLocal8Bit(), "c");
     EXPECT_EQ(readFile(QStringLiteral("abs.txt")), QByteArray("c\r\n"));
 }
 
 TEST_F(TestLog, ALogThatCannotBeWrittenRaisesNamingIt)
 {
     try {
-        appendTestLog("nofolder\\otchet.txt", "x");
+        appendTestLog(course(), "nofolder\\otchet.txt", "x");
         FAIL() << "no error";
     } catch (const larendo::platform::PlatformError &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не удалось записать строку в журнал тестов")));
@@ -82,13 +82,13 @@ TEST_F(TestLog, NeverTakenIsTest1OfOneWithoutARunInTheLog)
 TEST_F(TestLog, ALogMissingFromItsFolderIsEmptyAndAMissingFolderIsUnknown)
 {
     QDir().mkpath(QStringLiteral("data"));
-    ASSERT_TRUE(TestTakers::load("data\\otchet.txt", "test1").has_value());
-    EXPECT_FALSE(TestTakers::load("nofolder\\otchet.txt", "test1").has_value());
-    EXPECT_FALSE(TestTakers::load("", "test1").has_value());
+    ASSERT_TRUE(TestTakers::load(course(), "data\\otchet.txt", "test1").has_value());
+    EXPECT_FALSE(TestTakers::load(course(), "nofolder\\otchet.txt", "test1").has_value());
+    EXPECT_FALSE(TestTakers::load(course(), "", "test1").has_value());
     QDir().mkpath(QStringLiteral("data/dir.txt"));
-    EXPECT_FALSE(TestTakers::load("data\\dir.txt", "test1").has_value());
-    appendTestLog("data\\otchet.txt", testLogLine("s", QDateTime::currentDateTime(), "test1", 1));
-    EXPECT_TRUE(TestTakers::load("data\\otchet.txt", "test1")->took("S"));
+    EXPECT_FALSE(TestTakers::load(course(), "data\\dir.txt", "test1").has_value());
+    appendTestLog(course(), "data\\otchet.txt", testLogLine("s", QDateTime::currentDateTime(), "test1", 1));
+    EXPECT_TRUE(TestTakers::load(course(), "data\\otchet.txt", "test1")->took("S"));
 }
 
 // The log's reader is told in Russian why the line could not be written.
@@ -101,7 +101,7 @@ TEST_F(TestLog, FailedAppendSaysWhyInRussian)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first);
-        const QString message = messageOf([&] { appendTestLog(c.first, "x"); });
+        const QString message = messageOf([&] { appendTestLog(course(), c.first, "x"); });
         EXPECT_TRUE(message.endsWith(QStringLiteral(": ") + QString::fromUtf8(c.second))) << message.toStdString();
     }
 }
@@ -113,8 +113,8 @@ TEST_F(Answers, OneLinePerRunAppendedBesideTheLog)
     const QDateTime at(QDate(2026, 3, 9), QTime(8, 5, 7));
     const QByteArray line = answersLine(ansi("Иванов"), at, "test3", {5, 2, 9}, {3, 1, 0});
     EXPECT_EQ(line, ansi("Иванов | 09.03.2026 08:05:07 | test3 | 5 2 9 | 3 1 0"));
-    appendAnswersLine("otchet.txt", line);
-    appendAnswersLine("otchet.txt", "b");
+    appendAnswersLine(course(), "otchet.txt", line);
+    appendAnswersLine(course(), "otchet.txt", "b");
     EXPECT_EQ(readFile(QStringLiteral("otchet.txt.answers")), line + "\r\nb\r\n");
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("otchet.txt.lock")))) << "the log's lock is let go";
 }
@@ -123,15 +123,15 @@ TEST_F(Answers, AFileThatCannotTakeTheLineRaisesNamingIt)
 {
     QDir().mkpath(path(QStringLiteral("otchet.txt.answers")));
     for (const QByteArray &log : {QByteArray("otchet.txt"), QByteArray("missing/otchet.txt")}) {
-        const QString message = messageOf([&] { appendAnswersLine(log, "x"); });
+        const QString message = messageOf([&] { appendAnswersLine(course(), log, "x"); });
         EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось записать ответы в файл"))) << message.toStdString();
         EXPECT_TRUE(message.contains(native(QString::fromLatin1(log + ".answers")))) << message.toStdString();
     }
     // Reading it for the analysis is refused in Russian too.
-    const QString message = messageOf([] { readAnswersAnalysis("otchet.txt"); });
+    const QString message = messageOf([] { readAnswersAnalysis(course(), "otchet.txt"); });
     EXPECT_FALSE(message.isEmpty());
     EXPECT_TRUE(message.contains(QStringLiteral("otchet.txt.answers"))) << message.toStdString();
-    EXPECT_TRUE(readAnswersAnalysis("none.txt").tests.isEmpty()) << "no file yet: no runs";
+    EXPECT_TRUE(readAnswersAnalysis(course(), "none.txt").tests.isEmpty()) << "no file yet: no runs";
 }
 
 TEST(Analysis, RunsMeanGradeSharesAndChoicesPerQuestion)

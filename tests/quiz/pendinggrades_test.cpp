@@ -80,7 +80,7 @@ TEST_F(PendingGrades, LinesReadBackAsWrittenAndOthersArePassedOver)
 TEST_F(PendingGrades, ReplayWritesWhatNothingNewerReplaced)
 {
     for (const char *user : {"Иванов", "Петров", "Сидоров", "Козлов"})
-        registerUser(ansi(user), "pw");
+        registerUser(course(), ansi(user), "pw");
     const QDateTime later = kMorning.addSecs(600);
     log({testLogLine(ansi("Иванов"), kMorning, "test3", 5), testLogLine(ansi("Петров"), kMorning, "test2", 4),
          testLogLine(ansi("Петров"), kMorning, "test2", 2), testLogLine(ansi("Сидоров"), later, "test1", 2),
@@ -116,7 +116,7 @@ TEST_F(PendingGrades, ReplayWritesWhatNothingNewerReplaced)
 
 TEST_F(PendingGrades, AFolderThatStillRefusesKeepsEveryGrade)
 {
-    registerUser("student", "pw");
+    registerUser(course(), "student", "pw");
     keepPendingGrades(file, {grade("student", "test2", 5, kMorning)});
     const QByteArray before = readFile(QStringLiteral("home/larendo/pending-grades.txt"));
     const QByteArray registry = readFile(QStringLiteral("course/users.ini"));

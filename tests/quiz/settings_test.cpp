@@ -103,36 +103,36 @@ protected:
 
 TEST_F(Course, WithoutTheFileEverythingIsAsAlwaysAndNoFileIsMadeForDefaults)
 {
-    const CourseSettingsRead read = readCourseSettings();
+    const CourseSettingsRead read = readCourseSettings(course());
     EXPECT_EQ(read.settings, CourseSettings{});
     EXPECT_TRUE(read.problem.isEmpty());
-    EXPECT_FALSE(writeCourseSettings({}));
+    EXPECT_FALSE(writeCourseSettings(course(), {}));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("data/info/course.ini"))));
 }
 
 TEST_F(Course, AChangedSettingIsWrittenAsPlainIni)
 {
-    writeCourseSettings({GradePolicy::Best, 3});
+    writeCourseSettings(course(), {GradePolicy::Best, 3});
     EXPECT_EQ(readFile(QStringLiteral("data/info/course.ini")), QByteArray("[course]\r\ngrades=best\r\nruns=3\r\n"));
-    EXPECT_EQ(readCourseSettings().settings, (CourseSettings{GradePolicy::Best, 3}));
+    EXPECT_EQ(readCourseSettings(course()).settings, (CourseSettings{GradePolicy::Best, 3}));
     // Back to the defaults: said in the file, which now exists.
-    writeCourseSettings({});
-    EXPECT_EQ(readCourseSettings().settings, CourseSettings{});
+    writeCourseSettings(course(), {});
+    EXPECT_EQ(readCourseSettings(course()).settings, CourseSettings{});
 }
 
 TEST_F(Course, GarbageKeepsTheDefaultsAndIsReported)
 {
     writeFile(QStringLiteral("data/info/course.ini"), "[Course]\r\nGrades = Best\r\nruns=lots\r\n\x01\xff garbage\r\n");
-    const CourseSettingsRead read = readCourseSettings();
+    const CourseSettingsRead read = readCourseSettings(course());
     EXPECT_EQ(read.settings.grades, GradePolicy::Best) << "names in any case, blanks around";
     EXPECT_EQ(read.settings.runsLimit, 0);
     EXPECT_TRUE(read.problem.contains(QStringLiteral("runs=lots"))) << read.problem.toStdString();
     // A folder where the file should be reads as no settings and cannot be written over.
     QFile::remove(path(QStringLiteral("data/info/course.ini")));
     QDir().mkpath(path(QStringLiteral("data/info/course.ini")));
-    EXPECT_EQ(readCourseSettings().settings, CourseSettings{});
-    EXPECT_FALSE(readCourseSettings().problem.isEmpty());
-    EXPECT_FALSE(messageOf([] { writeCourseSettings({GradePolicy::Best, 0}); }).isEmpty());
+    EXPECT_EQ(readCourseSettings(course()).settings, CourseSettings{});
+    EXPECT_FALSE(readCourseSettings(course()).problem.isEmpty());
+    EXPECT_FALSE(messageOf([] { writeCourseSettings(course(), {GradePolicy::Best, 0}); }).isEmpty());
 }
 
 TEST(Policy, StoredGradeAndRunsLimit)

@@ -7,14 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-void InTempDir::SetUp()
-{
-    ASSERT_TRUE(temp_.isValid());
-    previous_ = QDir::currentPath();
-    QDir::setCurrent(temp_.path());
-}
+void InTempDir::SetUp() { ASSERT_TRUE(temp_.isValid()); }
 
-void InTempDir::TearDown() { QDir::setCurrent(previous_); }
+void InTempDir::TearDown() {}
 
 void InTempDir::writeFile(const QString &relative, const QByteArray &bytes) const
 {

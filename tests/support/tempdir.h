@@ -1,5 +1,8 @@
 #pragma once
-// Each test works in a temporary working directory of its own.
+// Each test works in a temporary course folder of its own; the process's
+// current directory is left alone, so that nothing can depend on it.
+#include "platform/course.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -16,13 +19,15 @@ protected:
     void TearDown() override;
 
     QString dir() const { return temp_.path(); }
+    larendo::platform::Course course() const { return larendo::platform::Course(temp_.path()); }
+    // A data path of the course, as the program forms it.
+    QString data(const char *path) const { return course().path(QByteArray(path)); }
     QString path(const QString &relative) const { return temp_.path() + u'/' + relative; }
     void writeFile(const QString &relative, const QByteArray &bytes) const;
     QByteArray readFile(const QString &relative) const;
 
 private:
     QTemporaryDir temp_;
-    QString previous_;
 };
 
 // A path as the program shows it in messages: with the system's separators.
