@@ -18,17 +18,18 @@ namespace {
 QString registryPath(const platform::Course &course) { return course.path(QByteArray(kUserRegistryFile)); }
 QString listPath(const platform::Course &course) { return course.path(QByteArray(kUserListFile)); }
 
-// Under the lock of users.ini: reads it, lets change work on its content and
-// replaces the file when change says so; then afterwards runs, still under
-// the lock, with the content as written (or as read, when nothing was).
+// Under the lock of users.ini: reads it, lets change work on its content and,
+// when change says so, replaces the file and runs afterwards, still under the
+// lock, with the content as written.
 void changeRegistry(const platform::Course &course, const std::function<bool(QByteArray &registry)> &change,
                     const std::function<void(const QByteArray &registry)> &afterwards = {})
 {
     const QString path = registryPath(course);
     platform::withFileLock(path, [&] {
         QByteArray registry = platform::readIniFile(path);
-        if (change(registry))
-            platform::replaceIniFile(path, registry);
+        if (!change(registry))
+            return;
+        platform::replaceIniFile(path, registry);
         if (afterwards)
             afterwards(registry);
     });

@@ -524,13 +524,4 @@ void writeIniValues(const QString &fullPath, const QList<IniWrite> &writes)
     replaceWhole(fullPath, content);
 }
 
-void eraseIniSection(const QString &fullPath, const QByteArray &section)
-{
-    if (!QFileInfo::exists(fullPath))
-        return; // nothing to erase; an erase never creates a file
-    QByteArray content = readIniFile(fullPath);
-    iniEraseSection(content, section);
-    replaceWhole(fullPath, content);
-}
-
 } // namespace larendo::platform

@@ -89,6 +89,5 @@ IniSections readIniSections(const QString &fullPath);
 std::optional<QByteArray> readIniValue(const QString &fullPath, const QByteArray &section, const QByteArray &key);
 void writeIniValue(const QString &fullPath, const QByteArray &section, const QByteArray &key, const QByteArray &value);
 void writeIniValues(const QString &fullPath, const QList<IniWrite> &writes);
-void eraseIniSection(const QString &fullPath, const QByteArray &section);
 
 } // namespace larendo::platform

@@ -51,9 +51,9 @@ TEST_F(AdminSettingsFile, ReadsTheFieldsOfTheFirstLine)
 
 TEST_F(AdminSettingsFile, MissingFileOrFolderRaises)
 {
-    EXPECT_EQ(messageOf([] { readAdminSettings(course()); }).toStdString(), "Path not found");
+    EXPECT_EQ(messageOf([&] { readAdminSettings(course()); }).toStdString(), "Path not found");
     writeFile(QStringLiteral("data/info/other"), "");
-    EXPECT_EQ(messageOf([] { readAdminSettings(course()); }).toStdString(), "File not found");
+    EXPECT_EQ(messageOf([&] { readAdminSettings(course()); }).toStdString(), "File not found");
 }
 
 TEST_F(AdminSettingsFile, WritesOneLineReplacingEverything)
@@ -94,6 +94,6 @@ TEST_F(AdminSettingsFile, ReplacesTheFileInsteadOfRewritingItInPlace)
 
 TEST_F(AdminSettingsFile, WriteIntoAMissingFolderRaisesAndCreatesNothing)
 {
-    EXPECT_EQ(messageOf([] { writeAdminSettings(course(), "a", "b", "c"); }).toStdString(), "Path not found");
+    EXPECT_EQ(messageOf([&] { writeAdminSettings(course(), "a", "b", "c"); }).toStdString(), "Path not found");
     EXPECT_FALSE(QFile::exists(path(file)));
 }

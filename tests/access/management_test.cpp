@@ -4,11 +4,18 @@
 #include "access/userregistry.h"
 
 #include "platform/filelock.h"
+#include "platform/codec.h"
 #include "support/tempdir.h"
 
 #include <QScopeGuard>
 
 using namespace larendo::access;
+
+// A stored grade as sign-in reads it (raises for one that is no number).
+static int gradeIn(const larendo::platform::Course &course, const QByteArray &name, int n)
+{
+    return gradeOf(readUserRecord(course, name).gradeTexts[size_t(n)]);
+}
 
 class Runs : public InTempDir {};
 
@@ -27,7 +34,7 @@ TEST_F(Runs, EachRunIsCountedInTheSameReplacementAsItsGrade)
         const StoredRun r = saveRun(course(), ansi("Иванов"), 2, s.grade);
         EXPECT_EQ(r.grade, s.stored);
         EXPECT_EQ(r.runs, s.runs);
-        EXPECT_EQ(ReadGrade(ansi("Иванов"), 2), s.stored);
+        EXPECT_EQ(gradeIn(course(), ansi("Иванов"), 2), s.stored);
         EXPECT_EQ(readRunCount(course(), ansi("Иванов"), 2), s.runs);
     }
     const QByteArray raw = readFile(QStringLiteral("users.ini"));
@@ -84,9 +91,9 @@ TEST_F(Managing, ActionsWaitForTheLockAndChangeNothingWhenItIsNeverFreed)
     larendo::platform::setLockTimings(quick);
     const auto restore = qScopeGuard([&] { larendo::platform::setLockTimings(saved); });
     writeFile(QStringLiteral("users.ini.lock"), "other-host 1 2 boot\n");
-    EXPECT_FALSE(messageOf([] { resetPassword(course(), ansi("Иванов"), "new", "admin"); }).isEmpty());
-    EXPECT_FALSE(messageOf([] { removeUserAsTeacher(course(), ansi("Иванов"), "admin"); }).isEmpty());
-    EXPECT_FALSE(messageOf([] { saveRun(course(), ansi("Иванов"), 1, [](int) { return 5; }); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { resetPassword(course(), ansi("Иванов"), "new", "admin"); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { removeUserAsTeacher(course(), ansi("Иванов"), "admin"); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { saveRun(course(), ansi("Иванов"), 1, [](int) { return 5; }); }).isEmpty());
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), before);
     EXPECT_EQ(readFile(QStringLiteral("users")), listBefore);
 }

@@ -6,6 +6,7 @@
 
 #include "platform/error.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -15,6 +16,9 @@
 using namespace larendo::access;
 
 namespace {
+
+// The class's shared folder is the program's working folder, as the test starts it.
+larendo::platform::Course course() { return larendo::platform::Course(QDir::currentPath()); }
 
 QByteArray nameOf(const QByteArray &prefix, int i) { return prefix + QByteArray::number(i); }
 

@@ -27,7 +27,10 @@ TEST(Crypt, AppendsAndUndoesItself)
     EXPECT_EQ(twice, all);
 }
 
-class Store : public InTempDir {};
+class Store : public InTempDir {
+protected:
+    QString users() const { return data(larendo::access::kUserRegistryFile); }
+};
 
 TEST_F(Store, RoundTripsEveryStorableValue)
 {
@@ -44,28 +47,28 @@ TEST_F(Store, RoundTripsEveryStorableValue)
     for (const QByteArray &value : values) {
         SCOPED_TRACE(n);
         const QByteArray key = "k" + QByteArray::number(n++);
-        writeEncodedValue(ansi("Иванов"), key, value, larendo::access::kUserRegistryFile);
-        EXPECT_EQ(readEncodedValue(ansi("иВАНОВ"), key.toUpper(), larendo::access::kUserRegistryFile), value);
-        EXPECT_EQ(readEncodedValueIfPresent(ansi("Иванов"), key, larendo::access::kUserRegistryFile), value);
+        writeEncodedValue(ansi("Иванов"), key, value, users());
+        EXPECT_EQ(readEncodedValue(ansi("иВАНОВ"), key.toUpper(), users()), value);
+        EXPECT_EQ(readEncodedValueIfPresent(ansi("Иванов"), key, users()), value);
     }
 }
 
 TEST_F(Store, MissingReadsAsTheDecodedDefault)
 {
-    EXPECT_EQ(readEncodedValue("nobody", "password", larendo::access::kUserRegistryFile), QByteArray("******"));
-    EXPECT_EQ(readEncodedValueIfPresent("nobody", "password", larendo::access::kUserRegistryFile), std::nullopt);
+    EXPECT_EQ(readEncodedValue("nobody", "password", users()), QByteArray("******"));
+    EXPECT_EQ(readEncodedValueIfPresent("nobody", "password", users()), std::nullopt);
     // A key that holds the default's text is present, and tells itself apart from a missing one.
-    writeEncodedValue("x", "password", "******", larendo::access::kUserRegistryFile);
-    EXPECT_EQ(readEncodedValueIfPresent("x", "password", larendo::access::kUserRegistryFile), QByteArray("******"));
+    writeEncodedValue("x", "password", "******", users());
+    EXPECT_EQ(readEncodedValueIfPresent("x", "password", users()), QByteArray("******"));
 }
 
 TEST_F(Store, ValuesAreStoredEncoded)
 {
-    writeEncodedValue("user", "test1", "5", larendo::access::kUserRegistryFile);
+    writeEncodedValue("user", "test1", "5", users());
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), QByteArray("[user]\r\ntest1=>\r\n"));
     // A value changed by hand decodes without any error.
     writeFile(QStringLiteral("users.ini"), "[user]\r\ntest1=hand\r\n");
-    EXPECT_EQ(readEncodedValue("user", "test1", larendo::access::kUserRegistryFile), QByteArray("cjeo"));
+    EXPECT_EQ(readEncodedValue("user", "test1", users()), QByteArray("cjeo"));
 }
 
 TEST_F(Store, RefusesValuesThatCannotStayOnOneLine)
@@ -75,46 +78,35 @@ TEST_F(Store, RefusesValuesThatCannotStayOnOneLine)
         SCOPED_TRACE(int(bad));
         EXPECT_FALSE(isStorable(QByteArray("ok") + bad));
         try {
-            writeEncodedValue("a", "k", QByteArray("x") + bad, larendo::access::kUserRegistryFile);
+            writeEncodedValue("a", "k", QByteArray("x") + bad, users());
             ADD_FAILURE() << "written";
         } catch (const larendo::platform::PlatformError &e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("\"k\""))) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QStringLiteral("\"a\"")));
         }
         EXPECT_THROW(writeEncodedValues({{"a", "j", "fine"}, {"a", "k", QByteArray(1, bad)}},
-                                        larendo::access::kUserRegistryFile),
+                                        users()),
                      larendo::platform::PlatformError);
     }
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), QByteArray("[a]\r\nk=1\r\n"));
 }
 
-TEST_F(Store, EraseRemovesOneSectionOnly)
+TEST_F(Store, PathFollowsTheWholeCourseFolder)
 {
-    writeEncodedValue("a", "password", "1", larendo::access::kUserRegistryFile);
-    writeEncodedValue("b", "password", "2", larendo::access::kUserRegistryFile);
-    writeEncodedValue("a", "test1", "3", larendo::access::kUserRegistryFile);
-    EraseIniSection("A", larendo::access::kUserRegistryFile);
-    EXPECT_EQ(readEncodedValue("a", "password", larendo::access::kUserRegistryFile), QByteArray("******"));
-    EXPECT_EQ(readEncodedValue("a", "test1", larendo::access::kUserRegistryFile), QByteArray("******"));
-    EXPECT_EQ(readEncodedValue("b", "password", larendo::access::kUserRegistryFile), QByteArray("2"));
-}
-
-TEST_F(Store, PathFollowsTheWholeCurrentDirectory)
-{
-    // A directory far longer than 60 characters: the file lands in it, nowhere else.
+    // A folder far longer than 60 characters: the file lands in it, nowhere else.
     const QString deep =
         dir() + QStringLiteral("/a-very-long-folder-name-that-goes-on-and-on/and-on-further-still/third");
     ASSERT_TRUE(QDir().mkpath(deep));
-    QDir::setCurrent(deep);
-    writeEncodedValue("s", "k", "v", "\\t.ini");
+    const larendo::platform::Course course(deep);
+    writeEncodedValue("s", "k", "v", course.path(QByteArray("\\t.ini")));
     EXPECT_TRUE(QFile::exists(deep + QStringLiteral("/t.ini")));
-    EXPECT_EQ(readEncodedValue("s", "k", "\\T.INI"), QByteArray("v"));
+    EXPECT_EQ(readEncodedValue("s", "k", course.path(QByteArray("\\T.INI"))), QByteArray("v"));
 }
 
 TEST_F(Store, FailedWriteRaisesThePlatformText)
 {
     try {
-        writeEncodedValue("s", "k", "v", "\\missing\\t.ini");
+        writeEncodedValue("s", "k", "v", data("\\missing\\t.ini"));
         FAIL();
     } catch (const larendo::platform::PlatformError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ")

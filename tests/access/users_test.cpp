@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/filelock.h"
 #include "platform/system.h"
+#include "platform/codec.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -19,7 +20,12 @@
 using namespace larendo::access;
 
 namespace {
-const QByteArray kRegistry = larendo::access::kUserRegistryFile;
+}
+
+// A stored grade as sign-in reads it (raises for one that is no number).
+static int gradeIn(const larendo::platform::Course &course, const QByteArray &name, int n)
+{
+    return gradeOf(readUserRecord(course, name).gradeTexts[size_t(n)]);
 }
 
 class Users : public InTempDir {};
@@ -37,7 +43,7 @@ TEST_F(Users, RegistrationWritesThirteenKeysAndAppendsTheName)
     for (int n = 2; n <= 12; ++n)
         expected += larendo::access::testKey(n) + "=;\r\n";
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), expected);
-    EXPECT_EQ(readEncodedValue(ansi("Иванов"), "password", kRegistry), QByteArray(" p w "));
+    EXPECT_EQ(readEncodedValue(ansi("Иванов"), "password", data(larendo::access::kUserRegistryFile)), QByteArray(" p w "));
 }
 
 // The chooser and the grade sheet show who is registered: the list's lines
@@ -48,7 +54,7 @@ TEST_F(Users, RegisteredUsersAreTheSectionsWithAPasswordInTheListsOrder)
     writeFile(QStringLiteral("users.ini"),
               ansi("[Иванов]\r\npassword=z\r\n[late]\r\npassword=z\r\n[grades]\r\ntest1=>\r\n"
                    "[Петров]\r\npassword=\r\n[LATE]\r\npassword=y\r\n"));
-    EXPECT_EQ(loadUserNames(),
+    EXPECT_EQ(larendo::platform::fromAnsiLines(loadRegisteredUsers(course())),
               (QStringList{QStringLiteral("Петров"), QStringLiteral("иванов"), QStringLiteral("late")}));
 
     const QByteArray text = readFile(QStringLiteral("users"));
@@ -58,10 +64,10 @@ TEST_F(Users, RegisteredUsersAreTheSectionsWithAPasswordInTheListsOrder)
 
     // Neither file: nobody; no list at all: the sections in their order.
     QFile::remove(path(QStringLiteral("users")));
-    EXPECT_EQ(loadUserNames(),
+    EXPECT_EQ(larendo::platform::fromAnsiLines(loadRegisteredUsers(course())),
               (QStringList{QStringLiteral("Иванов"), QStringLiteral("late"), QStringLiteral("Петров")}));
     QFile::remove(path(QStringLiteral("users.ini")));
-    EXPECT_TRUE(loadUserNames().isEmpty());
+    EXPECT_TRUE(larendo::platform::fromAnsiLines(loadRegisteredUsers(course())).isEmpty());
 }
 
 TEST_F(Users, NameRegisteredInAnyCaseIsRefusedWhateverTheListSays)
@@ -114,7 +120,7 @@ TEST_F(Users, UsersIniDecidesWhoIsRegisteredInOldFolders)
             EXPECT_TRUE(signInStudent(course(), user, QByteArray("p") + user)) << user;
         EXPECT_EQ(loadRegisteredUsers(course()).size(), 2);
         EXPECT_EQ(registerUser(course(), "B", "x").status, Registration::AlreadyRegistered);
-        EXPECT_EQ(ReadGrade("b", 1), 5);
+        EXPECT_EQ(gradeIn(course(), "b", 1), 5);
 
         EXPECT_FALSE(signInStudent(course(), "new", "pn"));
         EXPECT_EQ(registerUser(course(), "new", "pn").status, Registration::Registered);
@@ -202,8 +208,8 @@ TEST_F(Users, RemovalChecksThePasswordThenErasesTheSectionAndTidiesTheList)
     EXPECT_EQ(r.status, Removal::Removed);
     EXPECT_EQ(r.list, (QList<QByteArray>{"Boris", "carl"}));
     EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray("Boris\r\ncarl\r\n"));
-    EXPECT_EQ(readEncodedValueIfPresent("anna", "password", kRegistry), std::nullopt);
-    EXPECT_EQ(readEncodedValue("boris", "password", kRegistry), QByteArray("x"));
+    EXPECT_EQ(readEncodedValueIfPresent("anna", "password", data(larendo::access::kUserRegistryFile)), std::nullopt);
+    EXPECT_EQ(readEncodedValue("boris", "password", data(larendo::access::kUserRegistryFile)), QByteArray("x"));
     EXPECT_FALSE(signInStudent(course(), "anna", "pw"));
 }
 
@@ -229,14 +235,14 @@ TEST_F(Users, GradesAndSignInChecks)
     grades[1] = 5;
     grades[12] = 2;
     saveGrades(course(), "S", grades);
-    EXPECT_EQ(ReadGrade("s", 1), 5);
-    EXPECT_EQ(ReadGrade("s", 12), 2);
+    EXPECT_EQ(gradeIn(course(), "s", 1), 5);
+    EXPECT_EQ(gradeIn(course(), "s", 12), 2);
     saveGrade(course(), "s", 3, 4);
-    EXPECT_EQ(ReadGrade("s", 3), 4);
-    writeEncodedValue("s", "test4", "260", kRegistry);
-    EXPECT_EQ(ReadGrade("s", 4), 4); // low 8 bits
-    writeEncodedValue("s", "test5", "x", kRegistry);
-    EXPECT_THROW(ReadGrade("s", 5), larendo::platform::PlatformError);
+    EXPECT_EQ(gradeIn(course(), "s", 3), 4);
+    writeEncodedValue("s", "test4", "260", data(larendo::access::kUserRegistryFile));
+    EXPECT_EQ(gradeIn(course(), "s", 4), 4); // low 8 bits
+    writeEncodedValue("s", "test5", "x", data(larendo::access::kUserRegistryFile));
+    EXPECT_THROW(gradeIn(course(), "s", 5), larendo::platform::PlatformError);
 
     EXPECT_TRUE(signInStudent(course(), "S", "pw").has_value());
     EXPECT_FALSE(signInStudent(course(), "s", "pw ").has_value());
@@ -264,8 +270,8 @@ TEST_F(Users, TwoProgramsRegisteringAtOnceLoseNothing)
         for (int i = 0; i < 200; ++i) {
             const QByteArray name = prefix + QByteArray::number(i);
             ASSERT_TRUE(list.contains(name + "\r\n")) << name.constData();
-            EXPECT_EQ(readEncodedValue(name, "password", kRegistry), "pw" + name);
-            EXPECT_EQ(readEncodedValue(name, "test12", kRegistry), QByteArray("0"));
+            EXPECT_EQ(readEncodedValue(name, "password", data(larendo::access::kUserRegistryFile)), "pw" + name);
+            EXPECT_EQ(readEncodedValue(name, "test12", data(larendo::access::kUserRegistryFile)), QByteArray("0"));
         }
     }
     EXPECT_EQ(list.count("\r\n"), 400);
@@ -369,7 +375,7 @@ TEST_F(Progress, GradesOfAUserByTheirLowEightBits)
 {
     const char *stored[] = {"5", "260", "-1", "0", "3", "0", "0", "0", "0", "0", "2", "1"};
     for (int k = 1; k <= 12; ++k)
-        writeEncodedValue(ansi("Петров"), testKey(k), stored[k - 1], kUserRegistryFile);
+        writeEncodedValue(ansi("Петров"), testKey(k), stored[k - 1], data(kUserRegistryFile));
     GradeArray grades{};
     loadGrades(course(), ansi("пЕТРОВ"), grades);
     const GradeArray expected{0, 5, 4, 255, 0, 3, 0, 0, 0, 0, 0, 2, 1};
@@ -379,7 +385,7 @@ TEST_F(Progress, GradesOfAUserByTheirLowEightBits)
 TEST_F(Progress, ABadValueStopsTheLoadWithTheLowerOnesRead)
 {
     for (int k = 1; k <= 12; ++k)
-        writeEncodedValue("a", testKey(k), k == 3 ? "x" : "4", kUserRegistryFile);
+        writeEncodedValue("a", testKey(k), k == 3 ? "x" : "4", data(kUserRegistryFile));
     GradeArray grades;
     grades.fill(9);
     EXPECT_THROW(loadGrades(course(), "a", grades), larendo::platform::PlatformError);

@@ -65,11 +65,13 @@ TEST(SettingsCheck, CyrillicFieldsBecomeWindows1251)
     EXPECT_EQ(v.settings.testLogPath, ansi("data\\отчет.txt"));
 }
 
-class TestLog : public InTempDir {};
-
-namespace {
-QString logText(const QByteArray &testLogPath) { return loadTestLogLines(course(), testLogPath).join(u'\n'); }
-} // namespace
+class TestLog : public InTempDir {
+protected:
+    QString logText(const QByteArray &testLogPath) const
+    {
+        return loadTestLogLines(course(), testLogPath).join(u'\n');
+    }
+};
 
 TEST_F(TestLog, LoadsTheWholeFileAsItIsNow)
 {
@@ -90,11 +92,11 @@ TEST_F(TestLog, LoadsTheWholeFileAsItIsNow)
 TEST_F(TestLog, UnreadableLogRaisesTheOpenError)
 {
     const QString missing = QDir::toNativeSeparators(path(QStringLiteral("data/otchet.txt")));
-    EXPECT_TRUE(messageOf([] {
+    EXPECT_TRUE(messageOf([&] {
                     logText("data\\otchet.txt");
                 }).startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(missing)));
     // An empty path names the working directory itself, which is no file.
-    EXPECT_TRUE(messageOf([] { logText(""); }).startsWith(QStringLiteral("Cannot open file \"")));
+    EXPECT_TRUE(messageOf([&] { logText(""); }).startsWith(QStringLiteral("Cannot open file \"")));
 }
 
 TEST(TestName, PlainFileNamesOnly)
@@ -157,10 +159,10 @@ TEST_F(Authoring, BuildsTheTestFileInTheCurrentDirectory)
     EXPECT_EQ(r.build.questionCount, 2);
     ASSERT_TRUE(QFile::exists(path(QStringLiteral("Test1.ini"))));
     using larendo::access::readEncodedValue;
-    EXPECT_EQ(readEncodedValue("1", "q", "\\test1.ini"), ansi("1. Первый вопрос?"));
-    EXPECT_EQ(readEncodedValue("1", "a2", "\\test1.ini"), ansi("B) два "));
-    EXPECT_EQ(readEncodedValue("1", "ap", "\\test1.ini"), QByteArray("2"));
-    EXPECT_EQ(readEncodedValue("2", "ap", "\\test1.ini"), QByteArray("1"));
+    EXPECT_EQ(readEncodedValue("1", "q", data("\\test1.ini")), ansi("1. Первый вопрос?"));
+    EXPECT_EQ(readEncodedValue("1", "a2", data("\\test1.ini")), ansi("B) два "));
+    EXPECT_EQ(readEncodedValue("1", "ap", data("\\test1.ini")), QByteArray("2"));
+    EXPECT_EQ(readEncodedValue("2", "ap", data("\\test1.ini")), QByteArray("1"));
 }
 
 TEST_F(Authoring, BadNameReadsAndWritesNothing)
@@ -173,8 +175,8 @@ TEST_F(Authoring, BadNameReadsAndWritesNothing)
 
 TEST_F(Authoring, MissingSourceRaisesAndWritesNothing)
 {
-    EXPECT_EQ(messageOf([] { buildTest(course(), QStringLiteral("test1"), kSourcePrompt, {}); }).toStdString(), "File not found");
-    EXPECT_EQ(messageOf([] { buildTest(course(), QStringLiteral("test1"), QStringLiteral("no\\source.txt"), {}); }).toStdString(),
+    EXPECT_EQ(messageOf([&] { buildTest(course(), QStringLiteral("test1"), kSourcePrompt, {}); }).toStdString(), "File not found");
+    EXPECT_EQ(messageOf([&] { buildTest(course(), QStringLiteral("test1"), QStringLiteral("no\\source.txt"), {}); }).toStdString(),
               "Path not found");
     EXPECT_TRUE(QDir(dir()).isEmpty());
 }
@@ -206,6 +208,8 @@ TEST(RefusalText, ListsTheFirstProblemsAndCountsTheRest)
 }
 
 // ---- sources in any usual encoding, and banks with "ANSWER: X"
+
+using larendo::platform::Course;
 
 namespace {
 
@@ -340,14 +344,14 @@ TEST_F(Authoring, InstalledTestKeepsTheOneItReplaces)
 {
     writeFile(QStringLiteral("built/t.ini"), "new");
     writeFile(QStringLiteral("course/Data/Tests/TEST2.ini"), "old");
-    installTest(path(QStringLiteral("built/t.ini")), path(QStringLiteral("course")), 2);
+    installTest(Course(path(QStringLiteral("course"))), path(QStringLiteral("built/t.ini")), 2);
     EXPECT_EQ(readFile(QStringLiteral("course/Data/Tests/TEST2.ini")), QByteArray("new"));
     EXPECT_EQ(readFile(QStringLiteral("course/Data/Tests/TEST2.ini.bak")), QByteArray("old"));
-    installTest(path(QStringLiteral("built/t.ini")), path(QStringLiteral("course")), 3); // nothing to keep
+    installTest(Course(path(QStringLiteral("course"))), path(QStringLiteral("built/t.ini")), 3); // nothing to keep
     EXPECT_EQ(readFile(QStringLiteral("course/Data/Tests/test3.ini")), QByteArray("new"));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("course/Data/Tests/test3.ini.bak"))));
     EXPECT_TRUE(messageOf([&] {
-                    installTest(path(QStringLiteral("built/t.ini")), path(QStringLiteral("nocourse")), 1);
+                    installTest(Course(path(QStringLiteral("nocourse"))), path(QStringLiteral("built/t.ini")), 1);
                 }).contains(QStringLiteral("test1.ini")));
 }
 
@@ -362,7 +366,7 @@ TEST_F(Authoring, OpenedTestBuildsBackToTheSameFile)
                                                          "Второй вопрос?\r\nA) да*\r\nB) нет\r\n********\r\n"));
     ASSERT_EQ(buildTest(course(), QStringLiteral("b"), QStringLiteral("back.txt"), {}).outcome, BuildOutcome::Built);
     EXPECT_TRUE(readFile(QStringLiteral("b.ini")) == readFile(QStringLiteral("a.ini")));
-    EXPECT_TRUE(messageOf([] {
+    EXPECT_TRUE(messageOf([&] {
                     writeSourceOfTest(course(), QStringLiteral("source.txt"), QStringLiteral("x.txt"));
                 }).contains(QStringLiteral("не является файлом теста")));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("x.txt"))));
@@ -437,12 +441,12 @@ protected:
     void user(const char *utf8Section, std::initializer_list<const char *> grades)
     {
         const QByteArray section = ansi(utf8Section);
-        larendo::access::writeEncodedValue(section, "password", "pw", larendo::access::kUserRegistryFile);
+        larendo::access::writeEncodedValue(section, "password", "pw", data(larendo::access::kUserRegistryFile));
         int k = 1;
         for (const char *g : grades) {
             if (g)
                 larendo::access::writeEncodedValue(section, larendo::access::testKey(k), g,
-                                                   larendo::access::kUserRegistryFile);
+                                                   data(larendo::access::kUserRegistryFile));
             ++k;
         }
     }
@@ -539,7 +543,7 @@ TEST_F(Sheet, EmptyOrMissingUserListGivesAnEmptySheet)
 TEST_F(Sheet, UnreadableRegistryIsNamedInEveryRow)
 {
     writeFile(QStringLiteral("users"), "a\r\nb\r\n");
-    QDir().mkpath(larendo::platform::dataPath(QByteArray(larendo::access::kUserRegistryFile)));
+    QDir().mkpath(data(larendo::access::kUserRegistryFile));
     const GradeSheet sheet = loadGradeSheet(course(), {1}, "log.txt");
     ASSERT_EQ(sheet.rows.size(), 2);
     for (const GradeRow &row : sheet.rows) {
@@ -566,7 +570,7 @@ TEST_F(TestLog, LogPathThatCannotBeWrittenIsNamed)
         SCOPED_TRACE(logPath);
         const QString problem = logPathProblem(course(), logPath);
         EXPECT_TRUE(problem.contains(QString::fromUtf8(reason))) << problem.toStdString();
-        EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(larendo::platform::dataPath(QByteArray(logPath)))))
+        EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(course().path(QByteArray(logPath)))))
             << problem.toStdString();
     }
 }

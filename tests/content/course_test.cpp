@@ -3,7 +3,7 @@
 
 #include "access/adminsettings.h"
 #include "platform/codec.h"
-#include "platform/paths.h"
+#include "platform/course.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -11,28 +11,20 @@
 
 class BundledCourse : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previous_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(QStringLiteral(LARENDO_SOURCE_DIR "/course")));
-    }
-    void TearDown() override { QDir::setCurrent(previous_); }
+    static larendo::platform::Course course() { return larendo::platform::Course(QStringLiteral(LARENDO_SOURCE_DIR "/course")); }
 
     static QByteArray read(const QString &path)
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-
-private:
-    QString previous_;
 };
 
 TEST_F(BundledCourse, EveryDocumentIsARealPage)
 {
     for (const larendo::content::DocumentItem &item : larendo::content::documentItems()) {
         SCOPED_TRACE(item.item);
-        const QString path = larendo::content::documentPath(item.target);
+        const QString path = larendo::content::documentPath(course(), item.target);
         const QByteArray bytes = read(path);
         ASSERT_FALSE(bytes.isEmpty()) << path.toStdString();
         if (path.endsWith(QStringLiteral(".pdf"))) {
@@ -63,6 +55,6 @@ TEST_F(BundledCourse, EveryPresentationIsThere)
         SCOPED_TRACE(item.item);
         const QByteArray line = larendo::content::commandLineBytes(item);
         const QByteArray document = line.mid(line.indexOf(" /s ") + 4);
-        EXPECT_TRUE(read(larendo::platform::dataPath(document)).startsWith("\xD0\xCF\x11\xE0")); // a compound document
+        EXPECT_TRUE(read(course().path(document)).startsWith("\xD0\xCF\x11\xE0")); // a compound document
     }
 }

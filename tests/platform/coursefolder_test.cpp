@@ -61,13 +61,14 @@ protected:
     CourseFolderPlaces places;
 };
 
-TEST_F(CourseFolder, StartInAnEmptyFolderMakesAndEntersTheUsersOwnCourse)
+TEST_F(CourseFolder, StartInAnEmptyFolderMakesAndOpensTheUsersOwnCourse)
 {
-    const CourseFolderChoice first = enterCourseFolder({}, places);
+    const QString startedIn = QDir::currentPath();
+    const CourseFolderChoice first = openCourseFolder({}, places);
     ASSERT_EQ(first.error, QString());
     EXPECT_EQ(first.folder, places.userCourse);
     EXPECT_TRUE(first.makeUserCopy);
-    EXPECT_EQ(QDir::currentPath(), places.userCourse);
+    EXPECT_EQ(QDir::currentPath(), startedIn) << "the current directory is never changed";
     EXPECT_EQ(snapshot(places.userCourse), snapshot(places.bundledCourse));
     EXPECT_TRUE(snapshot(places.currentDirectory).isEmpty()); // nothing written where it was started
     EXPECT_EQ(entries(path(QStringLiteral("home/larendo"))),
@@ -78,8 +79,7 @@ TEST_F(CourseFolder, StartInAnEmptyFolderMakesAndEntersTheUsersOwnCourse)
 
     // The next start uses the copy as it is now.
     writeFile(QStringLiteral("home/larendo/course/users"), "Иванов\r\n");
-    QDir::setCurrent(places.currentDirectory);
-    const CourseFolderChoice second = enterCourseFolder({}, places);
+    const CourseFolderChoice second = openCourseFolder({}, places);
     EXPECT_EQ(second.folder, places.userCourse);
     EXPECT_FALSE(second.makeUserCopy);
     EXPECT_EQ(readFile(QStringLiteral("home/larendo/course/users")), "Иванов\r\n");
@@ -290,11 +290,9 @@ TEST_F(CourseFolder, RefusalNamesTheFolderAndWritesNothing)
     const QStringList before = snapshot(dir());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QDir::setCurrent(c.places.currentDirectory);
-        const CourseFolderChoice choice = enterCourseFolder(c.arguments, c.places);
+        const CourseFolderChoice choice = openCourseFolder(c.arguments, c.places);
         EXPECT_EQ(choice.error, c.expected);
         EXPECT_TRUE(choice.folder.isEmpty());
-        EXPECT_EQ(QDir::currentPath(), c.places.currentDirectory);
         EXPECT_EQ(snapshot(dir()), before);
     }
 }
@@ -304,12 +302,10 @@ TEST_F(CourseFolder, CopyCutShortLeavesNoCourseBehind)
 {
     // A file that cannot be read stops the copy half-way.
     ASSERT_TRUE(QFile::link(path(QStringLiteral("share/course/gone")), path(QStringLiteral("share/course/data/zz"))));
-    QDir::setCurrent(places.currentDirectory);
-    const CourseFolderChoice choice = enterCourseFolder({}, places);
+    const CourseFolderChoice choice = openCourseFolder({}, places);
     EXPECT_TRUE(choice.error.startsWith(
         QStringLiteral("Не удалось создать папку курса «%1»: не удалось скопировать файл").arg(places.userCourse)))
         << choice.error.toStdString();
-    EXPECT_EQ(QDir::currentPath(), places.currentDirectory);
     EXPECT_TRUE(entries(path(QStringLiteral("home/larendo"))).isEmpty());
 }
 #endif

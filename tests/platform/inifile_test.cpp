@@ -182,8 +182,6 @@ TEST_F(IniFile, MissingFileReadsAsMissingAndWriteCreatesIt)
     EXPECT_EQ(readIniValue(path(QStringLiteral("x.ini")), "s", "k"), std::nullopt);
     writeIniValue(path(QStringLiteral("x.ini")), "s", "k", "v");
     EXPECT_EQ(readFile(QStringLiteral("x.ini")), QByteArray("[s]\r\nk=v\r\n"));
-    eraseIniSection(path(QStringLiteral("none.ini")), "s");
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("none.ini"))));
 }
 
 TEST_F(IniFile, FailedWriteRaisesAndKeepsTheFile)
@@ -205,7 +203,6 @@ TEST_F(IniFile, FailedWriteRaisesAndKeepsTheFile)
 #endif
     if (!mayWriteReadOnly) {
         EXPECT_THROW(writeIniValue(path(QStringLiteral("ro.ini")), "s", "k", "new"), PlatformError);
-        EXPECT_THROW(eraseIniSection(path(QStringLiteral("ro.ini")), "s"), PlatformError);
         EXPECT_EQ(readFile(QStringLiteral("ro.ini")), QByteArray("[s]\r\nk=old\r\n"));
     }
 }

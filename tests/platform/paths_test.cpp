@@ -1,4 +1,4 @@
-#include "platform/paths.h"
+#include "platform/course.h"
 
 #include "support/tempdir.h"
 
@@ -40,7 +40,7 @@ TEST_F(Paths, ResolvesWithoutRegardToCase)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_SAME_FILE(dataPath(ansi(c.input)),
+        EXPECT_SAME_FILE(course().path(ansi(c.input)),
                          QDir::toNativeSeparators(dir() + u'/' + QString::fromUtf8(c.expected)));
     }
 }
@@ -48,12 +48,18 @@ TEST_F(Paths, ResolvesWithoutRegardToCase)
 TEST_F(Paths, AbsolutePathIsKeptAndResolved)
 {
     const QString typed = dir() + QStringLiteral("/DATA/INFO/TUMB.DB");
-    EXPECT_SAME_FILE(dataPath(typed), QDir::toNativeSeparators(dir() + QStringLiteral("/data/info/tumb.db")));
+    EXPECT_SAME_FILE(course().path(typed), QDir::toNativeSeparators(dir() + QStringLiteral("/data/info/tumb.db")));
 }
 
-TEST_F(Paths, FollowsTheCurrentDirectory)
+// Paths come from the course a call is given, never from the current directory.
+TEST_F(Paths, FollowTheCourseNotTheCurrentDirectory)
 {
-    QDir::setCurrent(path(QStringLiteral("data")));
-    EXPECT_SAME_FILE(dataPath(QByteArray("\\info\\TUMB.db")),
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QDir::tempPath());
+    const Course data(path(QStringLiteral("data")));
+    EXPECT_SAME_FILE(data.path(QByteArray("\\info\\TUMB.db")),
                      QDir::toNativeSeparators(dir() + QStringLiteral("/data/info/tumb.db")));
+    EXPECT_SAME_FILE(data.path(QByteArray("info\\TUMB.db")),
+                     QDir::toNativeSeparators(dir() + QStringLiteral("/data/info/tumb.db")));
+    QDir::setCurrent(before);
 }

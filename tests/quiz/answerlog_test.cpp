@@ -21,7 +21,7 @@ TEST_F(TestLog, LineHasFiveFieldsInFixedFormatsAndNothingEscaped)
 
 TEST_F(TestLog, FirstRunCreatesTheLogAndTheNextAppends)
 {
-    QDir().mkpath(QStringLiteral("data"));
+    QDir(dir()).mkpath(QStringLiteral("data"));
     appendTestLog(course(), "data\\otchet.txt", "a | 1");
     EXPECT_EQ(readFile(QStringLiteral("data/otchet.txt")), QByteArray("a | 1\r\n"));
     appendTestLog(course(), "data\\otchet.txt", "b | 2");
@@ -81,11 +81,11 @@ TEST_F(TestLog, NeverTakenIsTest1OfOneWithoutARunInTheLog)
 
 TEST_F(TestLog, ALogMissingFromItsFolderIsEmptyAndAMissingFolderIsUnknown)
 {
-    QDir().mkpath(QStringLiteral("data"));
+    QDir(dir()).mkpath(QStringLiteral("data"));
     ASSERT_TRUE(TestTakers::load(course(), "data\\otchet.txt", "test1").has_value());
     EXPECT_FALSE(TestTakers::load(course(), "nofolder\\otchet.txt", "test1").has_value());
     EXPECT_FALSE(TestTakers::load(course(), "", "test1").has_value());
-    QDir().mkpath(QStringLiteral("data/dir.txt"));
+    QDir(dir()).mkpath(QStringLiteral("data/dir.txt"));
     EXPECT_FALSE(TestTakers::load(course(), "data\\dir.txt", "test1").has_value());
     appendTestLog(course(), "data\\otchet.txt", testLogLine("s", QDateTime::currentDateTime(), "test1", 1));
     EXPECT_TRUE(TestTakers::load(course(), "data\\otchet.txt", "test1")->took("S"));
@@ -128,7 +128,7 @@ TEST_F(Answers, AFileThatCannotTakeTheLineRaisesNamingIt)
         EXPECT_TRUE(message.contains(native(QString::fromLatin1(log + ".answers")))) << message.toStdString();
     }
     // Reading it for the analysis is refused in Russian too.
-    const QString message = messageOf([] { readAnswersAnalysis(course(), "otchet.txt"); });
+    const QString message = messageOf([&] { readAnswersAnalysis(course(), "otchet.txt"); });
     EXPECT_FALSE(message.isEmpty());
     EXPECT_TRUE(message.contains(QStringLiteral("otchet.txt.answers"))) << message.toStdString();
     EXPECT_TRUE(readAnswersAnalysis(course(), "none.txt").tests.isEmpty()) << "no file yet: no runs";

@@ -1,6 +1,7 @@
 // The bundled tests cannot be passed by a surface cue: a student who always
 // picks the longest answer, the first or the last gets at most a 2.
 #include "quiz/grading.h"
+#include "quiz/test.h"
 #include "quiz/testfile.h"
 
 #include <QDir>
@@ -40,19 +41,19 @@ TEST(BundledTests, NoSurfaceCueGivesMoreThanATwo)
         {"last", [](const Shown &s) { return s.back().first; }},
     };
     for (const QString &name : files) {
-        const QByteArray file = folder.absoluteFilePath(name).toLocal8Bit();
-        const int total = readQuestionTotal(file);
+        const TestRead read = readTest(folder.absoluteFilePath(name), "test");
+        ASSERT_TRUE(read.test) << read.problem.toStdString();
+        const int total = read.test->total();
         for (const auto &[strategy, pick] : strategies) {
             int correct = 0;
-            for (int n = 1; n <= total; ++n) {
-                const Question q = readQuestion(file, n);
+            for (const TestQuestion &q : read.test->questions) {
                 Shown shown;
                 for (int a = 1; a <= 5; ++a) {
-                    if (!q.answers[a - 1].isEmpty())
-                        shown.append({a, q.answers[a - 1]});
+                    if (!q.answers[size_t(a - 1)].isEmpty())
+                        shown.append({a, q.answers[size_t(a - 1)]});
                 }
                 ASSERT_FALSE(shown.isEmpty());
-                if (QByteArray::number(pick(shown)) == readCorrectAnswer(file, n))
+                if (pick(shown) == q.correct)
                     ++correct;
             }
             EXPECT_LE(gradeFor(correct, total), 2) << name.toStdString() << ": always the " << strategy

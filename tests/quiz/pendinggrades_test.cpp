@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 
 using namespace larendo::quiz;
-using larendo::access::ReadGrade;
 using larendo::access::registerUser;
 
 namespace {
@@ -20,20 +19,19 @@ const QDateTime kMorning(QDate(2026, 12, 11), QTime(9, 0, 0));
 
 } // namespace
 
-// The working directory is the course folder; the recovery file lies outside it.
+// The course folder is course/ of the temporary folder; the recovery file lies outside it.
 class PendingGrades : public InTempDir {
 protected:
     void SetUp() override
     {
         InTempDir::SetUp();
         QDir().mkpath(path(QStringLiteral("course/data")));
-        QDir::setCurrent(path(QStringLiteral("course")));
-        course = QDir::currentPath();
+        courseFolder = path(QStringLiteral("course"));
         file = path(QStringLiteral("home/larendo/pending-grades.txt"));
     }
     PendingGrade grade(const char *user, const char *test, int value, const QDateTime &at) const
     {
-        return {course, ansi(user), test, value, at};
+        return {courseFolder, ansi(user), test, value, at};
     }
     void log(const QList<QByteArray> &lines) const
     {
@@ -43,7 +41,13 @@ protected:
         writeFile(QStringLiteral("course/data/otchet.txt"), text);
     }
 
-    QString course, file;
+    larendo::platform::Course folder() const { return larendo::platform::Course(courseFolder); }
+    int gradeIn(const QByteArray &user, int n) const
+    {
+        return larendo::access::gradeOf(larendo::access::readUserRecord(folder(), user).gradeTexts[size_t(n)]);
+    }
+
+    QString courseFolder, file;
 };
 
 TEST_F(PendingGrades, LinesReadBackAsWrittenAndOthersArePassedOver)
@@ -62,7 +66,7 @@ TEST_F(PendingGrades, LinesReadBackAsWrittenAndOthersArePassedOver)
     EXPECT_TRUE(
         readFile(QStringLiteral("home/larendo/pending-grades.txt"))
             .startsWith(
-                QString(course + QStringLiteral(" | Иванов | test3 | 5 | 2026-12-11T09:00:00+03:00\n")).toUtf8()));
+                QString(courseFolder + QStringLiteral(" | Иванов | test3 | 5 | 2026-12-11T09:00:00+03:00\n")).toUtf8()));
 
     // The local time of a finished test is written with its offset, so another time zone reads the same moment.
     QFile::remove(file);
@@ -80,7 +84,7 @@ TEST_F(PendingGrades, LinesReadBackAsWrittenAndOthersArePassedOver)
 TEST_F(PendingGrades, ReplayWritesWhatNothingNewerReplaced)
 {
     for (const char *user : {"Иванов", "Петров", "Сидоров", "Козлов"})
-        registerUser(course(), ansi(user), "pw");
+        registerUser(folder(), ansi(user), "pw");
     const QDateTime later = kMorning.addSecs(600);
     log({testLogLine(ansi("Иванов"), kMorning, "test3", 5), testLogLine(ansi("Петров"), kMorning, "test2", 4),
          testLogLine(ansi("Петров"), kMorning, "test2", 2), testLogLine(ansi("Сидоров"), later, "test1", 2),
@@ -97,15 +101,15 @@ TEST_F(PendingGrades, ReplayWritesWhatNothingNewerReplaced)
     keepPendingGrades(file, kept);
     keepPendingGrades(file, {{path(QStringLiteral("elsewhere")), "x", "test1", 5, kMorning}});
 
-    const PendingReplay replay = replayPendingGrades(file, course, "data\\otchet.txt");
+    const PendingReplay replay = replayPendingGrades(file, folder(), "data\\otchet.txt");
     EXPECT_EQ(replay.problem, QString());
     EXPECT_EQ(replay.written, (QList<PendingGrade>{kept[0], kept[3], kept[5]}));
     EXPECT_EQ(replay.superseded.size(), 4);
-    EXPECT_EQ(ReadGrade(ansi("Иванов"), 3), 5);
-    EXPECT_EQ(ReadGrade(ansi("Иванов"), 5), 4);
-    EXPECT_EQ(ReadGrade(ansi("Козлов"), 4), 5);
-    EXPECT_EQ(ReadGrade(ansi("Петров"), 2), 0);
-    EXPECT_EQ(ReadGrade(ansi("Сидоров"), 1), 1);
+    EXPECT_EQ(gradeIn(ansi("Иванов"), 3), 5);
+    EXPECT_EQ(gradeIn(ansi("Иванов"), 5), 4);
+    EXPECT_EQ(gradeIn(ansi("Козлов"), 4), 5);
+    EXPECT_EQ(gradeIn(ansi("Петров"), 2), 0);
+    EXPECT_EQ(gradeIn(ansi("Сидоров"), 1), 1);
     EXPECT_FALSE(
         readFile(QStringLiteral("course/users.ini")).contains(larendo::platform::toAnsi(QStringLiteral("Смирнов"))));
     EXPECT_TRUE(replay.note().contains(QStringLiteral("Козлов — тест 4, оценка 5"))) << replay.note().toStdString();
@@ -116,24 +120,24 @@ TEST_F(PendingGrades, ReplayWritesWhatNothingNewerReplaced)
 
 TEST_F(PendingGrades, AFolderThatStillRefusesKeepsEveryGrade)
 {
-    registerUser(course(), "student", "pw");
+    registerUser(folder(), "student", "pw");
     keepPendingGrades(file, {grade("student", "test2", 5, kMorning)});
     const QByteArray before = readFile(QStringLiteral("home/larendo/pending-grades.txt"));
     const QByteArray registry = readFile(QStringLiteral("course/users.ini"));
-    QFile::remove(QStringLiteral("users.ini"));
-    QDir().mkpath(QStringLiteral("users.ini")); // cannot be replaced
+    QFile::remove(path(QStringLiteral("course/users.ini")));
+    QDir().mkpath(path(QStringLiteral("course/users.ini"))); // cannot be replaced
 
-    PendingReplay replay = replayPendingGrades(file, course, "data\\otchet.txt");
+    PendingReplay replay = replayPendingGrades(file, folder(), "data\\otchet.txt");
     EXPECT_FALSE(replay.problem.isEmpty());
     EXPECT_TRUE(replay.written.isEmpty());
     EXPECT_TRUE(replay.note().isEmpty());
     EXPECT_EQ(readFile(QStringLiteral("home/larendo/pending-grades.txt")), before);
 
-    QDir().rmdir(QStringLiteral("users.ini"));
+    QDir().rmdir(path(QStringLiteral("course/users.ini")));
     writeFile(QStringLiteral("course/users.ini"), registry);
-    replay = replayPendingGrades(file, course, "data\\otchet.txt"); // no log at all
+    replay = replayPendingGrades(file, folder(), "data\\otchet.txt"); // no log at all
     EXPECT_EQ(replay.written.size(), 1);
-    EXPECT_EQ(ReadGrade("student", 2), 5);
+    EXPECT_EQ(gradeIn("student", 2), 5);
     EXPECT_FALSE(QFile::exists(file));
 }
 

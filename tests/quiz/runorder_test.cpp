@@ -1,5 +1,5 @@
-#include "quiz/orderedrun.h"
 #include "quiz/runorder.h"
+#include "quiz/testrun.h"
 #include "quiz/testfile.h"
 #include "quiz/timelimit.h"
 
@@ -7,6 +7,7 @@
 #include "support/tempdir.h"
 
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QSet>
 
 #include <algorithm>
@@ -15,9 +16,11 @@ using namespace larendo::quiz;
 
 namespace {
 
-const QByteArray kFile = "\\t.ini";
+// The test the last writeTest made.
+Test written;
 
-// A test of n questions whose correct answer is (n mod 5) + 1; question 3 has only three answers.
+// A test of n questions whose correct answer is (n mod 5) + 1; question 3 has
+// only three answers. Built as the test builder builds it, and read back.
 void writeTest(int n)
 {
     QList<QByteArray> lines;
@@ -32,7 +35,12 @@ void writeTest(int n)
             lines << line;
         }
     }
-    ASSERT_TRUE(buildTestFile(lines, kFile).ok);
+    const QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.ini"));
+    ASSERT_TRUE(buildTestFile(lines, file).ok);
+    const TestRead read = readTest(file, "test1");
+    ASSERT_TRUE(read.test) << read.problem.toStdString();
+    written = *read.test;
 }
 
 int correctOf(int q) { return q == 3 ? 2 : q % 5 + 1; }
@@ -49,7 +57,7 @@ bool hasAnswer(int q, int a) { return q != 3 || a <= 3; }
 // Answers every question of the run by the file's answer that answerOf gives.
 OrderedRun runWith(const RunOrder &order, const std::function<int(int question)> &answerOf)
 {
-    OrderedRun run("test1", kFile, order);
+    OrderedRun run(written, order);
     while (!run.finished()) {
         const AskedQuestion &q = run.current();
         run.answer(q.positionOf(answerOf(q.number)));
@@ -152,7 +160,7 @@ TEST_F(Order, ADrawnRunIsGradedOverTheQuestionsAsked)
     writeTest(12);
     const TestSettings draw5{.draw = 5};
     // 4 right of 5 is 80 %: a 5, where 4 of 12 would be a 2.
-    OrderedRun run("test1", kFile, makeRunOrder(12, draw5, hasAnswer, seeded(7)));
+    OrderedRun run(written, makeRunOrder(12, draw5, hasAnswer, seeded(7)));
     for (int i = 0; i < 5; ++i) {
         const AskedQuestion &q = run.current();
         const int a = i == 0 ? correctOf(q.number) % 3 + 1 : correctOf(q.number);
@@ -167,7 +175,7 @@ TEST_F(Order, KeysAnswerByThePlaceOnTheScreen)
 {
     writeTest(5);
     const RunOrder order = makeRunOrder(5, {.shuffleAnswers = true}, hasAnswer, seeded(3));
-    OrderedRun run("test1", kFile, order);
+    OrderedRun run(written, order);
     const AskedQuestion &q = run.current();
     ASSERT_NE(q.answers, (QList<int>{1, 2, 3, 4, 5})) << "seed gives the answers in file order; pick another";
     // The correct answer of question 1 is 2: the key of the place where 2 stands scores.
@@ -187,7 +195,7 @@ TEST_F(Order, KeysAnswerByThePlaceOnTheScreen)
 TEST_F(Order, LeavingOrRunningOutOfTimeCountsTheRestAsWrong)
 {
     writeTest(10);
-    OrderedRun run("test1", kFile, makeRunOrder(10, {}, hasAnswer, systemRandom()));
+    OrderedRun run(written, makeRunOrder(10, {}, hasAnswer, systemRandom()));
     run.answer(run.current().positionOf(correctOf(1)));
     run.answer(run.current().positionOf(correctOf(2)));
     run.finishUnanswered();
@@ -203,19 +211,19 @@ TEST_F(Order, LeavingOrRunningOutOfTimeCountsTheRestAsWrong)
 TEST_F(Order, ReviewShowsTheStudentsAnswerAndTheCorrectOneWhenAsked)
 {
     writeTest(3);
-    OrderedRun run("test1", kFile, makeRunOrder(3, {}, hasAnswer, systemRandom()));
+    OrderedRun run(written, makeRunOrder(3, {}, hasAnswer, systemRandom()));
     run.answer(correctOf(1));
     run.answer(1); // question 2's correct answer is 3
     run.finishUnanswered();
-    EXPECT_TRUE(reviewOf(kFile, run.mistakes(), Review::None).isEmpty());
-    const QList<ReviewItem> wrong = reviewOf(kFile, run.mistakes(), Review::Wrong);
+    EXPECT_TRUE(reviewOf(written, run.mistakes(), Review::None).isEmpty());
+    const QList<ReviewItem> wrong = reviewOf(written, run.mistakes(), Review::Wrong);
     ASSERT_EQ(wrong.size(), 2);
     EXPECT_EQ(wrong[0].heading, QStringLiteral("Вопрос 2"));
     EXPECT_EQ(wrong[0].question, QStringLiteral("Q2"));
     EXPECT_EQ(wrong[0].chosen, QStringLiteral("Ваш ответ: answer 1"));
     EXPECT_TRUE(wrong[0].correct.isEmpty());
     EXPECT_EQ(wrong[1].chosen, QStringLiteral("Ответ не дан."));
-    const QList<ReviewItem> full = reviewOf(kFile, run.mistakes(), Review::WrongWithCorrect);
+    const QList<ReviewItem> full = reviewOf(written, run.mistakes(), Review::WrongWithCorrect);
     EXPECT_EQ(full[0].correct, QStringLiteral("Правильный ответ: answer 3"));
     EXPECT_EQ(full[1].correct, QStringLiteral("Правильный ответ: answer 2"));
     // A drawn order drops the number a source text gives its question.

@@ -11,7 +11,7 @@
 using namespace larendo::quiz;
 
 namespace {
-const QByteArray kFile = "\\t.ini";
+const char *const kFile = "\\t.ini";
 const QList<QByteArray> kSource{"Q1", "A) a*", "B) b", "Q2", "A) a", "B) b*", "Q3", "A) a*"};
 } // namespace
 
@@ -19,8 +19,8 @@ class PerTest : public InTempDir {};
 
 TEST_F(PerTest, AFileWithoutTheKeysRunsAsAlways)
 {
-    ASSERT_TRUE(buildTestFile(kSource, kFile).ok);
-    const SettingsRead read = readTestSettings(kFile);
+    ASSERT_TRUE(buildTestFile(kSource, data(kFile)).ok);
+    const SettingsRead read = readTestSettings(data(kFile));
     EXPECT_TRUE(read.problem.isEmpty());
     EXPECT_EQ(read.settings, TestSettings{});
     EXPECT_FALSE(readFile(QStringLiteral("t.ini")).contains("shuffle"));
@@ -30,14 +30,14 @@ TEST_F(PerTest, SettingsAreStoredEncodedInSectionInfAndReadBack)
 {
     const TestSettings s{
         .shuffleQuestions = true, .shuffleAnswers = true, .draw = 2, .minutes = 15, .review = Review::WrongWithCorrect};
-    ASSERT_TRUE(buildTestFile(kSource, kFile, {}, s).ok);
-    EXPECT_EQ(readTestSettings(kFile).settings, s);
+    ASSERT_TRUE(buildTestFile(kSource, data(kFile), {}, s).ok);
+    EXPECT_EQ(readTestSettings(data(kFile)).settings, s);
     const QByteArray raw = readFile(QStringLiteral("t.ini"));
     EXPECT_TRUE(raw.contains("minutes=")) << "names stay plain";
     EXPECT_FALSE(raw.contains("minutes=15")) << "values are encoded";
     // Turned off again: every key is rewritten, nothing of the old settings stays.
-    ASSERT_TRUE(buildTestFile(kSource, kFile, {}, TestSettings{}).ok);
-    EXPECT_EQ(readTestSettings(kFile).settings, TestSettings{});
+    ASSERT_TRUE(buildTestFile(kSource, data(kFile), {}, TestSettings{}).ok);
+    EXPECT_EQ(readTestSettings(data(kFile)).settings, TestSettings{});
 }
 
 TEST_F(PerTest, AValueTheProgramNeverWritesStopsTheRunNamingTheKey)
@@ -49,9 +49,9 @@ TEST_F(PerTest, AValueTheProgramNeverWritesStopsTheRunNamingTheKey)
     const Case cases[] = {{"shuffleq", "yes"}, {"draw", "4"},      {"draw", "-1"},
                           {"minutes", "abc"},  {"minutes", "601"}, {"review", "3"}};
     for (const Case &c : cases) {
-        ASSERT_TRUE(buildTestFile(kSource, kFile, {}, TestSettings{.minutes = 5}).ok);
-        larendo::access::writeEncodedValue("inf", c.key, c.value, kFile);
-        const SettingsRead read = readTestSettings(kFile);
+        ASSERT_TRUE(buildTestFile(kSource, data(kFile), {}, TestSettings{.minutes = 5}).ok);
+        larendo::access::writeEncodedValue("inf", c.key, c.value, data(kFile));
+        const SettingsRead read = readTestSettings(data(kFile));
         EXPECT_TRUE(read.problem.contains(QLatin1String(c.key))) << c.key << "=" << c.value;
         EXPECT_EQ(read.settings, TestSettings{}) << "nothing half-read";
     }
@@ -97,7 +97,7 @@ protected:
     void SetUp() override
     {
         InTempDir::SetUp();
-        QDir().mkpath(QStringLiteral("data/info"));
+        QDir(dir()).mkpath(QStringLiteral("data/info"));
     }
 };
 
@@ -132,7 +132,7 @@ TEST_F(Course, GarbageKeepsTheDefaultsAndIsReported)
     QDir().mkpath(path(QStringLiteral("data/info/course.ini")));
     EXPECT_EQ(readCourseSettings(course()).settings, CourseSettings{});
     EXPECT_FALSE(readCourseSettings(course()).problem.isEmpty());
-    EXPECT_FALSE(messageOf([] { writeCourseSettings(course(), {GradePolicy::Best, 0}); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { writeCourseSettings(course(), {GradePolicy::Best, 0}); }).isEmpty());
 }
 
 TEST(Policy, StoredGradeAndRunsLimit)

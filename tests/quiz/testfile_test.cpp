@@ -1,3 +1,4 @@
+#include "quiz/test.h"
 #include "quiz/testfile.h"
 
 #include "access/store.h"
@@ -17,7 +18,7 @@ using larendo::access::writeEncodedValue;
 
 namespace {
 
-const QByteArray kFile = "\\t.ini";
+const char *const kFile = "\\t.ini";
 
 // The lines of a UTF-8 text as the source reader gives them.
 QList<QByteArray> source(const char *utf8) { return larendo::platform::splitLines(ansi(utf8)); }
@@ -25,7 +26,7 @@ QList<QByteArray> source(const char *utf8) { return larendo::platform::splitLine
 // q, a1 ... a5, ap of a section, decoded; "-" stands for a key that is missing.
 using Section = std::vector<QByteArray>;
 
-Section sectionOf(const QByteArray &file, const QByteArray &name)
+Section sectionOf(const QString &file, const QByteArray &name)
 {
     Section values;
     for (const char *key : {"q", "a1", "a2", "a3", "a4", "a5", "ap"})
@@ -34,7 +35,7 @@ Section sectionOf(const QByteArray &file, const QByteArray &name)
 }
 
 // Every numbered section from "1" up to the first missing one.
-std::vector<Section> questionsOf(const QByteArray &file)
+std::vector<Section> questionsOf(const QString &file)
 {
     std::vector<Section> all;
     for (int n = 1; readEncodedValueIfPresent(QByteArray::number(n), "q", file); ++n)
@@ -89,12 +90,12 @@ TEST_F(Production, SourceTextsYieldTheirSections)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path(QStringLiteral("t.ini")));
-        const BuildResult result = buildTestFile(source(c.text), kFile);
+        const BuildResult result = buildTestFile(source(c.text), data(kFile));
         ASSERT_TRUE(result.ok) << result.problemText().toStdString();
         EXPECT_EQ(result.questionCount, static_cast<int>(c.sections.size()));
-        EXPECT_EQ(questionsOf(kFile), c.sections);
+        EXPECT_EQ(questionsOf(data(kFile)), c.sections);
         // Every question is asked.
-        EXPECT_EQ(readEncodedValueIfPresent("inf", "vsego", kFile), QByteArray::number(c.sections.size()));
+        EXPECT_EQ(readEncodedValueIfPresent("inf", "vsego", data(kFile)), QByteArray::number(c.sections.size()));
     }
 }
 
@@ -133,7 +134,7 @@ TEST_F(Production, RefusesAFaultySourceByLineAndWritesNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(QStringLiteral("t.ini"), before);
-        const BuildResult result = buildTestFile(larendo::platform::splitLines(c.text), kFile);
+        const BuildResult result = buildTestFile(larendo::platform::splitLines(c.text), data(kFile));
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.problemText().toStdString(), std::string(c.problems));
         EXPECT_EQ(readFile(QStringLiteral("t.ini")), before);
@@ -145,10 +146,10 @@ TEST_F(Production, ReplacesWrittenKeysAndKeepsEverythingElse)
     // A longer test built before, and a section of another kind.
     writeFile(QStringLiteral("t.ini"),
               "[1]\r\nq=old\r\nnote=keep\r\n[2]\r\nq=x\r\n[3]\r\nq=y\r\n[inf]\r\nvsego=3\r\n[other]\r\nk=v\r\n");
-    const BuildResult result = buildTestFile(source("New\r\nA) a*\r\n"), kFile);
+    const BuildResult result = buildTestFile(source("New\r\nA) a*\r\n"), data(kFile));
     ASSERT_TRUE(result.ok);
-    EXPECT_EQ(sectionOf(kFile, "1"), S({"New", "A) a ", "", "", "", "", "1"}));
-    EXPECT_EQ(readEncodedValueIfPresent("inf", "vsego", kFile), QByteArray("1"));
+    EXPECT_EQ(sectionOf(data(kFile), "1"), S({"New", "A) a ", "", "", "", "", "1"}));
+    EXPECT_EQ(readEncodedValueIfPresent("inf", "vsego", data(kFile)), QByteArray("1"));
     const QByteArray after = readFile(QStringLiteral("t.ini"));
     for (const char *kept : {"note=keep\r\n", "[2]\r\nq=x\r\n[3]\r\nq=y\r\n", "[other]\r\nk=v\r\n"})
         EXPECT_TRUE(after.contains(kept)) << kept;
@@ -157,7 +158,7 @@ TEST_F(Production, ReplacesWrittenKeysAndKeepsEverythingElse)
 TEST_F(Production, FailedWriteRaisesThePlatformError)
 {
     try {
-        buildTestFile(source("Q\r\nA) a*\r\n"), "\\missing\\t.ini");
+        buildTestFile(source("Q\r\nA) a*\r\n"), data("\\missing\\t.ini"));
         FAIL() << "no error";
     } catch (const larendo::platform::PlatformError &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Unable to write to "))) << e.message().toStdString();
@@ -173,7 +174,7 @@ TEST_F(Production, BundledCourseTestsAreBuiltFromTheirSources)
         const QString name = QStringLiteral("test%1").arg(n);
         const QList<QByteArray> lines =
             larendo::platform::readAllLines(root + QStringLiteral("/testsrc/") + name + QStringLiteral(".txt"));
-        const BuildResult result = buildTestFile(lines, "\\" + name.toLatin1() + ".ini");
+        const BuildResult result = buildTestFile(lines, path(name + QStringLiteral(".ini")));
         ASSERT_TRUE(result.ok) << result.problemText().toStdString();
         EXPECT_GE(result.questionCount, 10);
         QFile committed(root + QStringLiteral("/course/data/tests/") + name + QStringLiteral(".ini"));
@@ -196,7 +197,7 @@ TEST_F(Production, BundledTestsGoBackToTextAndBuildTheSameBytes)
         EXPECT_TRUE(text.notes.isEmpty()) << text.notes.join(u'\n').toStdString();
         EXPECT_GE(text.questionCount, 10);
         QFile::remove(path(QStringLiteral("t.ini")));
-        ASSERT_TRUE(buildTestFile(text.lines, kFile).ok);
+        ASSERT_TRUE(buildTestFile(text.lines, data(kFile)).ok);
         EXPECT_TRUE(readFile(QStringLiteral("t.ini")) == original);
     }
 }
@@ -228,9 +229,9 @@ TEST_F(Production, TextOfATestNotBuiltHereSaysWhatWillChange)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path(QStringLiteral("t.ini")));
-        writeEncodedValue("inf", "vsego", "1", kFile);
+        writeEncodedValue("inf", "vsego", "1", data(kFile));
         for (const auto &[key, value] : c.keys)
-            writeEncodedValue("1", key, ansi(value), kFile);
+            writeEncodedValue("1", key, ansi(value), data(kFile));
         const SourceText text = sourceTextOf(readFile(QStringLiteral("t.ini")));
         EXPECT_EQ(text.lines.join('|'), ansi(c.lines));
         EXPECT_EQ(text.notes.isEmpty(), std::string(c.note).empty()) << text.notes.join(u' ').toStdString();
@@ -248,20 +249,21 @@ TEST_F(Production, TextOfATestNotBuiltHereSaysWhatWillChange)
 
 class Reading : public InTempDir {};
 
-TEST_F(Reading, QuestionsAnswersAndTotalComeOneValueAtATime)
+TEST_F(Reading, ATestIsReadWholeOnce)
 {
-    QDir().mkpath(QStringLiteral("data/tests"));
-    ASSERT_TRUE(buildTestFile(source("Q1\r\nA) a\r\nB) b*\r\nQ2\r\nA) c*\r\n"), "\\data\\tests\\Test1.ini").ok);
+    QDir(dir()).mkpath(QStringLiteral("data/tests"));
+    ASSERT_TRUE(buildTestFile(source("Q1\r\nA) a\r\nB) b*\r\nQ2\r\nA) c*\r\n"), data("\\data\\tests\\Test1.ini")).ok);
     // The file's name in another letter case serves the test.
-    const QByteArray file = testFileOf("test1");
-    const Question q2 = readQuestion(file, 2);
-    EXPECT_EQ(q2.text, QByteArray("Q2"));
-    EXPECT_EQ(q2.answers[0], QByteArray("A) c "));
-    EXPECT_EQ(q2.answers[1], QByteArray());
-    EXPECT_EQ(readCorrectAnswer(file, 1), QByteArray("2"));
-    EXPECT_EQ(readQuestionTotal(file), 2);
-    EXPECT_EQ(readQuestion(file, 3).text, QByteArray("******")); // beyond the file: the store's default
-    EXPECT_TRUE(startProblem(file).isEmpty());
+    const TestRead read = readTest(data("\\data\\tests\\test1.ini"), "test1");
+    ASSERT_TRUE(read.test) << read.problem.toStdString();
+    const larendo::quiz::Test &t = *read.test;
+    EXPECT_EQ(t.name, QByteArray("test1"));
+    EXPECT_EQ(t.total(), 2);
+    EXPECT_EQ(t.question(2).text, QByteArray("Q2"));
+    EXPECT_EQ(t.question(2).answers[0], QByteArray("A) c "));
+    EXPECT_EQ(t.question(2).answers[1], QByteArray());
+    EXPECT_EQ(t.question(1).correct, 2);
+    EXPECT_EQ(t.question(2).correct, 1);
 }
 
 TEST_F(Reading, ARunBeginsOnlyWithAFileAndAPositiveWholeTotal)
@@ -278,16 +280,17 @@ TEST_F(Reading, ARunBeginsOnlyWithAFileAndAPositiveWholeTotal)
         {"negative", "-2", "число вопросов равно -2, а должно быть не меньше 1"},
         {"more-than-the-file-holds", "3", "указано вопросов: 3, а вопроса 2 в нём нет"},
     };
-    const QByteArray file = "\\t.ini";
+    const QString file = data("\\t.ini");
     const QString full = native(path(QStringLiteral("t.ini")));
-    EXPECT_EQ(startProblem(file), QStringLiteral("Файл теста \"%1\" не найден").arg(full));
+    EXPECT_EQ(readTest(file, "t").problem, QStringLiteral("Файл теста \"%1\" не найден").arg(full));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(QStringLiteral("t.ini"), "");
         writeEncodedValue("1", "q", "Q", file);
         if (c.vsego)
             writeEncodedValue("inf", "vsego", c.vsego, file);
-        EXPECT_EQ(startProblem(file),
-                  QStringLiteral("В файле теста \"%1\" %2").arg(full, QString::fromUtf8(c.problem)));
+        const TestRead read = readTest(file, "t");
+        EXPECT_FALSE(read.test);
+        EXPECT_EQ(read.problem, QStringLiteral("В файле теста \"%1\" %2").arg(full, QString::fromUtf8(c.problem)));
     }
 }
