@@ -9,6 +9,12 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include "platform/course.h"
+#include <QDir>
+
+// The benchmarks work in a course folder made their current directory.
+static larendo::platform::Course here() { return larendo::platform::Course(QDir::currentPath()); }
+
 
 namespace {
 
@@ -56,7 +62,7 @@ void ReadAnswersFile(benchmark::State &state)
     }
     file.close();
     for (auto _ : state)
-        benchmark::DoNotOptimize(larendo::quiz::readAnswersAnalysis("otchet.txt"));
+        benchmark::DoNotOptimize(larendo::quiz::readAnswersAnalysis(here(), "otchet.txt"));
     QDir::setCurrent(previous);
 }
 BENCHMARK(ReadAnswersFile)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -21,7 +21,7 @@
 // afterwards, past the lock's stale time, one more change must leave no
 // temporary copy of the data beside it. Its last line:
 //   kill test: K killed, N whole, A absent, L lost, C copies left
-#include "access/signin.h"
+#include "access/userregistry.h"
 #include "access/store.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
@@ -43,6 +43,12 @@
 
 #include <cstdio>
 #include <memory>
+#include "platform/course.h"
+#include <QDir>
+
+// The benchmarks work in a course folder made their current directory.
+static larendo::platform::Course here() { return larendo::platform::Course(QDir::currentPath()); }
+
 
 using namespace larendo::access;
 
@@ -104,8 +110,8 @@ void seed(const QString &folder, int users)
         for (int t = 2; t <= 12; ++t)
             writes.append({name, larendo::access::testKey(t), "0"});
     }
-    writeEncodedValues(writes, larendo::access::kUserRegistryFile);
-    larendo::platform::saveLines(larendo::platform::dataPath(QByteArray("users")), names);
+    writeEncodedValues(writes, here().path(QByteArray(larendo::access::kUserRegistryFile)));
+    larendo::platform::saveLines(here().path(QByteArray("users")), names);
 }
 
 // One program of the class: waits for the start, then works; prints
@@ -123,12 +129,12 @@ int runChild(const Options &o)
     const QByteArray name = studentName(o, o.child);
     int registered = 0, saves = 0;
     try {
-        registered = registerUser(name, "pw" + name).status == Registration::Registered ? 1 : 0;
+        registered = registerUser(here(), name, "pw" + name).status == Registration::Registered ? 1 : 0;
         for (int round = 1; round <= kSaves; ++round) {
             GradeArray grades{};
             for (int n = 1; n <= 12; ++n)
                 grades[n] = static_cast<std::uint8_t>(round == kSaves ? 5 : (n + round) % 5 + 1);
-            saveGrades(name, grades);
+            saveGrades(here(), name, grades);
             ++saves;
         }
     } catch (const larendo::platform::PlatformError &e) {
@@ -175,7 +181,7 @@ bool verified(const QByteArray &name, const QList<QByteArray> &list)
 {
     if (list.count(name) != 1)
         return false;
-    const std::optional<UserRecord> r = signInStudent(name, "pw" + name);
+    const std::optional<UserRecord> r = signInStudent(here(), name, "pw" + name);
     if (!r)
         return false;
     for (int n = 1; n <= 12; ++n) {
@@ -223,11 +229,11 @@ int runKillTest(const Options &o, const QString &self)
             wasKilled[k] = wasKilled[k] && !out.startsWith("done"); // killed after it had finished: an ordinary run
             delete p;
         }
-        const QList<QByteArray> list = loadUserList();
+        const QList<QByteArray> list = loadUserList(here());
         for (int k = 1; k <= o.processes; ++k) {
             const QByteArray name = studentName(r, k);
             const bool listed = list.count(name) == 1;
-            const bool signsIn = signInStudent(name, "pw" + name).has_value();
+            const bool signsIn = signInStudent(here(), name, "pw" + name).has_value();
             if (wasKilled[k] ? listed == signsIn && list.count(name) <= 1 : verified(name, list)) {
                 ++(listed ? whole : absent);
             } else {
@@ -238,7 +244,7 @@ int runKillTest(const Options &o, const QString &self)
     }
     // Past the stale time one more change: nothing a kill left may remain.
     QThread::msleep(static_cast<unsigned long>(larendo::platform::lockTimings().staleAfter.count()) + 1000);
-    registerUser(toAnsiName(o.prefix + QStringLiteral("last%1").arg(QRandomGenerator::global()->generate())), "pw");
+    registerUser(here(), toAnsiName(o.prefix + QStringLiteral("last%1").arg(QRandomGenerator::global()->generate())), "pw");
     const int copies = leftCopies(o.folder);
     std::printf("kill test: %d killed, %d whole, %d absent, %d lost, %d copies left\n", killed, whole, absent, lost,
                 copies);
@@ -290,7 +296,7 @@ int runClass(Options o, const QString &self)
     }
     std::printf("all programs done %.2f s after the start\n", wall.nsecsElapsed() / 1e9);
     QDir::setCurrent(o.folder);
-    const QList<QByteArray> list = loadUserList();
+    const QList<QByteArray> list = loadUserList(here());
     for (int k = 1; k <= o.processes; ++k) {
         if (!verified(studentName(o, k), list)) {
             ok[k] = false;

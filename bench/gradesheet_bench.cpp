@@ -14,6 +14,12 @@
 
 #include <map>
 #include <memory>
+#include "platform/course.h"
+#include <QDir>
+
+// The benchmarks work in a course folder made their current directory.
+static larendo::platform::Course here() { return larendo::platform::Course(QDir::currentPath()); }
+
 
 namespace {
 
@@ -32,8 +38,8 @@ struct Course {
             for (int t = 1; t <= 12; ++t)
                 writes.append({name, larendo::access::testKey(t), QByteArray::number(t % 6)});
         }
-        larendo::access::writeEncodedValues(writes, larendo::access::kUserRegistryFile);
-        larendo::platform::saveLines(larendo::platform::dataPath(QByteArray("users")), names);
+        larendo::access::writeEncodedValues(writes, here().path(QByteArray(larendo::access::kUserRegistryFile)));
+        larendo::platform::saveLines(here().path(QByteArray("users")), names);
     }
 };
 
@@ -51,7 +57,7 @@ void LoadGradeSheet(benchmark::State &state)
 {
     course(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const larendo::admin::GradeSheet sheet = larendo::admin::loadGradeSheet({1, 2, 3, 4, 5}, "data\\otchet.txt");
+        const larendo::admin::GradeSheet sheet = larendo::admin::loadGradeSheet(here(), {1, 2, 3, 4, 5}, "data\\otchet.txt");
         benchmark::DoNotOptimize(larendo::admin::gradeSheetCsv(sheet));
         if (sheet.rows.size() != state.range(0))
             state.SkipWithError("rows missing");

@@ -16,6 +16,12 @@
 #include <ini.h>
 
 #include <cstring>
+#include "platform/course.h"
+#include <QDir>
+
+// The benchmarks work in a course folder made their current directory.
+static larendo::platform::Course here() { return larendo::platform::Course(QDir::currentPath()); }
+
 
 namespace {
 
@@ -35,7 +41,7 @@ struct Course {
             for (int t = 1; t <= 12; ++t)
                 writes.append({name, larendo::access::testKey(t), QByteArray::number(t % 6)});
         }
-        larendo::access::writeEncodedValues(writes, larendo::access::kUserRegistryFile);
+        larendo::access::writeEncodedValues(writes, here().path(QByteArray(larendo::access::kUserRegistryFile)));
     }
 };
 
@@ -77,7 +83,7 @@ void ReadEncodedValueNearEnd(benchmark::State &state)
     course();
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            larendo::access::readEncodedValue(kNearEnd, "test12", larendo::access::kUserRegistryFile));
+            larendo::access::readEncodedValue(kNearEnd, "test12", here().path(QByteArray(larendo::access::kUserRegistryFile))));
 }
 
 void WriteEncodedValueNearEnd(benchmark::State &state)
@@ -86,7 +92,7 @@ void WriteEncodedValueNearEnd(benchmark::State &state)
     int i = 0;
     for (auto _ : state)
         larendo::access::writeEncodedValue(kNearEnd, "test5", QByteArray::number(i++ % 6),
-                                           larendo::access::kUserRegistryFile);
+                                           here().path(QByteArray(larendo::access::kUserRegistryFile)));
 }
 
 void ScanInMemory(benchmark::State &state)
@@ -102,7 +108,7 @@ void ResolvePath(benchmark::State &state)
 {
     course();
     for (auto _ : state)
-        benchmark::DoNotOptimize(larendo::platform::dataPath(QByteArray(larendo::access::kUserRegistryFile)));
+        benchmark::DoNotOptimize(here().path(QByteArray(larendo::access::kUserRegistryFile)));
 }
 
 struct Wanted {

@@ -4,7 +4,7 @@
 // Sign-in and the administrator's pick of a user should stay within 3 times
 // RawRead, a grade save and a registration within 2 times RawRead +
 // RawReplace, and the user list at start-up within 20 ms.
-#include "access/signin.h"
+#include "access/userregistry.h"
 #include "access/store.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
@@ -22,6 +22,12 @@
 
 #include <map>
 #include <memory>
+#include "platform/course.h"
+#include <QDir>
+
+// The benchmarks work in a course folder made their current directory.
+static larendo::platform::Course here() { return larendo::platform::Course(QDir::currentPath()); }
+
 
 namespace {
 
@@ -48,7 +54,7 @@ struct Course {
         QFile out(dir.path() + QStringLiteral("/users.ini"));
         out.open(QIODevice::WriteOnly);
         out.write(ini);
-        larendo::platform::saveLines(larendo::platform::dataPath(QByteArray("users")), names);
+        larendo::platform::saveLines(here().path(QByteArray("users")), names);
     }
     QString file() const { return dir.path() + QStringLiteral("/users.ini"); }
 };
@@ -92,13 +98,13 @@ void RawReplace(benchmark::State &state)
     }
 }
 
-void signInStudent(benchmark::State &state)
+void SignInStudent(benchmark::State &state)
 {
     course(state);
     const QByteArray name = nearEnd(state);
     const QByteArray password = "pass" + QByteArray::number(state.range(0) - 5);
     for (auto _ : state) {
-        const std::optional<larendo::access::UserRecord> r = larendo::access::signInStudent(name, password);
+        const std::optional<larendo::access::UserRecord> r = larendo::access::signInStudent(here(), name, password);
         if (!r)
             state.SkipWithError("sign-in refused");
         for (int n = 1; n <= 10; ++n)
@@ -111,7 +117,7 @@ void AdminPicksUser(benchmark::State &state)
     course(state);
     const QByteArray name = nearEnd(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(larendo::access::readUserRecord(name));
+        benchmark::DoNotOptimize(larendo::access::readUserRecord(here(), name));
 }
 
 void SaveGradesOnClose(benchmark::State &state)
@@ -122,7 +128,7 @@ void SaveGradesOnClose(benchmark::State &state)
     for (int n = 1; n <= 12; ++n)
         grades[n] = static_cast<std::uint8_t>(n % 6);
     for (auto _ : state)
-        larendo::access::saveGrades(name, grades);
+        larendo::access::saveGrades(here(), name, grades);
 }
 
 void Register(benchmark::State &state)
@@ -130,7 +136,7 @@ void Register(benchmark::State &state)
     course(state);
     static int i = 0; // a new name in every repetition too
     for (auto _ : state) {
-        if (larendo::access::registerUser("newcomer" + QByteArray::number(i++), "pw").status
+        if (larendo::access::registerUser(here(), "newcomer" + QByteArray::number(i++), "pw").status
             != larendo::access::Registration::Registered)
             state.SkipWithError("not registered");
     }
@@ -141,7 +147,7 @@ void UserListAtStartUp(benchmark::State &state)
 {
     course(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(larendo::access::loadUserNames());
+        benchmark::DoNotOptimize(larendo::access::loadRegisteredUsers(here()));
 }
 
 void sizes(benchmark::internal::Benchmark *b)
@@ -153,7 +159,7 @@ void sizes(benchmark::internal::Benchmark *b)
 
 BENCHMARK(RawRead)->Apply(sizes);
 BENCHMARK(RawReplace)->Apply(sizes);
-BENCHMARK(signInStudent)->Apply(sizes);
+BENCHMARK(SignInStudent)->Apply(sizes);
 BENCHMARK(AdminPicksUser)->Apply(sizes);
 BENCHMARK(SaveGradesOnClose)->Apply(sizes);
 BENCHMARK(Register)->Apply(sizes);

@@ -42,13 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
 
     // Sound: build it, read the file back as a source, and that builds again.
-    // The store names files from the current directory; libFuzzer's own paths may be relative to the one it had.
     static QTemporaryDir dir;
-    const QString previous = QDir::currentPath();
-    check(dir.isValid() && QDir::setCurrent(dir.path()));
+    check(dir.isValid());
     QFile::remove(dir.filePath(QStringLiteral("t.ini")));
-    const quiz::BuildResult built = quiz::buildTestFile(source.lines, "t.ini", source.problems);
-    QDir::setCurrent(previous);
+    const quiz::BuildResult built = quiz::buildTestFile(source.lines, dir.filePath(QStringLiteral("t.ini")), source.problems);
     check(built.ok && built.questionCount == result.questionCount);
     QFile file(dir.filePath(QStringLiteral("t.ini")));
     check(file.open(QIODevice::ReadOnly));
