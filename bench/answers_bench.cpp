@@ -8,13 +8,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
 #include "platform/course.h"
 #include <QDir>
+#include <benchmark/benchmark.h>
 
 // The benchmarks work in a course folder made their current directory.
 static larendo::platform::Course here() { return larendo::platform::Course(QDir::currentPath()); }
-
 
 namespace {
 

@@ -21,7 +21,6 @@
 // afterwards, past the lock's stale time, one more change must leave no
 // temporary copy of the data beside it. Its last line:
 //   kill test: K killed, N whole, A absent, L lost, C copies left
-#include "access/userregistry.h"
 #include "access/store.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
@@ -41,14 +40,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <cstdio>
-#include <memory>
 #include "platform/course.h"
 #include <QDir>
+#include <cstdio>
+#include <memory>
 
 // The benchmarks work in a course folder made their current directory.
 static larendo::platform::Course here() { return larendo::platform::Course(QDir::currentPath()); }
-
 
 using namespace larendo::access;
 
@@ -244,7 +242,8 @@ int runKillTest(const Options &o, const QString &self)
     }
     // Past the stale time one more change: nothing a kill left may remain.
     QThread::msleep(static_cast<unsigned long>(larendo::platform::lockTimings().staleAfter.count()) + 1000);
-    registerUser(here(), toAnsiName(o.prefix + QStringLiteral("last%1").arg(QRandomGenerator::global()->generate())), "pw");
+    registerUser(here(), toAnsiName(o.prefix + QStringLiteral("last%1").arg(QRandomGenerator::global()->generate())),
+                 "pw");
     const int copies = leftCopies(o.folder);
     std::printf("kill test: %d killed, %d whole, %d absent, %d lost, %d copies left\n", killed, whole, absent, lost,
                 copies);

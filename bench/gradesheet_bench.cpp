@@ -12,14 +12,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
-#include <memory>
 #include "platform/course.h"
 #include <QDir>
+#include <map>
+#include <memory>
 
 // The benchmarks work in a course folder made their current directory.
 static larendo::platform::Course here() { return larendo::platform::Course(QDir::currentPath()); }
-
 
 namespace {
 
@@ -57,7 +56,8 @@ void LoadGradeSheet(benchmark::State &state)
 {
     course(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const larendo::admin::GradeSheet sheet = larendo::admin::loadGradeSheet(here(), {1, 2, 3, 4, 5}, "data\\otchet.txt");
+        const larendo::admin::GradeSheet sheet =
+            larendo::admin::loadGradeSheet(here(), {1, 2, 3, 4, 5}, "data\\otchet.txt");
         benchmark::DoNotOptimize(larendo::admin::gradeSheetCsv(sheet));
         if (sheet.rows.size() != state.range(0))
             state.SkipWithError("rows missing");

@@ -15,13 +15,12 @@
 #include <benchmark/benchmark.h>
 #include <ini.h>
 
-#include <cstring>
 #include "platform/course.h"
 #include <QDir>
+#include <cstring>
 
 // The benchmarks work in a course folder made their current directory.
 static larendo::platform::Course here() { return larendo::platform::Course(QDir::currentPath()); }
-
 
 namespace {
 
@@ -82,8 +81,8 @@ void ReadEncodedValueNearEnd(benchmark::State &state)
 {
     course();
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            larendo::access::readEncodedValue(kNearEnd, "test12", here().path(QByteArray(larendo::access::kUserRegistryFile))));
+        benchmark::DoNotOptimize(larendo::access::readEncodedValue(
+            kNearEnd, "test12", here().path(QByteArray(larendo::access::kUserRegistryFile))));
 }
 
 void WriteEncodedValueNearEnd(benchmark::State &state)

@@ -4,7 +4,6 @@
 // Sign-in and the administrator's pick of a user should stay within 3 times
 // RawRead, a grade save and a registration within 2 times RawRead +
 // RawReplace, and the user list at start-up within 20 ms.
-#include "access/userregistry.h"
 #include "access/store.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
@@ -20,14 +19,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
-#include <memory>
 #include "platform/course.h"
 #include <QDir>
+#include <map>
+#include <memory>
 
 // The benchmarks work in a course folder made their current directory.
 static larendo::platform::Course here() { return larendo::platform::Course(QDir::currentPath()); }
-
 
 namespace {
 

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static QTemporaryDir dir;
     check(dir.isValid());
     QFile::remove(dir.filePath(QStringLiteral("t.ini")));
-    const quiz::BuildResult built = quiz::buildTestFile(source.lines, dir.filePath(QStringLiteral("t.ini")), source.problems);
+    const quiz::BuildResult built =
+        quiz::buildTestFile(source.lines, dir.filePath(QStringLiteral("t.ini")), source.problems);
     check(built.ok && built.questionCount == result.questionCount);
     QFile file(dir.filePath(QStringLiteral("t.ini")));
     check(file.open(QIODevice::ReadOnly));

@@ -25,7 +25,8 @@ AdminSettings readAdminSettings(const platform::Course &course)
     return parseAdminSettings(platform::readFirstLine(course.path(QByteArray(kAdminSettingsFile))));
 }
 
-void writeAdminSettings(const platform::Course &course, const QByteArray &login, const QByteArray &password, const QByteArray &testLogPath)
+void writeAdminSettings(const platform::Course &course, const QByteArray &login, const QByteArray &password,
+                        const QByteArray &testLogPath)
 {
     platform::rewriteText(course.path(QByteArray(kAdminSettingsFile)),
                           {composeAdminSettings({login, password, testLogPath})});

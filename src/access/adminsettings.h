@@ -25,6 +25,7 @@ QByteArray composeAdminSettings(const AdminSettings &settings);
 AdminSettings readAdminSettings(const platform::Course &course);
 
 // Replaces the file, crash-safely, with the one line and CR LF.
-void writeAdminSettings(const platform::Course &course, const QByteArray &login, const QByteArray &password, const QByteArray &testLogPath);
+void writeAdminSettings(const platform::Course &course, const QByteArray &login, const QByteArray &password,
+                        const QByteArray &testLogPath);
 
 } // namespace larendo::access

@@ -83,10 +83,7 @@ QList<std::optional<QByteArray>> readEncodedValuesIfPresent(const QByteArray &se
     return values;
 }
 
-EncodedFileSnapshot::EncodedFileSnapshot(const QString &file)
-    : sections_(platform::readIniSections(file))
-{
-}
+EncodedFileSnapshot::EncodedFileSnapshot(const QString &file) : sections_(platform::readIniSections(file)) {}
 
 EncodedFileSnapshot EncodedFileSnapshot::ofContent(const QByteArray &content)
 {
@@ -124,8 +121,7 @@ QByteArray readEncodedValue(const QByteArray &section, const QByteArray &key, co
     return readEncodedValueIfPresent(section, key, file).value_or(encoded(kMissingValue));
 }
 
-void writeEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &value,
-                       const QString &file)
+void writeEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &value, const QString &file)
 {
     refuseUnstorable(section, key, value);
     platform::writeIniValue(file, section, key, encoded(value));

@@ -53,9 +53,7 @@ private:
 
 // Encodes and writes one value. A value whose encoded form would hold NUL, CR
 // or LF cannot stay on one line: the write is refused, nothing is written.
-void writeEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &value,
-                       const QString &file);
-
+void writeEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &value, const QString &file);
 
 struct EncodedWrite {
     QByteArray section;

@@ -107,7 +107,6 @@ QList<QByteArray> loadRegisteredUsers(const platform::Course &course)
     return registeredUsers(loadUserList(course), registry);
 }
 
-
 QByteArray loadUserListText(const platform::Course &course)
 {
     const QString path = listPath(course);

@@ -40,7 +40,8 @@ Management underLock(const platform::Course &course, const QByteArray &name, con
 
 } // namespace
 
-Management resetPassword(const platform::Course &course, const QByteArray &name, const QByteArray &newPassword, const QByteArray &adminLogin)
+Management resetPassword(const platform::Course &course, const QByteArray &name, const QByteArray &newPassword,
+                         const QByteArray &adminLogin)
 {
     if (newPassword.isEmpty())
         return Management::EmptyPassword;
@@ -56,7 +57,8 @@ Management removeUserAsTeacher(const platform::Course &course, const QByteArray 
     return underLock(
         course, name, adminLogin, [&](QByteArray &registry) { platform::iniEraseSection(registry, name); },
         [&](const QByteArray &registry) {
-            platform::saveLines(course.path(QByteArray(kUserListFile)), registeredUsers(loadUserList(course), registry));
+            platform::saveLines(course.path(QByteArray(kUserListFile)),
+                                registeredUsers(loadUserList(course), registry));
         });
 }
 

@@ -4,9 +4,9 @@
 #include "userlist.h"
 
 #include "platform/codec.h"
+#include "platform/convert.h"
 #include "platform/course.h"
 #include "platform/error.h"
-#include "platform/convert.h"
 #include "platform/filelock.h"
 #include "platform/inifile.h"
 #include "platform/textfile.h"
@@ -141,44 +141,50 @@ RegistrationResult registerUser(const platform::Course &course, const QByteArray
     for (int n = 2; n <= 12; ++n)
         writes.append({name, testKey(n), "0"});
     RegistrationResult result;
-    changeRegistry(course, [&](QByteArray &registry) {
-        if (decodedValueIn(registry, name, "password")) {
-            result.status = Registration::AlreadyRegistered;
-            return false;
-        }
-        if (platform::iniHasSection(registry, name))
-            platform::iniEraseSection(registry, name); // grades saved without a password: nobody's
-        appendEncodedSectionIn(registry, writes);
-        return true;
-    }, [&](const QByteArray &registry) {
-        // The list keeps its lines as they are; the names it lacks, this one
-        // among them unless a leftover line holds it, go to its end.
-        QByteArray listText = loadUserListText(course);
-        const QList<QByteArray> missing = unlistedUsers(platform::splitLines(listText), registry);
-        if (!missing.isEmpty()) {
-            listText = platform::withLineAppended(listText, missing.join("\r\n"));
-            platform::saveText(listPath(course), listText);
-        }
-        result.list = registeredUsers(platform::splitLines(listText), registry);
-    });
+    changeRegistry(
+        course,
+        [&](QByteArray &registry) {
+            if (decodedValueIn(registry, name, "password")) {
+                result.status = Registration::AlreadyRegistered;
+                return false;
+            }
+            if (platform::iniHasSection(registry, name))
+                platform::iniEraseSection(registry, name); // grades saved without a password: nobody's
+            appendEncodedSectionIn(registry, writes);
+            return true;
+        },
+        [&](const QByteArray &registry) {
+            // The list keeps its lines as they are; the names it lacks, this one
+            // among them unless a leftover line holds it, go to its end.
+            QByteArray listText = loadUserListText(course);
+            const QList<QByteArray> missing = unlistedUsers(platform::splitLines(listText), registry);
+            if (!missing.isEmpty()) {
+                listText = platform::withLineAppended(listText, missing.join("\r\n"));
+                platform::saveText(listPath(course), listText);
+            }
+            result.list = registeredUsers(platform::splitLines(listText), registry);
+        });
     return result;
 }
 
 RemovalResult removeUser(const platform::Course &course, const QByteArray &name, const QByteArray &password)
 {
     RemovalResult result;
-    changeRegistry(course, [&](QByteArray &registry) {
-        const std::optional<QByteArray> stored = decodedValueIn(registry, name, "password");
-        if (!stored || *stored != password) {
-            result.status = Removal::WrongPassword;
-            return false;
-        }
-        platform::iniEraseSection(registry, name);
-        return true;
-    }, [&](const QByteArray &registry) {
-        result.list = registeredUsers(loadUserList(course), registry);
-        platform::saveLines(listPath(course), result.list);
-    });
+    changeRegistry(
+        course,
+        [&](QByteArray &registry) {
+            const std::optional<QByteArray> stored = decodedValueIn(registry, name, "password");
+            if (!stored || *stored != password) {
+                result.status = Removal::WrongPassword;
+                return false;
+            }
+            platform::iniEraseSection(registry, name);
+            return true;
+        },
+        [&](const QByteArray &registry) {
+            result.list = registeredUsers(loadUserList(course), registry);
+            platform::saveLines(listPath(course), result.list);
+        });
     return result;
 }
 
@@ -208,7 +214,8 @@ QByteArray decodedDefault()
 
 UserRecord readUserRecord(const platform::Course &course, const QByteArray &name)
 {
-    const QList<std::optional<QByteArray>> values = readEncodedValuesIfPresent(name, recordKeys(), registryPath(course));
+    const QList<std::optional<QByteArray>> values =
+        readEncodedValuesIfPresent(name, recordKeys(), registryPath(course));
     UserRecord r;
     r.password = values[0];
     for (int n = 1; n <= 12; ++n)

@@ -135,7 +135,8 @@ QList<GradeWrite> saveGradesWhere(const platform::Course &course, const QList<Gr
 // without a stored password never matches, whatever was typed; the list file
 // plays no part (it may be missing, old, or lack the name). The
 // administrator's sign-in is the session's (session/session.h).
-std::optional<UserRecord> signInStudent(const platform::Course &course, const QByteArray &name, const QByteArray &typed);
+std::optional<UserRecord> signInStudent(const platform::Course &course, const QByteArray &name,
+                                        const QByteArray &typed);
 
 // How many runs a user has made of each test: extra keys runs1 ... runs12 of
 // the user's section, encoded like the grades and changed in the same

@@ -25,8 +25,7 @@ bool isPlainTestName(const QString &name)
 QByteArray testFileFor(const QString &name) { return quiz::testFileOf(platform::toAnsi(name), {}); }
 
 AuthoringResult buildTest(const platform::Course &folder, const QString &testName, const QString &sourcePath,
-                          const ConfirmReplace &confirm,
-                          const quiz::SettingsInput &settingsInput)
+                          const ConfirmReplace &confirm, const quiz::SettingsInput &settingsInput)
 {
     AuthoringResult result;
     if (!isPlainTestName(testName))

@@ -2,8 +2,8 @@
 // The authoring window's work: a test file named after the typed test name,
 // in the current directory, from the source text at the typed or chosen path;
 // putting a built test into the course; turning a test file back into text.
-#include "platform/course.h"
 #include "admin/sourcetext.h"
+#include "platform/course.h"
 #include "quiz/testfile.h"
 
 #include <QByteArray>

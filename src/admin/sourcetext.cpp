@@ -1,9 +1,9 @@
 #include "sourcetext.h"
 
 #include "access/store.h"
-#include "quiz/testfile.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
+#include "quiz/testfile.h"
 
 #include <QStringDecoder>
 

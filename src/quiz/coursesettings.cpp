@@ -65,8 +65,9 @@ bool writeCourseSettings(const platform::Course &course, const CourseSettings &s
     const CourseSettingsRead current = readCourseSettings(course);
     if (current.settings == settings && current.problem.isEmpty())
         return false; // nothing changes; a course nobody changed gets no file
-    platform::writeIniValues(settingsPath(course), {{kSection, kGrades, settings.grades == GradePolicy::Best ? "best" : "last"},
-                                      {kSection, kRuns, QByteArray::number(settings.runsLimit)}});
+    platform::writeIniValues(settingsPath(course),
+                             {{kSection, kGrades, settings.grades == GradePolicy::Best ? "best" : "last"},
+                              {kSection, kRuns, QByteArray::number(settings.runsLimit)}});
     return true;
 }
 

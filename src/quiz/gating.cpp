@@ -15,9 +15,8 @@ struct UnlockRow {
 };
 
 constexpr UnlockRow kUnlockTable[] = {
-    {1, {"n2", "test2"}},   {2, {"n3", "test3"}},  {3, {"n33", "test4"}}, {4, {"n34", "test5"}},
-    {5, {"n39", "test6"}},  {6, {"n312", "test7"}}, {7, {"n313", "test8"}}, {8, {"n81", "test9"}},
-    {9, {"n4", "test10"}},
+    {1, {"n2", "test2"}},   {2, {"n3", "test3"}},   {3, {"n33", "test4"}}, {4, {"n34", "test5"}}, {5, {"n39", "test6"}},
+    {6, {"n312", "test7"}}, {7, {"n313", "test8"}}, {8, {"n81", "test9"}}, {9, {"n4", "test10"}},
 };
 
 } // namespace

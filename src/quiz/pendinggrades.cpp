@@ -244,14 +244,15 @@ PendingReplay replayPendingGrades(const QString &file, const platform::Course &c
         writes.append({g.user, testIndex(g.testName), g.grade});
     try {
         std::optional<QList<LogEntry>> log; // read under the lock, once
-        const QList<access::GradeWrite> written = access::saveGradesWhere(course, writes, [&](const access::GradeWrite &w) {
-            if (!log)
-                log = readTestLog(course, logPath);
-            const auto g = std::find_if(latest.begin(), latest.end(), [&](const PendingGrade &p) {
-                return p.user == w.user && testIndex(p.testName) == w.index;
+        const QList<access::GradeWrite> written =
+            access::saveGradesWhere(course, writes, [&](const access::GradeWrite &w) {
+                if (!log)
+                    log = readTestLog(course, logPath);
+                const auto g = std::find_if(latest.begin(), latest.end(), [&](const PendingGrade &p) {
+                    return p.user == w.user && testIndex(p.testName) == w.index;
+                });
+                return !newerInLog(*g, *log);
             });
-            return !newerInLog(*g, *log);
-        });
         for (const PendingGrade &g : latest) {
             const bool done = std::any_of(written.begin(), written.end(), [&](const access::GradeWrite &w) {
                 return w.user == g.user && w.index == testIndex(g.testName);

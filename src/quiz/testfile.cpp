@@ -176,8 +176,8 @@ BuildResult checkTestSource(const QList<QByteArray> &sourceLines, const QList<So
     return check(sourceLines, known, records);
 }
 
-BuildResult buildTestFile(const QList<QByteArray> &sourceLines, const QString &file,
-                          const QList<SourceProblem> &known, const std::optional<TestSettings> &settings)
+BuildResult buildTestFile(const QList<QByteArray> &sourceLines, const QString &file, const QList<SourceProblem> &known,
+                          const std::optional<TestSettings> &settings)
 {
     QList<Record> records;
     BuildResult result = check(sourceLines, known, records);

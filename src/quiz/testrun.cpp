@@ -73,7 +73,9 @@ QList<ReviewItem> reviewOf(const Test &test, const QList<Mistake> &mistakes, Rev
         return items;
     for (const Mistake &m : mistakes) {
         const TestQuestion &q = test.question(m.number);
-        const auto answerText = [&](int a) { return platform::fromAnsi(answerBody(q.answers[size_t(a - 1)])).trimmed(); };
+        const auto answerText = [&](int a) {
+            return platform::fromAnsi(answerBody(q.answers[size_t(a - 1)])).trimmed();
+        };
         ReviewItem item;
         item.heading = QStringLiteral("Вопрос %1").arg(m.position);
         item.question = questionText(q.text, reordered);
@@ -170,9 +172,6 @@ RunResult TestRun::finish()
     return run_.result();
 }
 
-QList<ReviewItem> TestRun::review() const
-{
-    return reviewOf(test(), run_.mistakes(), settings().review, reordered());
-}
+QList<ReviewItem> TestRun::review() const { return reviewOf(test(), run_.mistakes(), settings().review, reordered()); }
 
 } // namespace larendo::quiz

@@ -70,10 +70,7 @@ SettingsRead readTestSettingsIn(const QByteArray &content)
     return read;
 }
 
-SettingsRead readTestSettings(const QString &path)
-{
-    return readTestSettingsIn(platform::readIniContent(path));
-}
+SettingsRead readTestSettings(const QString &path) { return readTestSettingsIn(platform::readIniContent(path)); }
 
 QList<access::EncodedWrite> testSettingsWrites(const TestSettings &s)
 {

@@ -36,7 +36,10 @@ void FolderStore::saveGrades(const QByteArray &user, const access::GradeArray &g
     access::saveGrades(course_, user, grades);
 }
 
-void FolderStore::saveGrade(const QByteArray &user, int index, int grade) { access::saveGrade(course_, user, index, grade); }
+void FolderStore::saveGrade(const QByteArray &user, int index, int grade)
+{
+    access::saveGrade(course_, user, index, grade);
+}
 
 int FolderStore::runCount(const QByteArray &user, int index) { return access::readRunCount(course_, user, index); }
 
@@ -64,9 +67,6 @@ quiz::TestRead FolderStore::readTest(const QByteArray &testName)
     return quiz::readTest(course_.path(quiz::testFileOf(testName)), testName);
 }
 
-void FolderStore::installTest(const QString &builtFile, int number)
-{
-    admin::installTest(course_, builtFile, number);
-}
+void FolderStore::installTest(const QString &builtFile, int number) { admin::installTest(course_, builtFile, number); }
 
 } // namespace larendo::session

@@ -20,8 +20,7 @@ public:
     void saveGrades(const QByteArray &user, const access::GradeArray &grades) override;
     void saveGrade(const QByteArray &user, int index, int grade) override;
     int runCount(const QByteArray &user, int index) override;
-    access::StoredRun saveRun(const QByteArray &user, int index,
-                              const std::function<int(int stored)> &grade) override;
+    access::StoredRun saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade) override;
     void appendLogLine(const QByteArray &logPath, const QByteArray &line) override;
     void appendAnswersLine(const QByteArray &logPath, const QByteArray &line) override;
     access::AdminSettings adminSettings() override;

@@ -125,8 +125,7 @@ QStringList Session::gradeTexts(const QByteArray &user)
     return texts;
 }
 
-QString Session::beginRun(const QByteArray &testName, const quiz::RandomSource &random,
-                          const quiz::SteadyClock &clock)
+QString Session::beginRun(const QByteArray &testName, const quiz::RandomSource &random, const quiz::SteadyClock &clock)
 {
     // A test that cannot be taken to its end is not begun.
     quiz::TestRead read = store_->readTest(testName);
@@ -192,24 +191,24 @@ quiz::Finished Session::finishRun(quiz::Ending ending)
     if (index > 0) {
         try {
             const int grade = f.result.grade;
-            f.storedGrade = store_->saveRun(user_, index, [&](int stored) {
-                                      return quiz::gradeToStore(course.grades, stored, grade);
-                                  }).grade;
+            f.storedGrade = store_
+                                ->saveRun(user_, index,
+                                          [&](int stored) { return quiz::gradeToStore(course.grades, stored, grade); })
+                                .grade;
         } catch (const platform::PlatformError &e) {
             f.record.gradeProblem = QStringLiteral("Оценка не записана в файл пользователей: %1.").arg(e.message());
         }
     }
     QStringList logProblems;
     try {
-        store_->appendLogLine(admin_.testLogPath,
-                              quiz::testLogLine(user_, f.at, f.result.testName, f.result.grade));
+        store_->appendLogLine(admin_.testLogPath, quiz::testLogLine(user_, f.at, f.result.testName, f.result.grade));
     } catch (const platform::PlatformError &e) {
         logProblems << e.message() + u'.';
     }
     try {
-        store_->appendAnswersLine(admin_.testLogPath,
-                                  quiz::answersLine(user_, f.at, f.result.testName, run->run().askedNumbers(),
-                                                    run->run().chosenAnswers()));
+        store_->appendAnswersLine(
+            admin_.testLogPath,
+            quiz::answersLine(user_, f.at, f.result.testName, run->run().askedNumbers(), run->run().chosenAnswers()));
     } catch (const platform::PlatformError &e) {
         logProblems << e.message() + u'.';
     }
@@ -245,8 +244,8 @@ void Session::saveFinishedGrade(const quiz::Finished &finished, const AskRetry &
         return;
     const int grade = grades_[size_t(index)];
     const quiz::PendingGrade pending{course_.root(), user_, finished.result.testName, grade, finished.at};
-    const quiz::SaveOutcome outcome = quiz::saveOrKeep([&] { store_->saveGrade(user_, index, grade); }, {pending},
-                                                       quiz::pendingGradesFile(), ask);
+    const quiz::SaveOutcome outcome =
+        quiz::saveOrKeep([&] { store_->saveGrade(user_, index, grade); }, {pending}, quiz::pendingGradesFile(), ask);
     if (outcome.status == quiz::SaveOutcome::Lost)
         unsaved_.append(pending);
 }
@@ -255,8 +254,8 @@ void Session::saveOnLeaving(const AskRetry &ask)
 {
     if (role_ != Role::Student)
         return;
-    const quiz::SaveOutcome outcome = quiz::saveOrKeep([this] { store_->saveGrades(user_, grades_); }, unsaved_,
-                                                       quiz::pendingGradesFile(), ask);
+    const quiz::SaveOutcome outcome =
+        quiz::saveOrKeep([this] { store_->saveGrades(user_, grades_); }, unsaved_, quiz::pendingGradesFile(), ask);
     if (outcome.status != quiz::SaveOutcome::Lost)
         unsaved_.clear();
 }

@@ -3,8 +3,8 @@
 #include "access/usermanagement.h"
 #include "access/userregistry.h"
 
-#include "platform/filelock.h"
 #include "platform/codec.h"
+#include "platform/filelock.h"
 #include "support/tempdir.h"
 
 #include <QScopeGuard>

@@ -84,8 +84,7 @@ TEST_F(Store, RefusesValuesThatCannotStayOnOneLine)
             EXPECT_TRUE(e.message().contains(QStringLiteral("\"k\""))) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QStringLiteral("\"a\"")));
         }
-        EXPECT_THROW(writeEncodedValues({{"a", "j", "fine"}, {"a", "k", QByteArray(1, bad)}},
-                                        users()),
+        EXPECT_THROW(writeEncodedValues({{"a", "j", "fine"}, {"a", "k", QByteArray(1, bad)}}, users()),
                      larendo::platform::PlatformError);
     }
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), QByteArray("[a]\r\nk=1\r\n"));

@@ -2,10 +2,10 @@
 #include "access/userlist.h"
 #include "access/userregistry.h"
 
+#include "platform/codec.h"
 #include "platform/error.h"
 #include "platform/filelock.h"
 #include "platform/system.h"
-#include "platform/codec.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -43,7 +43,8 @@ TEST_F(Users, RegistrationWritesThirteenKeysAndAppendsTheName)
     for (int n = 2; n <= 12; ++n)
         expected += larendo::access::testKey(n) + "=;\r\n";
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), expected);
-    EXPECT_EQ(readEncodedValue(ansi("Иванов"), "password", data(larendo::access::kUserRegistryFile)), QByteArray(" p w "));
+    EXPECT_EQ(readEncodedValue(ansi("Иванов"), "password", data(larendo::access::kUserRegistryFile)),
+              QByteArray(" p w "));
 }
 
 // The chooser and the grade sheet show who is registered: the list's lines

@@ -67,10 +67,7 @@ TEST(SettingsCheck, CyrillicFieldsBecomeWindows1251)
 
 class TestLog : public InTempDir {
 protected:
-    QString logText(const QByteArray &testLogPath) const
-    {
-        return loadTestLogLines(course(), testLogPath).join(u'\n');
-    }
+    QString logText(const QByteArray &testLogPath) const { return loadTestLogLines(course(), testLogPath).join(u'\n'); }
 };
 
 TEST_F(TestLog, LoadsTheWholeFileAsItIsNow)
@@ -175,8 +172,11 @@ TEST_F(Authoring, BadNameReadsAndWritesNothing)
 
 TEST_F(Authoring, MissingSourceRaisesAndWritesNothing)
 {
-    EXPECT_EQ(messageOf([&] { buildTest(course(), QStringLiteral("test1"), kSourcePrompt, {}); }).toStdString(), "File not found");
-    EXPECT_EQ(messageOf([&] { buildTest(course(), QStringLiteral("test1"), QStringLiteral("no\\source.txt"), {}); }).toStdString(),
+    EXPECT_EQ(messageOf([&] { buildTest(course(), QStringLiteral("test1"), kSourcePrompt, {}); }).toStdString(),
+              "File not found");
+    EXPECT_EQ(messageOf([&] {
+                  buildTest(course(), QStringLiteral("test1"), QStringLiteral("no\\source.txt"), {});
+              }).toStdString(),
               "Path not found");
     EXPECT_TRUE(QDir(dir()).isEmpty());
 }
@@ -277,7 +277,8 @@ TEST_F(Authoring, AnswerKeyBankBuildsTheSameTestAsItsMarkedTwin)
         "1. Первый вопрос?\nA. один\nB. два\nANSWER: B\n\n2. Второй вопрос?\nA) да\nB) нет\nC. не знаю\nANSWER:a\n";
     writeFile(QStringLiteral("marked.txt"), ansi(marked));
     writeFile(QStringLiteral("bank.txt"), QByteArray(bank));
-    ASSERT_EQ(buildTest(course(), QStringLiteral("marked"), QStringLiteral("marked.txt"), {}).outcome, BuildOutcome::Built);
+    ASSERT_EQ(buildTest(course(), QStringLiteral("marked"), QStringLiteral("marked.txt"), {}).outcome,
+              BuildOutcome::Built);
     const AuthoringResult r = buildTest(course(), QStringLiteral("bank"), QStringLiteral("bank.txt"), {});
     ASSERT_EQ(r.outcome, BuildOutcome::Built) << r.build.problemText().toStdString();
     EXPECT_TRUE(r.answerLines);
@@ -318,15 +319,17 @@ TEST_F(Authoring, AnExistingFileIsAskedForAndTheMessageSaysWhatWasBuilt)
     writeFile(QStringLiteral("source.txt"), ansi(kSource));
     writeFile(QStringLiteral("test1.ini"), "[9]\r\nq=old\r\n");
     QStringList asked;
-    AuthoringResult r = buildTest(course(), QStringLiteral("test1"), QStringLiteral("source.txt"), [&](const QString &file) {
-        asked << file;
-        return false;
-    });
+    AuthoringResult r =
+        buildTest(course(), QStringLiteral("test1"), QStringLiteral("source.txt"), [&](const QString &file) {
+            asked << file;
+            return false;
+        });
     EXPECT_EQ(r.outcome, BuildOutcome::Cancelled);
     EXPECT_EQ(asked, QStringList{native(path(QStringLiteral("test1.ini")))});
     EXPECT_EQ(readFile(QStringLiteral("test1.ini")), QByteArray("[9]\r\nq=old\r\n"));
 
-    r = buildTest(course(), QStringLiteral("test1"), QStringLiteral("source.txt"), [](const QString &) { return true; });
+    r = buildTest(course(), QStringLiteral("test1"), QStringLiteral("source.txt"),
+                  [](const QString &) { return true; });
     EXPECT_EQ(r.outcome, BuildOutcome::Built);
     EXPECT_EQ(builtText(r), QStringLiteral("Создание тестов успешно завершено.\nФайл: %1\nВопросов: 2\nИсходный текст "
                                            "прочитан в кодировке Windows-1251.")
@@ -418,11 +421,13 @@ TEST_F(Authoring, TheTestsSettingsAreCheckedBuiltInAndKeptByOpening)
     writeFile(QStringLiteral("source.txt"), ansi(kSource));
     const larendo::quiz::SettingsInput typed{true, true, QStringLiteral("1"), QStringLiteral("20"),
                                              larendo::quiz::Review::Wrong};
-    ASSERT_EQ(buildTest(course(), QStringLiteral("a"), QStringLiteral("source.txt"), {}, typed).outcome, BuildOutcome::Built);
+    ASSERT_EQ(buildTest(course(), QStringLiteral("a"), QStringLiteral("source.txt"), {}, typed).outcome,
+              BuildOutcome::Built);
     const OpenedTest opened = writeSourceOfTest(course(), QStringLiteral("a.ini"), QStringLiteral("back.txt"));
     EXPECT_EQ(settingsInputOf(opened.settings).draw, QStringLiteral("1"));
     EXPECT_EQ(settingsInputOf(opened.settings).minutes, QStringLiteral("20"));
-    ASSERT_EQ(buildTest(course(), QStringLiteral("b"), QStringLiteral("back.txt"), {}, settingsInputOf(opened.settings)).outcome,
+    ASSERT_EQ(buildTest(course(), QStringLiteral("b"), QStringLiteral("back.txt"), {}, settingsInputOf(opened.settings))
+                  .outcome,
               BuildOutcome::Built);
     EXPECT_TRUE(readFile(QStringLiteral("b.ini")) == readFile(QStringLiteral("a.ini")));
     // Three questions asked of a test of two: refused, the file stays as it was.

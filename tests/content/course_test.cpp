@@ -11,7 +11,10 @@
 
 class BundledCourse : public ::testing::Test {
 protected:
-    static larendo::platform::Course course() { return larendo::platform::Course(QStringLiteral(LARENDO_SOURCE_DIR "/course")); }
+    static larendo::platform::Course course()
+    {
+        return larendo::platform::Course(QStringLiteral(LARENDO_SOURCE_DIR "/course"));
+    }
 
     static QByteArray read(const QString &path)
     {

@@ -65,8 +65,8 @@ TEST_F(PendingGrades, LinesReadBackAsWrittenAndOthersArePassedOver)
     EXPECT_EQ(readPendingGrades(file), grades);
     EXPECT_TRUE(
         readFile(QStringLiteral("home/larendo/pending-grades.txt"))
-            .startsWith(
-                QString(courseFolder + QStringLiteral(" | Иванов | test3 | 5 | 2026-12-11T09:00:00+03:00\n")).toUtf8()));
+            .startsWith(QString(courseFolder + QStringLiteral(" | Иванов | test3 | 5 | 2026-12-11T09:00:00+03:00\n"))
+                            .toUtf8()));
 
     // The local time of a finished test is written with its offset, so another time zone reads the same moment.
     QFile::remove(file);

@@ -1,14 +1,14 @@
 #include "quiz/runorder.h"
-#include "quiz/testrun.h"
 #include "quiz/testfile.h"
+#include "quiz/testrun.h"
 #include "quiz/timelimit.h"
 
 #include "platform/codec.h"
 #include "support/tempdir.h"
 
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <algorithm>
 

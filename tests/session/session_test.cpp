@@ -69,8 +69,7 @@ protected:
     }
 
     // Answers each question shown with the answer the map names for it, while it names one.
-    static Finished take(session::Session &s, const QMap<QString, QString> &answers,
-                         Ending ending = Ending::Answered)
+    static Finished take(session::Session &s, const QMap<QString, QString> &answers, Ending ending = Ending::Answered)
     {
         while (s.running()) {
             const ShownQuestion q = s.question();
@@ -251,8 +250,8 @@ TEST_F(Session, OnlyTheExactStoredDigitScores)
         bool scores;
     };
     const Case cases[] = {
-        {"2", 2, true}, {"2 ", 2, false}, {"02", 2, false},  {"", 2, false},
-        {"0", 0, false}, {"6", 6, false}, {"-2", -2, false}, {nullptr, 2, false},
+        {"2", 2, true},  {"2 ", 2, false}, {"02", 2, false},  {"", 2, false},
+        {"0", 0, false}, {"6", 6, false},  {"-2", -2, false}, {nullptr, 2, false},
     };
     writeCourse();
     const QByteArray built = readFile(QStringLiteral("data/tests/test1.ini"));
@@ -365,8 +364,8 @@ TEST_F(Session, SignInByRoleAndWhatTheGradesOpen)
     EXPECT_TRUE(locked.contains("test3")) << "test2 below the pass mark";
     EXPECT_TRUE(locked.contains("test10"));
     EXPECT_TRUE(s.openedItems().contains("n2"));
-    EXPECT_EQ(s.gradeTexts(kUser).mid(0, 3), (QStringList{QStringLiteral("3"), QStringLiteral("2"),
-                                                          quiz::kNotTakenText}));
+    EXPECT_EQ(s.gradeTexts(kUser).mid(0, 3),
+              (QStringList{QStringLiteral("3"), QStringLiteral("2"), quiz::kNotTakenText}));
 }
 
 TEST_F(Session, RegistrationAndRemovalSayWhatHappened)
