@@ -9,7 +9,7 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import Atspi, GLib
+from gi.repository import Atspi, Gio, GLib
 
 COURSE, ADMIN, PASSWORD = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
@@ -21,8 +21,17 @@ def check(condition, what):
         print("FAIL:", what, flush=True)
 
 
-def walk(acc, depth=0):
-    if acc is None or depth > 60:
+def showing(acc):
+    try:
+        return acc.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+# Every object asked is a round trip to the program: what is in sight is read
+# without descending into hidden views, whose children are hidden too.
+def walk(acc, in_sight=True, depth=0):
+    if acc is None or depth > 60 or (in_sight and not showing(acc)):
         return
     yield acc
     try:
@@ -30,14 +39,7 @@ def walk(acc, depth=0):
     except Exception:
         return
     for child in children:
-        yield from walk(child, depth + 1)
-
-
-def showing(acc):
-    try:
-        return acc.getState().contains(pyatspi.STATE_SHOWING)
-    except Exception:
-        return False
+        yield from walk(child, in_sight, depth + 1)
 
 
 def until(find, what, timeout=40.0):
@@ -46,7 +48,7 @@ def until(find, what, timeout=40.0):
         found = find()
         if found is not None:
             return found
-        time.sleep(0.2)
+        time.sleep(0.05)
     failures.append("not found: " + what)
     print("FAIL: not found:", what, flush=True)
     sys.exit(1)
@@ -60,8 +62,8 @@ def application():
     return None
 
 
-def first(root, predicate):
-    for acc in walk(root):
+def first(root, predicate, in_sight=True):
+    for acc in walk(root, in_sight):
         try:
             if predicate(acc):
                 return acc
@@ -71,15 +73,43 @@ def first(root, predicate):
 
 
 def named(role, name):
-    return lambda acc: acc.getRole() == role and acc.name == name and showing(acc)
+    return lambda acc: acc.getRole() == role and acc.name == name
+
+
+# A menu's items are there while the menu is closed, out of sight.
+def menu_item(root, name):
+    return first(root, named(pyatspi.ROLE_MENU_ITEM, name), in_sight=False)
+
+
+def box_in_sight(app):
+    return first(app, lambda a: a.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG))
+
+
+_bus = None
+
+
+def accessibility_bus():
+    global _bus
+    if _bus is None:
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                    GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        _bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+    return _bus
 
 
 def press(acc):
-    # A press that opens a modal box answers only when the box closes: go on without the answer.
-    try:
-        acc.queryAction().doAction(0)
-    except GLib.Error:
-        pass
+    # A press that opens a modal box answers only when the box closes, so the
+    # press is sent without waiting for an answer, on a connection of its own
+    # (presses reach the program in the order sent); what it does is waited for.
+    message = Gio.DBusMessage.new_method_call(acc.app.bus_name,
+                                              acc.path, "org.a11y.atspi.Action", "DoAction")
+    message.set_body(GLib.Variant("(i)", (0,)))
+    message.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+    accessibility_bus().send_message(message, Gio.DBusSendMessageFlags.NONE)
+    accessibility_bus().flush_sync(None)
 
 
 def type_into(acc, text):
@@ -93,52 +123,50 @@ def text_of(acc):
 
 Atspi.set_timeout(3000, 15000)
 app = until(application, "the program on the bus")
-main = until(lambda: first(app, lambda a: a.getRole() == pyatspi.ROLE_FRAME and "Ларендо" in a.name and showing(a)),
-             "the main window")
+# The title screen closes on Esc as on its timer; pressing it spares the wait.
+title = until(lambda: first(app, lambda a: a.getRole() == pyatspi.ROLE_DIALOG), "the title screen")
+check(title.name.strip() != "", "the title screen has a title")
+Atspi.generate_keyboard_event(0xFF1B, None, Atspi.KeySynthType.SYM)  # Escape
+main = until(lambda: first(app, lambda a: a.getRole() == pyatspi.ROLE_FRAME and "Ларендо" in a.name), "the main window")
 
 # Every window has a title; the sign-in fields have names.
-user = until(lambda: first(main, lambda a: a.getRole() == pyatspi.ROLE_TEXT and a.name == "Пользователь:" and showing(a)),
-             "the user name field")
-password = until(lambda: first(main, lambda a: a.getRole() == pyatspi.ROLE_PASSWORD_TEXT and showing(a)), "the password field")
+user = until(lambda: first(main, named(pyatspi.ROLE_TEXT, "Пользователь:")), "the user name field")
+password = until(lambda: first(main, lambda a: a.getRole() == pyatspi.ROLE_PASSWORD_TEXT), "the password field")
 check(password.name == "Пароль:", "the password field is named «Пароль:», not %r" % password.name)
 for acc in walk(main):
-    if acc.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_PUSH_BUTTON) and showing(acc):
+    if acc.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_PUSH_BUTTON):
         check(acc.name.strip() != "", "a %s in sight has a name" % acc.getRoleName())
 
 # The administrator: the test log as text.
 type_into(user, ADMIN)
 type_into(password, PASSWORD)
 press(until(lambda: first(main, named(pyatspi.ROLE_PUSH_BUTTON, "Далее>>")), "«Далее>>»"))
-press(until(lambda: first(main, lambda a: a.getRole() == pyatspi.ROLE_MENU_ITEM and a.name == "Отчет по проведению тестов"),
-            "the menu item of the test log"))
-log = until(lambda: first(main, lambda a: a.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY) and a.name == "Отчет по проведению тестов"
-                          and showing(a)), "the test-log view")
+press(until(lambda: menu_item(main, "Отчет по проведению тестов"), "the menu item of the test log"))
+log = until(lambda: first(main, lambda a: a.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)
+                          and a.name == "Отчет по проведению тестов"), "the test-log view")
 with open(COURSE + "/data/otchet.txt", encoding="cp1251") as f:
     expected = f.read().replace("\r\n", "\n").rstrip("\n")
 check(text_of(log) == expected, "the log view's text is the log: %r…" % text_of(log)[:80])
 t = log.queryText()
 line, start, end = t.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)
 check(line.rstrip("\n") == expected.split("\n")[0], "the line at the caret is the first line: %r" % line)
-check(any(acc.getRole() == pyatspi.ROLE_SCROLL_BAR and showing(acc) for acc in walk(log)), "the long log shows a scroll bar")
+check(any(acc.getRole() == pyatspi.ROLE_SCROLL_BAR for acc in walk(log)), "the long log shows a scroll bar")
 
 # A student in a test: the answers are announced with their question.
-press(until(lambda: first(main, lambda a: a.getRole() == pyatspi.ROLE_MENU_ITEM and a.name == "Сменить пользователя"),
-            "«Сменить пользователя»"))
-until(lambda: first(app, lambda a: a.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG) and showing(a)), "the question")
-ok = first(app, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name in ("OK", "ОК") and showing(a))
-press(ok)
-user = until(lambda: first(main, lambda a: a.getRole() == pyatspi.ROLE_TEXT and a.name == "Пользователь:" and showing(a)),
-             "the user name field again")
+press(until(lambda: menu_item(main, "Сменить пользователя"), "«Сменить пользователя»"))
+question = until(lambda: box_in_sight(app), "the question")
+press(first(question, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name in ("OK", "ОК")))
+user = until(lambda: first(main, named(pyatspi.ROLE_TEXT, "Пользователь:")), "the user name field again")
 type_into(user, "Студент")
-type_into(first(main, lambda a: a.getRole() == pyatspi.ROLE_PASSWORD_TEXT and showing(a)), "pw")
+type_into(first(main, lambda a: a.getRole() == pyatspi.ROLE_PASSWORD_TEXT), "pw")
 press(first(main, named(pyatspi.ROLE_PUSH_BUTTON, "Новый пользователь")))
-box = until(lambda: first(app, lambda a: a.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG) and showing(a)), "the box")
+box = until(lambda: box_in_sight(app), "the box")
 check(box.name != "" and box.name not in ("Information", "Warning", "Error"), "a box is titled in Russian: %r" % box.name)
 press(first(box, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON))
+until(lambda: None if box_in_sight(app) else True, "the box closed")
 press(first(main, named(pyatspi.ROLE_PUSH_BUTTON, "Далее>>")))
-press(until(lambda: first(main, lambda a: a.getRole() == pyatspi.ROLE_MENU_ITEM and a.name == "Тестирование №1"), "test 1"))
-answers = until(lambda: [a for a in walk(main) if a.getRole() == pyatspi.ROLE_RADIO_BUTTON and showing(a)] or None,
-                "the answers")
+press(until(lambda: menu_item(main, "Тестирование №1"), "test 1"))
+answers = until(lambda: [a for a in walk(main) if a.getRole() == pyatspi.ROLE_RADIO_BUTTON] or None, "the answers")
 check(len(answers) == 5, "five answers in sight")
 for a in answers:
     check(a.name == a.name.rstrip(), "no answer's name ends with a blank: %r" % a.name)

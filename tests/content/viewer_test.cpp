@@ -4,10 +4,9 @@
 
 #include "desktop/dialogs.h"
 #include "support/tempdir.h"
+#include "support/wait.h"
 
 #include <QImage>
-#include <QSignalSpy>
-#include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
 
@@ -78,7 +77,7 @@ protected:
             // Shared: the answer may come after a wait that gave up.
             auto result = std::make_shared<std::optional<QString>>();
             web->page()->toPlainText([result](const QString &t) { *result = t; });
-            if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000))
+            if (!waitUntil([&] { return result->has_value(); }, 10000))
                 return {};
             return **result;
         }
@@ -88,7 +87,7 @@ protected:
 
     bool waitForText(const QString &part) const
     {
-        return QTest::qWaitFor([&] { return text().contains(part); }, 20000);
+        return waitUntil([&] { return text().contains(part); }, 20000);
     }
 
     // Clicks the link of the given id as a reader does.
