@@ -2,6 +2,7 @@
 
 #include "access/userregistry.h"
 #include "platform/codec.h"
+#include "platform/course.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
@@ -25,16 +26,17 @@ bool isPlainTestName(const QString &name)
 
 QByteArray testFileFor(const QString &name) { return quiz::testFileOf(platform::toAnsi(name), {}); }
 
-AuthoringResult buildTest(const QString &testName, const QString &sourcePath, const ConfirmReplace &confirm,
-                          const quiz::SettingsInput &settingsInput)
+AuthoringResult buildTest(const QString &folder, const QString &testName, const QString &sourcePath,
+                          const ConfirmReplace &confirm, const quiz::SettingsInput &settingsInput)
 {
     AuthoringResult result;
     if (!isPlainTestName(testName))
         return result;
-    const SourceLines source = readSourceText(platform::readWholeFile(platform::dataPath(sourcePath)));
+    const platform::Course place(folder);
+    const SourceLines source = readSourceText(platform::readWholeFile(place.path(sourcePath)));
     result.encoding = source.encoding;
     result.answerLines = source.answerLines;
-    result.testFile = platform::dataPath(testFileFor(testName));
+    result.testFile = place.path(testFileFor(testName));
     result.build = quiz::checkTestSource(source.lines, source.problems);
     if (!result.build.ok) {
         result.outcome = BuildOutcome::Refused;
@@ -50,7 +52,9 @@ AuthoringResult buildTest(const QString &testName, const QString &sourcePath, co
         result.outcome = BuildOutcome::Cancelled;
         return result;
     }
-    result.build = quiz::buildTestFile(source.lines, testFileFor(testName), source.problems, settings.settings);
+    // The store takes a data path: the full one, which it uses as it stands.
+    result.build =
+        quiz::buildTestFile(source.lines, platform::toAnsi(result.testFile), source.problems, settings.settings);
     result.outcome = result.build.ok ? BuildOutcome::Built : BuildOutcome::Refused;
     return result;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The authoring window's work: a test file named after the typed test name,
-// in the current directory, from the source text at the typed or chosen path;
+// in the folder the window names, from the source text at the typed or chosen path;
 // putting a built test into the course; turning a test file back into text.
 #include "admin/sourcetext.h"
 #include "quiz/testfile.h"
@@ -51,10 +51,11 @@ using ConfirmReplace = std::function<bool(const QString &testFile)>;
 
 // Reads the whole source text in whichever usual encoding it is, checks it
 // and the test's settings as typed against its questions, and builds the test
-// file with the settings. Raises the platform's error when the source
-// cannot be read ("File not found" ...) or the test file cannot be written.
-AuthoringResult buildTest(const QString &testName, const QString &sourcePath, const ConfirmReplace &confirm,
-                          const quiz::SettingsInput &settings = {});
+// file with the settings in folder, where a relative source path is read from
+// too. Raises the platform's error when the source cannot be read ("File not
+// found" ...) or the test file cannot be written.
+AuthoringResult buildTest(const QString &folder, const QString &testName, const QString &sourcePath,
+                          const ConfirmReplace &confirm, const quiz::SettingsInput &settings = {});
 
 // The information box's text after a build: the system's own first line, then
 // where the file is, how many questions, how the source was read.

@@ -204,6 +204,15 @@ bool GradeSheetDialog::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void GradeSheetDialog::showFor(const QList<int> &tests, const QByteArray &adminLogin, const QByteArray &testLogPath)
+{
+    const GradeSheet sheet = admin::loadGradeSheet(tests, testLogPath); // a sheet that cannot be read shows nothing
+    adminLogin_ = adminLogin;
+    testLogPath_ = testLogPath;
+    showSheet(sheet);
+    exec();
+}
+
 void GradeSheetDialog::showSheet(const GradeSheet &sheet)
 {
     sheet_ = sheet;

@@ -41,10 +41,10 @@ public:
         QPushButton *removeUserButton = nullptr;
     };
 
-    // The administrator's login, never managed from the sheet.
-    void setAdminLogin(const QByteArray &login) { adminLogin_ = login; }
-    // The test log, which tells a test never taken from a grade of 1 when the sheet is read again.
-    void setTestLogPath(const QByteArray &path) { testLogPath_ = path; }
+    // Reads the sheet of the tests offered and shows it modally. adminLogin is
+    // never managed from the sheet; the test log tells a test never taken from
+    // a grade of 1 whenever the sheet is read.
+    void showFor(const QList<int> &tests, const QByteArray &adminLogin, const QByteArray &testLogPath);
     void resetPassword();
     void removeUser();
     // For tests: the controls, read-only.
