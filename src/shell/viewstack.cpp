@@ -22,7 +22,7 @@ namespace {
 class FrontOnly : public QStackedWidget {
 public:
     using QStackedWidget::QStackedWidget;
-    QSize minimumSizeHint() const override { return currentWidget()->minimumSizeHint(); }
+    QSize minimumSizeHint() const override { return currentWidget() ? currentWidget()->minimumSizeHint() : QSize(); }
 };
 
 } // namespace

@@ -400,7 +400,7 @@ protected:
     QString lastText() const { return messages.empty() ? QString() : messages.back().text; }
 };
 
-TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryComesBack)
+TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryStays)
 {
     writeFile(QStringLiteral("sources/deep/source.txt"), ansi(kTwoQuestions));
     signInAsAdministrator();
@@ -417,13 +417,14 @@ TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryComesBa
                   QStringLiteral("Щелкните здесь мышкой и выберите файл теста"));
         EXPECT_FALSE(authoring->windowTitle().isEmpty());
         EXPECT_FALSE(authoring->ui().testNameEdit->accessibleName().isEmpty());
-        EXPECT_EQ(mainWindow->runState().savedDirectory, workDir);
 
         typeName(QStringLiteral("Test1"));
         chooseInDialog(path(QStringLiteral("sources/deep/source.txt")));
+        ASSERT_EQ(dialogFolders.size(), 1u);
+        EXPECT_EQ(canonical(dialogFolders[0]), canonical(workDir)); // the file dialog opens in the course folder
         EXPECT_EQ(authoring->ui().sourceFileEdit->text(),
                   QDir::toNativeSeparators(path(QStringLiteral("sources/deep/source.txt"))));
-        EXPECT_EQ(canonical(QDir::currentPath()), canonical(path(QStringLiteral("sources/deep"))));
+        EXPECT_EQ(QDir::currentPath(), workDir); // the file dialog moves nothing
         build();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Information);
@@ -443,12 +444,14 @@ TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryComesBa
     EXPECT_EQ(readEncodedValue("1", "a2", file), ansi("B) два "));
     EXPECT_EQ(readEncodedValue("1", "ap", file), QByteArray("2"));
 
-    // The name and the path are still there at the next opening.
+    // The name and the path are still there at the next opening; a build begins in the course folder again.
     inAuthoringWindow([&] {
         EXPECT_EQ(authoring->ui().testNameEdit->text(), QStringLiteral("Test1"));
         EXPECT_EQ(authoring->ui().sourceFileEdit->text(),
                   QDir::toNativeSeparators(path(QStringLiteral("sources/deep/source.txt"))));
         EXPECT_EQ(authoring->ui().questionCountLabel->text(), QStringLiteral("Вопрос №2"));
+        QTest::mouseClick(authoring->ui().sourceFileEdit, Qt::LeftButton); // cancelled
+        EXPECT_EQ(canonical(dialogFolders.back()), canonical(workDir));
     });
 }
 

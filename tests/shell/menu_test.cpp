@@ -90,7 +90,7 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
             const QUrl url = QUrl::fromLocalFile(larendo::content::documentPath(doc->target));
             // In the view, or where the view has no place for it (a book without the browser engine), by the
             // system's program.
-            if (mainWindow->ui().documents->page() != url) {
+            if (ui().documents->page() != url) {
                 EXPECT_EQ(larendo::content::defaultViewerKind(), larendo::content::ViewerKind::Text);
                 EXPECT_EQ(outside, QList<QUrl>{url});
             }
@@ -106,7 +106,7 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
             const QByteArray file = larendo::quiz::testFileOf(larendo::access::testKey(test->number));
             EXPECT_TRUE(messages[0].text.contains(QDir::toNativeSeparators(larendo::platform::dataPath(file))))
                 << messages[0].text.toStdString();
-        } else if (std::holds_alternative<larendo::shell::MenuHandler>(what)) {
+        } else if (std::holds_alternative<larendo::shell::Command>(what)) {
             ASSERT_TRUE(handlers.count(name)) << "no expected effect written for this handler";
             const HandlerEffect &effect = handlers.at(name);
             if (name == "N17")

@@ -4,6 +4,7 @@
 
 #include "access/store.h"
 #include "access/userregistry.h"
+#include "quiz/gating.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -101,7 +102,7 @@ TEST_F(SignIn, KeyboardAloneRegistersAndSignsIn)
     press(Qt::Key_Return); // Enter in a field presses "Далее>>"
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_EQ(frontView(), View::Content);
-    EXPECT_EQ(mainWindow->runState().currentUser, ansi("Иванов"));
+    EXPECT_EQ(session->user(), ansi("Иванов"));
 }
 
 TEST_F(SignIn, EnterInTheNameFieldSignsInAndAWrongPasswordSaysSo)
@@ -187,7 +188,7 @@ TEST_F(SignIn, RegisterThenSignInAsTheNewStudent)
     EXPECT_TRUE(enabled("n1") && enabled("test1"));
     for (const char *locked : kLocked)
         EXPECT_FALSE(enabled(locked)) << locked;
-    EXPECT_EQ(mainWindow->runState().grades[1], 1);
+    EXPECT_EQ(session->grades()[1], 1);
 }
 
 TEST_F(SignIn, ARefusedNameIsToldWhy)
@@ -235,7 +236,7 @@ TEST_F(SignIn, GradesDecideWhatIsLocked)
         student("s", c.grades);
         start();
         signIn(QStringLiteral("S"), QStringLiteral("pw")); // other letter case signs in
-        EXPECT_EQ(mainWindow->runState().currentUser, QByteArray("S"));
+        EXPECT_EQ(session->user(), QByteArray("S"));
         for (const char *name : kLocked) {
             const bool open =
                 std::find_if(c.open.begin(), c.open.end(), [&](const char *o) { return qstrcmp(o, name) == 0; })
@@ -265,7 +266,7 @@ TEST_F(SignIn, AdministratorByExactLoginAndPassword)
     EXPECT_FALSE(ui().userChooser->isHidden());
     for (const char *name : kLocked)
         EXPECT_TRUE(enabled(name)) << name;
-    EXPECT_TRUE(mainWindow->runState().signedIn);
+    EXPECT_EQ(session->role(), larendo::session::Role::Administrator);
 }
 
 TEST_F(SignIn, WithoutSettingsNobodyIsAdministrator)
@@ -276,7 +277,7 @@ TEST_F(SignIn, WithoutSettingsNobodyIsAdministrator)
     signIn(QString(), QString());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("Проверьте правильность имени и пароля!"));
-    EXPECT_FALSE(mainWindow->runState().signedIn);
+    EXPECT_FALSE(session->signedIn());
 }
 
 TEST_F(SignIn, NonIntegerGradeStopsTheSignInAndNothingIsSaved)
@@ -288,7 +289,7 @@ TEST_F(SignIn, NonIntegerGradeStopsTheSignInAndNothingIsSaved)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("'abc' is not a valid integer value."));
     EXPECT_EQ(frontView(), View::SignIn);
-    EXPECT_FALSE(mainWindow->runState().signedIn);
+    EXPECT_FALSE(session->signedIn());
     mainWindow->close();
     EXPECT_FALSE(mainWindow->isVisible());
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), before);
@@ -351,17 +352,17 @@ TEST_F(SignIn, RemovalFromTheSignInView)
 TEST_F(SignIn, EnableSwitchesOnlyTheItemsOfItsTest)
 {
     start();
-    mainWindow->enable("test1", false);
+    mainWindow->enable(quiz::unlockedBy("test1"), false);
     EXPECT_FALSE(enabled("N2") || enabled("test2"));
     EXPECT_TRUE(enabled("N3") && enabled("test1") && enabled("n1"));
-    mainWindow->enable("test1", true);
+    mainWindow->enable(quiz::unlockedBy("test1"), true);
     EXPECT_TRUE(enabled("N2") && enabled("test2"));
     const QList<QAction *> actions = mainWindow->findChildren<QAction *>();
     QList<bool> before;
     for (QAction *a : actions)
         before.append(a->isEnabled());
     for (const QByteArray name : {"test10", "test11", "test12", "Test1", "nothing"}) {
-        mainWindow->enable(name, false);
+        mainWindow->enable(quiz::unlockedBy(name), false);
         for (qsizetype i = 0; i < actions.size(); ++i)
             EXPECT_EQ(actions[i]->isEnabled(), before[i])
                 << name.constData() << " " << actions[i]->objectName().toStdString();

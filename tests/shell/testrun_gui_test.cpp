@@ -14,7 +14,7 @@
 #include "platform/codec.h"
 #include "platform/textfile.h"
 #include "quiz/pendinggrades.h"
-#include "quiz/session.h"
+#include "quiz/testrun.h"
 #include "quiz/testfile.h"
 #include "shell/reviewdialog.h"
 
@@ -510,7 +510,9 @@ TEST_F(TestRun, SwitchingUserHandsTheComputerToTheNextStudent)
     for (int i = 1; i <= 5; ++i)
         answer(i); // all right: 5, which opens lecture 2 and test 2
     EXPECT_TRUE(item("N2")->isEnabled());
-    mainWindow->runState().grades[7] = 4; // a grade in memory only: the switch saves like closing
+    // Grades changed behind the session's back: the switch writes the ones it holds, all twelve, like closing.
+    access::writeEncodedValue(ansi("Первый"), "test1", "2", larendo::access::kUserRegistryFile);
+    access::writeEncodedValue(ansi("Первый"), "test7", "4", larendo::access::kUserRegistryFile);
 
     answers = {larendo::desktop::MessageAnswer::Cancel};
     messages.clear();
@@ -519,11 +521,12 @@ TEST_F(TestRun, SwitchingUserHandsTheComputerToTheNextStudent)
     EXPECT_EQ(messages[0].buttons, larendo::desktop::MessageButtons::OkCancel);
     EXPECT_EQ(messages[0].text, QStringLiteral("Завершить работу пользователя \"Первый\"? Оценки будут сохранены."));
     EXPECT_EQ(frontView(), View::Progress); // Cancel changes nothing
-    EXPECT_TRUE(mainWindow->runState().signedIn);
+    EXPECT_TRUE(session->signedIn());
+    EXPECT_EQ(stored(QStringLiteral("Первый"), "test1"), QByteArray("2"));
 
     trigger("NSmena");
     EXPECT_EQ(stored(QStringLiteral("Первый"), "test1"), QByteArray("5"));
-    EXPECT_EQ(stored(QStringLiteral("Первый"), "test7"), QByteArray("4"));
+    EXPECT_EQ(stored(QStringLiteral("Первый"), "test7"), QByteArray("0"));
     // As when the window was first shown.
     EXPECT_EQ(frontView(), View::SignIn);
     EXPECT_FALSE(shown(View::Progress));
@@ -535,8 +538,8 @@ TEST_F(TestRun, SwitchingUserHandsTheComputerToTheNextStudent)
     EXPECT_TRUE(ui().userNameEdit->text().isEmpty());
     EXPECT_TRUE(ui().passwordEdit->text().isEmpty());
     EXPECT_EQ(mainWindow->focusWidget(), ui().userNameEdit);
-    EXPECT_FALSE(mainWindow->runState().signedIn);
-    EXPECT_TRUE(mainWindow->runState().currentUser.isEmpty());
+    EXPECT_FALSE(session->signedIn());
+    EXPECT_TRUE(session->user().isEmpty());
 
     // The next student finds only their own grades and their own locks.
     signIn(QStringLiteral("Второй"), QStringLiteral("pw2"));
@@ -571,9 +574,9 @@ TEST_F(TestRun, SwitchingDuringATestAsksToAbandonItAndKeepsTheSettingsOfTheStart
     trigger("NSmena");
     EXPECT_EQ(frontView(), View::SignIn);
     EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("1")); // the dropped run counted nothing
-    EXPECT_EQ(mainWindow->runState().adminLogin, QByteArray("admin"));
+    EXPECT_EQ(session->adminSettings().login, QByteArray("admin"));
     signIn(QStringLiteral("admin"), QStringLiteral("secret"));
-    EXPECT_TRUE(mainWindow->runState().signedInAsAdmin);
+    EXPECT_EQ(session->role(), larendo::session::Role::Administrator);
 }
 
 TEST_F(TestRun, SwitchingFromTheAdministratorHidesTheChooser)
@@ -643,7 +646,7 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     ASSERT_TRUE(QDir().rmdir(path(QStringLiteral("users.ini"))));
     writeFile(QStringLiteral("users.ini"), registry);
     messages.clear();
-    larendo::shell::writeKeptGrades(nullptr);
+    larendo::shell::writeKeptGrades(*session, nullptr);
     EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("5"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("student — тест 1, оценка 5")))
@@ -673,12 +676,20 @@ TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
     QList<int> asked;
     for (int k = 1; k <= 3; ++k) {
         ASSERT_EQ(ui().questionCountLabel->text(), QStringLiteral("Вопрос %1 из 3").arg(k));
-        const tests::AskedQuestion &q = mainWindow->runState().run->run().current();
-        asked << q.number;
-        const int correct = tests::readCorrectAnswer(tests::testFileOf("test1"), q.number).toInt();
-        const int chosen = k == 1 ? correct : (correct == 1 ? 2 : 1);
-        EXPECT_TRUE(caption(q.positionOf(chosen)).startsWith(QChar(u'A' + q.positionOf(chosen) - 1)))
-            << "lettered by place";
+        // The question as the student reads it: "Qn", its correct answer "a1", "b2", "c3", "a4" or "b5".
+        const int number = question().mid(1).toInt();
+        asked << number;
+        const QString right = QString(QChar(u"abcab"[number - 1])) + QString::number(number);
+        int correct = 0;
+        int wrong = 0;
+        for (int place = 1; place <= 5; ++place) {
+            if (!answerShown(place))
+                continue;
+            EXPECT_TRUE(caption(place).startsWith(QChar(u'A' + place - 1))) << "lettered by place";
+            (caption(place).endsWith(u' ' + right) ? correct : wrong) = place;
+        }
+        ASSERT_TRUE(correct > 0 && wrong > 0) << question().toStdString();
+        const int chosen = k == 1 ? correct : wrong;
         if (k == 3) {
             // The review is modal: read it and close it by Enter, as a student would.
             QTimer::singleShot(0, [this] {
@@ -689,7 +700,7 @@ TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
                 QTest::keyClick(review->list(), Qt::Key_Return);
             });
         }
-        press(Qt::Key_1 + q.positionOf(chosen) - 1);
+        press(Qt::Key_1 + chosen - 1);
     }
     ASSERT_FALSE(messages.empty());
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("правильных ответов 1 из 3")))
