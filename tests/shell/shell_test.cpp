@@ -87,7 +87,7 @@ bool flagAfter(const ExpectedSwitch &row, View panel, bool before)
 // The browser commits a navigation asynchronously: wait until it shows the path.
 QString browserPathAfterLoad(larendo::content::DocumentViewer *viewer, const QString &expected)
 {
-    (void)QTest::qWaitFor([&] { return viewer->page().toLocalFile() == expected; }, 10000);
+    (void)waitUntil([&] { return viewer->page().toLocalFile() == expected; }, 10000);
     return viewer->page().toLocalFile();
 }
 
@@ -248,7 +248,7 @@ TEST_F(Shell, PdfDocumentLoadsInTheBrowser)
     trigger("N28");
     const QString expected = path(QStringLiteral("data/info/nwpi293.pdf"));
     // The start page's load, cut short by this one, may report first.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty() && loaded.last().at(0).toBool(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !loaded.isEmpty() && loaded.last().at(0).toBool(); }, 10000));
     EXPECT_EQ(browser->url().toLocalFile().toStdString(), expected.toStdString());
     ASSERT_FALSE(loaded.isEmpty());
     EXPECT_TRUE(loaded.last().at(0).toBool());

@@ -2,10 +2,12 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QEventLoop>
 #include <QFrame>
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 std::ostream &larendo::shell::operator<<(std::ostream &out, View view)
 {
@@ -24,6 +26,22 @@ std::ostream &larendo::shell::operator<<(std::ostream &out, View view)
         return out << "Settings";
     }
     return out << int(view);
+}
+
+bool waitUntil(const std::function<bool()> &condition, int ms)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
 }
 
 void GuiTest::SetUp()

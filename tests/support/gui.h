@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -37,6 +38,11 @@ std::ostream &operator<<(std::ostream &out, View view);
 } // namespace larendo::shell
 
 using larendo::shell::View;
+
+// Waits up to ms for a condition while the event loop runs on undisturbed.
+// QTest::qWaitFor sleeps between its passes, and the browser engine, whose
+// work runs on this thread, then takes seconds over a page.
+bool waitUntil(const std::function<bool()> &condition, int ms);
 
 class GuiTest : public InTempDir {
 protected:
