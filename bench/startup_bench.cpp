@@ -6,8 +6,10 @@
 #include "desktop/look.h"
 #include "desktop/placement.h"
 #include "platform/textfile.h"
+#include "shell/contentview.h"
+#include "shell/programwindows.h"
 #include "shell/titlescreen.h"
-#include "shell/windows.h"
+#include "shell/viewstack.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,8 +25,9 @@ namespace {
 void CreateWindowsAndLoadStartPage(benchmark::State &state)
 {
     for (auto _ : state) {
-        const larendo::shell::ProgramWindows windows = larendo::shell::createWindows(QDir::currentPath());
-        QSignalSpy loaded(qobject_cast<QWebEngineView *>(windows.mainWindow->ui().browser),
+        const larendo::shell::ProgramWindows windows =
+            larendo::shell::createWindows(larendo::platform::Course(QDir::currentPath()));
+        QSignalSpy loaded(qobject_cast<QWebEngineView *>(windows.mainWindow->views()->content()->browser()),
                           &QWebEngineView::loadFinished);
         TitleScreen titleScreen(windows.mainWindow.get());
         if (!loaded.wait(10000) || !loaded.first().first().toBool())
