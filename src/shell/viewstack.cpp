@@ -15,17 +15,23 @@
 
 using larendo::shell::View;
 
-namespace {
-
-// Asks for the room of the view in front only: a window smaller than that
-// view's fixed layout scrolls it, while the browser and the log fit any window.
-class FrontOnly : public QStackedWidget {
+// Asks for the room the view in front needed when it came in front: a window
+// smaller than a view's fixed layout scrolls it, while the browser and the
+// log fit any window. Measured once, so that a long answer on a later
+// question does not widen the test view beyond the window.
+class ViewStack::Pages : public QStackedWidget {
 public:
-    using QStackedWidget::QStackedWidget;
-    QSize minimumSizeHint() const override { return currentWidget() ? currentWidget()->minimumSizeHint() : QSize(); }
-};
+    QSize minimumSizeHint() const override { return needed_; }
+    void bringToFront(QWidget *page)
+    {
+        setCurrentWidget(page);
+        needed_ = page->minimumSizeHint();
+        updateGeometry();
+    }
 
-} // namespace
+private:
+    QSize needed_;
+};
 
 ViewStack::ViewStack(larendo::session::Session &session, QString &mnemonics, QWidget *parent) : QScrollArea(parent)
 {
@@ -33,7 +39,7 @@ ViewStack::ViewStack(larendo::session::Session &session, QString &mnemonics, QWi
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
-    stack_ = new FrontOnly;
+    stack_ = new Pages;
     stack_->setObjectName(QStringLiteral("ClientArea"));
     larendo::desktop::setBackground(stack_, larendo::desktop::colors::BtnFace);
     setWidget(stack_);
@@ -48,7 +54,7 @@ ViewStack::ViewStack(larendo::session::Session &session, QString &mnemonics, QWi
          std::initializer_list<QWidget *>{blank_, progress_, test_, content_, testLog_, settings_, signIn_})
         stack_->addWidget(page);
     const std::optional<View> front = flags_.front();
-    stack_->setCurrentWidget(front ? view(*front) : blank_);
+    stack_->bringToFront(front ? view(*front) : blank_);
     // Keyboard focus that moves out of sight, as with the arrow keys, scrolls the view after it.
     focusFollower_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && stack_->isAncestorOf(now))
@@ -89,8 +95,7 @@ std::optional<View> ViewStack::apply(const larendo::shell::ViewSwitchRow &row)
 void ViewStack::followFront()
 {
     const std::optional<View> front = flags_.front();
-    stack_->setCurrentWidget(front ? view(*front) : blank_);
-    stack_->updateGeometry();
+    stack_->bringToFront(front ? view(*front) : blank_);
     // Only a view with a text cursor repaints at idle, so only such a view sends the
     // browser out; going out costs a new native window, which a user may see flicker.
     if (front == View::Content || front == View::SignIn || front == View::Settings)

@@ -11,7 +11,6 @@
 
 class ContentView;
 class ProgressView;
-class QStackedWidget;
 class SettingsView;
 class SignInView;
 class TestLogView;
@@ -43,11 +42,12 @@ public:
     TestLogView *testLog() const { return testLog_; }
 
 private:
+    class Pages;
     QWidget *firstControl() const;
     void scrollTo(QWidget *control);
 
     larendo::shell::ViewFlags flags_;
-    QStackedWidget *stack_ = nullptr;
+    Pages *stack_ = nullptr;
     QWidget *blank_ = nullptr; // in front while no view has its flag
     SignInView *signIn_ = nullptr;
     ContentView *content_ = nullptr;
