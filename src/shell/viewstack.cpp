@@ -84,11 +84,20 @@ QWidget *ViewStack::view(View view) const
     return nullptr;
 }
 
+// The keyboard focus in a view put behind goes on as by Tab to the view in
+// front (followFront), as when the forms hid the panel that held it: a field
+// it reaches has its text selected, to be typed over.
 std::optional<View> ViewStack::apply(const larendo::shell::ViewSwitchRow &row)
 {
     flags_.apply(row);
     const std::optional<View> front = flags_.front();
-    stack_->setCurrentWidget(front ? view(*front) : blank_);
+    QWidget *page = front ? view(*front) : blank_;
+    QWidget *focus = QApplication::focusWidget();
+    if (page != stack_->currentWidget() && focus && stack_->currentWidget()->isAncestorOf(focus)) {
+        focusHandedOver_ = true;
+        focus->clearFocus();
+    }
+    stack_->setCurrentWidget(page);
     return front;
 }
 
@@ -101,7 +110,8 @@ void ViewStack::followFront()
     if (front == View::Content || front == View::SignIn || front == View::Settings)
         content_->placeBrowser(front == View::Content);
     if (QWidget *first = firstControl())
-        first->setFocus(Qt::OtherFocusReason);
+        first->setFocus(focusHandedOver_ ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    focusHandedOver_ = false;
 }
 
 QWidget *ViewStack::firstControl() const

@@ -48,7 +48,8 @@ private:
 
     larendo::shell::ViewFlags flags_;
     Pages *stack_ = nullptr;
-    QWidget *blank_ = nullptr; // in front while no view has its flag
+    QWidget *blank_ = nullptr;     // in front while no view has its flag
+    bool focusHandedOver_ = false; // the view put behind held the keyboard focus
     SignInView *signIn_ = nullptr;
     ContentView *content_ = nullptr;
     TestView *test_ = nullptr;

@@ -157,6 +157,24 @@ TEST_F(Admin, SettingsAreSavedForTheNextStartOnly)
     }
 }
 
+// The keyboard focus in the view left goes on as by Tab to the view in front:
+// the login takes it with its text selected, to be typed over.
+TEST_F(Admin, TheLoginTakesTheFocusWithItsTextSelected)
+{
+    signInAsAdministrator();
+    mainWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
+    for (const char *from : {"N13", "N30"}) { // a document, the test log
+        SCOPED_TRACE(from);
+        click(ui().settingsBackButton);
+        trigger(from);
+        ui().adminLoginEdit->deselect();
+        trigger("Ntun");
+        EXPECT_EQ(QApplication::focusWidget(), ui().adminLoginEdit);
+        EXPECT_EQ(ui().adminLoginEdit->selectedText(), QStringLiteral("admin"));
+    }
+}
+
 TEST_F(Admin, RefusedSettingsWriteNothingAndKeepTheFields)
 {
     const QByteArray before = "admin|secret|log.txt\r\n";
