@@ -1,13 +1,17 @@
 // Creating every window as the program entry does and loading the start page
 // into the browser, offscreen, in the bundled course.
+#include "platform/codec.h"
+#include "platform/course.h"
 #include "access/userlist.h"
 #include "desktop/application.h"
 #include "desktop/controls.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
 #include "platform/textfile.h"
+#include "shell/contentview.h"
+#include "shell/programwindows.h"
 #include "shell/titlescreen.h"
-#include "shell/windows.h"
+#include "shell/viewstack.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,8 +27,9 @@ namespace {
 void CreateWindowsAndLoadStartPage(benchmark::State &state)
 {
     for (auto _ : state) {
-        const larendo::shell::ProgramWindows windows = larendo::shell::createWindows(QDir::currentPath());
-        QSignalSpy loaded(qobject_cast<QWebEngineView *>(windows.mainWindow->ui().browser),
+        const larendo::shell::ProgramWindows windows =
+            larendo::shell::createWindows(larendo::platform::Course(QDir::currentPath()));
+        QSignalSpy loaded(qobject_cast<QWebEngineView *>(windows.mainWindow->views()->content()->browser()),
                           &QWebEngineView::loadFinished);
         TitleScreen titleScreen(windows.mainWindow.get());
         if (!loaded.wait(10000) || !loaded.first().first().toBool())
@@ -41,14 +46,13 @@ void FillChooserWith100000Names(benchmark::State &state)
     for (int u = 0; u < 100000; ++u)
         names.append("student" + QByteArray::number(u));
     larendo::platform::saveLines(dir.path() + QStringLiteral("/users"), names);
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.path());
+    const larendo::platform::Course course(dir.path());
     for (auto _ : state) {
         QComboBox chooser;
-        larendo::desktop::setComboItems(&chooser, larendo::access::loadUserNames());
+        larendo::desktop::setComboItems(&chooser,
+                                        larendo::platform::fromAnsiLines(larendo::access::loadRegisteredUsers(course)));
         benchmark::DoNotOptimize(chooser.count());
     }
-    QDir::setCurrent(previous);
 }
 
 } // namespace

@@ -6,9 +6,10 @@
 #include "desktop/logview.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
-#include "shell/mainwindow.h"
-#include "shell/testauthoringdialog.h"
+#include "shell/programwindows.h"
+#include "shell/viewstack.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -38,15 +39,15 @@ void OpenTestLog(benchmark::State &state)
                   + " | " + QByteArray::number(i % 5 + 1) + "\r\n");
     log.close();
 
-    MainWindow mainWindow;
-    TestAuthoringDialog authoring(&mainWindow.runState().savedDirectory, &mainWindow);
-    mainWindow.setSecondaryWindows(&authoring, nullptr, nullptr);
-    mainWindow.show();
+    const larendo::shell::ProgramWindows windows =
+        larendo::shell::createWindows(larendo::platform::Course(QDir::currentPath()));
+    windows.mainWindow->show();
     QApplication::processEvents();
-    auto *memo = mainWindow.ui().testLogText;
+    auto *memo = windows.mainWindow->views()->findChild<larendo::desktop::LogView *>(QStringLiteral("Memo2"));
+    QAction *showLog = windows.mainWindow->menuItem("N30"); // "Отчет по проведению тестов"
     QKeyEvent toEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     for (auto _ : state) {
-        mainWindow.showTestLog();
+        showLog->trigger();
         memo->repaint();
         QApplication::sendEvent(memo, &toEnd);
         memo->repaint();

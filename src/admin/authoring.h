@@ -1,6 +1,6 @@
 #pragma once
 // The authoring window's work: a test file named after the typed test name,
-// in the current directory, from the source text at the typed or chosen path;
+// in the folder the window names, from the source text at the typed or chosen path;
 // putting a built test into the course; turning a test file back into text.
 #include "admin/sourcetext.h"
 #include "platform/course.h"

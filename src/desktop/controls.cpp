@@ -86,11 +86,16 @@ QLabel *makePicture(QWidget *parent, const char *name, const char *file, int x, 
 QFrame *makePanel(QWidget *parent, const char *name, const QColor &color)
 {
     auto *panel = new QFrame(parent);
+    setPanelLook(panel, name, color);
+    return panel;
+}
+
+void setPanelLook(QFrame *panel, const char *name, const QColor &color)
+{
     panel->setObjectName(QString::fromLatin1(name));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(2);
     setBackground(panel, color);
-    return panel;
 }
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QFont &font, const QColor &color, int x,

@@ -16,6 +16,8 @@ namespace larendo::desktop {
 
 // A panel with a raised inner and a lowered outer bevel.
 QFrame *makePanel(QWidget *parent, const char *name, const QColor &color);
+// Gives a frame made elsewhere (a view of its own class) the panel's name and look.
+void setPanelLook(QFrame *panel, const char *name, const QColor &color);
 
 // A label at a fixed place; width and height 0 size it to its text.
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QFont &font, const QColor &color, int x,

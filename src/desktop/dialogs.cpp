@@ -88,12 +88,12 @@ MessageAnswer realMessageBox(QWidget *parent, const Message &m)
     return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 
-std::optional<QString> realFileDialog(QWidget *parent)
+std::optional<QString> realFileDialog(QWidget *parent, const QString &folder)
 {
     QFileDialog dialog(parent);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setDirectory(QDir::currentPath());
+    dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QDir::toNativeSeparators(dialog.selectedFiles().first());
@@ -109,7 +109,7 @@ bool startNamedProgram(const platform::Course &course, const QString &line)
         const QString path = course.path(program);
         const QFileInfo info(path);
         if (info.isFile() && info.isExecutable())
-            return QProcess::startDetached(path, words.mid(n));
+            return QProcess::startDetached(path, words.mid(n), course.root()); // its paths are the course's
     }
     return false;
 }
@@ -180,12 +180,9 @@ void reportError(const QString &message)
     showMessage(QApplication::activeWindow(), {MessageKind::Error, kApplicationTitle, text, MessageButtons::Ok});
 }
 
-std::optional<QString> chooseFileToOpen(QWidget *parent)
+std::optional<QString> chooseFileToOpen(QWidget *parent, const QString &folder)
 {
-    std::optional<QString> chosen = dialogHook ? dialogHook(parent) : realFileDialog(parent);
-    if (chosen)
-        QDir::setCurrent(QFileInfo(*chosen).absolutePath());
-    return chosen;
+    return dialogHook ? dialogHook(parent, folder) : realFileDialog(parent, folder);
 }
 
 void setFileDialogHandler(FileDialogHandler handler) { dialogHook = std::move(handler); }

@@ -70,10 +70,10 @@ QString captionOf(MessageKind kind);
 // A box with one OK button, captioned by its kind.
 void showBox(QWidget *parent, MessageKind kind, const QString &text);
 
-// The open-file dialog: no filter, no initial folder, a name that does not
-// exist is accepted. Confirming a file makes its folder the current directory.
-using FileDialogHandler = std::function<std::optional<QString>(QWidget *parent)>;
-std::optional<QString> chooseFileToOpen(QWidget *parent);
+// The open-file dialog: no filter, opening in folder; a name that does not
+// exist is accepted. It leaves the current directory where it is.
+using FileDialogHandler = std::function<std::optional<QString>(QWidget *parent, const QString &folder)>;
+std::optional<QString> chooseFileToOpen(QWidget *parent, const QString &folder);
 void setFileDialogHandler(FileDialogHandler handler);
 
 // A file dialog for one errand, opening an existing file or naming one to

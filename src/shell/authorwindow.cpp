@@ -43,3 +43,12 @@ AuthorWindow::AuthorWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     close->setFocus();
 }
+
+void AuthorWindow::bringBack()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    fitOnScreen(this);
+    show();
+    raise();
+    activateWindow();
+}

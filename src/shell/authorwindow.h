@@ -6,4 +6,7 @@ class AuthorWindow : public QWidget {
     Q_OBJECT
 public:
     explicit AuthorWindow(QWidget *parent = nullptr);
+
+    // Shows it in front, within the screen, also when it was minimised.
+    void bringBack();
 };

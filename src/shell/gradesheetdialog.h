@@ -1,6 +1,7 @@
 #pragma once
 // The class grade sheet window: the sheet as a table sortable by any column,
 // the means kept in the last row, export to CSV and printing (or a PDF).
+#include "platform/course.h"
 #include "access/usermanagement.h"
 #include "admin/gradesheet.h"
 
@@ -19,7 +20,7 @@ class QPrinter;
 class GradeSheetDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit GradeSheetDialog(QWidget *parent = nullptr);
+    explicit GradeSheetDialog(larendo::platform::Course course, QWidget *parent = nullptr);
 
     // Fills the table with the sheet; the window keeps it for export and printing.
     void showSheet(const larendo::admin::GradeSheet &sheet);
@@ -41,10 +42,10 @@ public:
         QPushButton *removeUserButton = nullptr;
     };
 
-    // The administrator's login, never managed from the sheet.
-    void setAdminLogin(const QByteArray &login) { adminLogin_ = login; }
-    // The test log, which tells a test never taken from a grade of 1 when the sheet is read again.
-    void setTestLogPath(const QByteArray &path) { testLogPath_ = path; }
+    // Reads the sheet of the tests offered and shows it modally. adminLogin is
+    // never managed from the sheet; the test log tells a test never taken from
+    // a grade of 1 whenever the sheet is read.
+    void showFor(const QList<int> &tests, const QByteArray &adminLogin, const QByteArray &testLogPath);
     void resetPassword();
     void removeUser();
     // For tests: the controls, read-only.
@@ -62,6 +63,7 @@ private:
 
     Ui ui_;
     QTableView *nameColumn_ = nullptr; // the name column kept in sight over the table
+    larendo::platform::Course course_;
     QByteArray adminLogin_;
     QByteArray testLogPath_;
     // The sheet with its rows in the order the table shows them now.

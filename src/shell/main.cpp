@@ -1,5 +1,5 @@
 // Program entry: answers --help and --version, or enters the course folder,
-// creates every window once, hidden, in a fixed order (windows.h), shows the
+// creates every window once, hidden, in a fixed order (programwindows.h), shows the
 // title screen modally, writes grades kept from earlier runs, then runs until
 // the main window is closed.
 #include "desktop/application.h"
@@ -9,8 +9,8 @@
 #include "desktop/placement.h"
 #include "platform/commandline.h"
 #include "platform/coursefolder.h"
+#include "programwindows.h"
 #include "titlescreen.h"
-#include "windows.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -39,18 +39,19 @@ int main(int argc, char *argv[])
     desktop::installFontSubstitutes();
     desktop::installRussianTexts();
 
-    // Every data path is formed from the current directory: enter the course folder first.
+    // The course folder is chosen once; the rooms not yet handed it read the current directory.
     const platform::CourseFolderChoice course =
-        platform::enterCourseFolder(app.arguments().mid(1), platform::installedPlaces());
+        platform::openCourseFolder(app.arguments().mid(1), platform::installedPlaces());
     if (!course.error.isEmpty()) {
         std::fprintf(stderr, "larendo: %s\n", qPrintable(course.error));
         desktop::reportError(course.error);
         return 1;
     }
 
-    const shell::ProgramWindows windows = shell::createWindows(course.folder, platform::originText(course));
+    const shell::ProgramWindows windows =
+        shell::createWindows(platform::Course(course.folder), platform::originText(course));
     TitleScreen titleScreen(windows.mainWindow.get());
     titleScreen.exec();
-    shell::writeKeptGrades(windows.mainWindow.get());
+    shell::writeKeptGrades(*windows.session, windows.mainWindow.get());
     return app.exec();
 }

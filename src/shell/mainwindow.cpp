@@ -1,39 +1,35 @@
 #include "mainwindow.h"
 
 #include "aboutdialog.h"
-#include "access/adminsettings.h"
-#include "access/userlist.h"
 #include "access/userregistry.h"
 #include "authorwindow.h"
 #include "content/contenttable.h"
-#include "content/documentviewer.h"
-#include "desktop/controls.h"
+#include "contentview.h"
 #include "desktop/dialogs.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
-#include "menutable.h"
-#include "platform/codec.h"
-#include "quiz/gating.h"
+#include "gradesheetdialog.h"
+#include "progressview.h"
+#include "quiz/answerlog.h"
+#include "session/session.h"
+#include "settingsview.h"
+#include "signinview.h"
+#include "testanalysisdialog.h"
+#include "testauthoringdialog.h"
+#include "testlogview.h"
+#include "testview.h"
+#include "viewparts.h"
+#include "viewstack.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFrame>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
-#include <QToolButton>
-#include <QUrl>
-#include <QVBoxLayout>
-
-#include <algorithm>
-#include <type_traits>
-#include <variant>
 
 using namespace larendo;
+using larendo::shell::View;
+using larendo::shell::ViewSwitch;
 
 namespace {
 
@@ -42,20 +38,16 @@ constexpr int kClientHeight = 722;
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(session::Session &session, QWidget *parent) : QMainWindow(parent), session_(session)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ЭУИ \"Ларендо\""));
     setFont(desktop::formFont("MS Sans Serif", 11));
-    buildMenu();
-    // The desktop's menu font, as menus are drawn there; narrow items so the
-    // ten top-level items of a signed-in user fit the window's width.
-    menuBar()->setFont(desktop::formFont("MS Sans Serif", 11));
-    desktop::reachByAltKey(menuBar());
-    buildViews();
-    for (QToolButton *button : {ui_.signInButton, ui_.registerButton, ui_.removeUserButton, ui_.progressBackButton,
-                                ui_.testLogBackButton, ui_.applySettingsButton, ui_.settingsBackButton})
-        button->setText(desktop::withMnemonic(button->text(), usedMnemonics_));
+    QString mnemonics; // Alt-letters of the menu bar and the views' buttons: one window, no letter twice
+    menu_ = std::make_unique<MainMenu>(menuBar(), mnemonics, [this](const shell::MenuEntry &e) { choose(e); });
+    views_ = new ViewStack(session_, mnemonics, this);
+    setCentralWidget(views_);
+    connectViews();
     const QSize designed(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     resize(designed);
     // Made smaller on a small or scaled screen; the views then scroll.
@@ -64,22 +56,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         resize(width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent), height());
         desktop::centreOnScreen(this);
     }
-    fitMenuToWidth();
-    navigator_ = [this](const QUrl &url) { ui_.documents->open(url); };
-    // Keyboard focus that moves out of sight, as with the arrow keys, scrolls the view after it.
-    focusFollower_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now && client_->isAncestorOf(now))
-            scrollTo(now);
-    });
-    showStartPage();
-}
-
-// The views go before the QObject part of the window would drop the focus follower.
-MainWindow::~MainWindow()
-{
-    disconnect(focusFollower_);
-    if (!ui_.browser->parent()) // out of the window: nobody else owns it
-        delete ui_.browser;
+    menu_->fitToWidth(width());
+    views_->content()->showStartPage();
 }
 
 void MainWindow::setSecondaryWindows(TestAuthoringDialog *authoring, AboutDialog *about, AuthorWindow *author)
@@ -89,265 +67,124 @@ void MainWindow::setSecondaryWindows(TestAuthoringDialog *authoring, AboutDialog
     authorWindow_ = author;
 }
 
-// ---- menu
-
-void MainWindow::buildMenu()
+// What the end of one view's work means for the menu and the other views.
+void MainWindow::connectViews()
 {
-    const auto table = shell::menuTable();
-    QMenu *parents[2] = {nullptr, nullptr};
-    QString usedIn[2]; // the shortcut letters taken in the submenu being built, by level below the bar
-    for (size_t i = 0; i < table.size(); ++i) {
-        const shell::MenuEntry &e = table[i];
-        const bool hasChildren = i + 1 < table.size() && table[i + 1].level > e.level;
-        // Every item gets an Alt-letter shortcut, unique in its menu; the bar's share the window's with the buttons.
-        if (e.level == 1 && hasChildren)
-            usedIn[1].clear();
-        if (e.level == 0)
-            usedIn[0].clear();
-        const QString caption =
-            desktop::withMnemonic(QString::fromUtf8(e.caption), e.level == 0 ? usedMnemonics_ : usedIn[e.level - 1]);
-        const QIcon icon = e.icon ? QIcon(QString::fromLatin1(e.icon)) : QIcon();
-        QAction *action = nullptr;
-        if (hasChildren) {
-            QMenu *menu = e.level == 0 ? menuBar()->addMenu(caption) : parents[0]->addMenu(icon, caption);
-            parents[e.level] = menu;
-            action = menu->menuAction();
-        } else if (e.level == 0) {
-            action = menuBar()->addAction(caption);
-        } else {
-            action = parents[e.level - 1]->addAction(icon, caption);
-        }
-        action->setObjectName(QString::fromLatin1(e.name));
-        action->setVisible(e.visibleAtCreation);
-        connectMenuItem(action, e);
-    }
-}
-
-// What the row says choosing the item does.
-void MainWindow::connectMenuItem(QAction *action, const shell::MenuEntry &entry)
-{
-    const auto run = [this, action](auto handler) { desktop::onSignal(action, &QAction::triggered, this, handler); };
-    std::visit(
-        [&](const auto &what) {
-            using Kind = std::decay_t<decltype(what)>;
-            if constexpr (std::is_same_v<Kind, shell::MenuHandler>) {
-                run([this, what] { (this->*what)(); });
-            } else if constexpr (std::is_same_v<Kind, shell::Document>) {
-                const content::DocumentItem *doc =
-                    content::findDocument(entry.name); // present: checked at compile time
-                run([this, doc] { openDocument(*doc); });
-            } else if constexpr (std::is_same_v<Kind, shell::Presentation>) {
-                const content::PresentationItem *show = content::findPresentation(entry.name);
-                run([this, show] { startPresentation(*show); });
-            } else if constexpr (std::is_same_v<Kind, shell::Test>) {
-                const QByteArray test = access::testKey(what.number);
-                run([this, test] { startTest(test); });
-            }
-            // A submenu header opens its items; a lecture place the course does not fill is never shown.
-        },
-        entry.action.what());
-}
-
-// A smaller font where a narrow window could not show every top-level item of a signed-in user.
-void MainWindow::fitMenuToWidth()
-{
-    QStringList captions;
-    for (const shell::MenuEntry &entry : shell::menuTable()) {
-        if (entry.level == 0 && qstrcmp(entry.name, shell::menu::kBackToSignIn) != 0)
-            captions << QString::fromUtf8(entry.caption);
-    }
-    desktop::fitMenuBarFont(menuBar(), captions, width(), 11, 8);
-}
-
-QAction *MainWindow::menuItem(const char *name) const { return findChild<QAction *>(QString::fromLatin1(name)); }
-
-void MainWindow::setMenuVisible(const char *name, bool visible)
-{
-    if (QAction *action = menuItem(name))
-        action->setVisible(visible);
-}
-
-void MainWindow::enable(const QByteArray &name, bool value)
-{
-    const QList<QByteArray> components = quiz::unlockedBy(name);
-    if (components.isEmpty())
-        return;
-    // The table names menu items in lower case; an item's key is matched whatever its case.
-    for (const QByteArray &component : components) {
-        for (const shell::MenuEntry &entry : shell::menuTable()) {
-            if (qstricmp(entry.name, component.constData()) == 0) {
-                menuItem(entry.name)->setEnabled(value);
-                break;
-            }
-        }
-    }
-}
-
-// ---- views
-
-QFrame *MainWindow::panel(shell::View view) const
-{
-    switch (view) {
-    case shell::View::Content:
-        return ui_.contentView;
-    case shell::View::Progress:
-        return ui_.progressView;
-    case shell::View::Test:
-        return ui_.testView;
-    case shell::View::SignIn:
-        return ui_.signInView;
-    case shell::View::TestLog:
-        return ui_.testLogView;
-    case shell::View::Settings:
-        return ui_.settingsView;
-    }
-    return nullptr;
-}
-
-void MainWindow::switchViews(shell::ViewSwitch trigger)
-{
-    const shell::ViewSwitchRow &row = shell::viewSwitchRow(trigger);
-    for (const shell::View v : row.shown)
-        panel(v)->setVisible(true);
-    for (const shell::View v : row.hidden)
-        panel(v)->setVisible(false);
-    // A run the student left for another view is abandoned, so the menus hidden for it come back.
-    if (state_.run && !testViewInFront())
-        abandonRun();
-    followFrontView();
-}
-
-// The frontmost visible view, as the user sees it.
-QFrame *MainWindow::frontPanel() const
-{
-    QFrame *front = nullptr;
-    for (QFrame *p :
-         {ui_.progressView, ui_.testView, ui_.contentView, ui_.testLogView, ui_.settingsView, ui_.signInView}) {
-        if (!p->isHidden())
-            front = p;
-    }
-    return front;
-}
-
-// The keyboard focus goes to the view in front; a view of fixed layout scrolls
-// in a window smaller than that layout, while the browser and the log fit any window.
-void MainWindow::followFrontView()
-{
-    QFrame *front = frontPanel();
-    // A view drawn in fixed places scrolls in a window smaller than it; the test view shrinks to a least size.
-    const bool fixedLayout = front == ui_.progressView || front == ui_.signInView || front == ui_.settingsView;
-    client_->setMinimumSize(fixedLayout             ? designedSize(front)
-                            : front == ui_.testView ? ui_.testView->minimumSizeHint()
-                                                    : QSize(0, 0));
-    // Only a view with a text cursor repaints at idle, so only such a view sends the
-    // browser out; going out costs a new native window, which a user may see flicker.
-    if (front == ui_.contentView || front == ui_.signInView || front == ui_.settingsView)
-        placeBrowser(front == ui_.contentView);
-    QWidget *first =
-        front == ui_.signInView ? static_cast<QWidget *>(ui_.userNameEdit)
-        : front == ui_.progressView
-            ? (ui_.userChooser->isHidden() ? static_cast<QWidget *>(ui_.progressBackButton) : ui_.userChooser)
-        : front == ui_.settingsView ? static_cast<QWidget *>(ui_.adminLoginEdit)
-        : front == ui_.testLogView  ? static_cast<QWidget *>(ui_.testLogBackButton)
-        : front == ui_.contentView  ? static_cast<QWidget *>(ui_.browser)
-                                    : nullptr; // the test view focuses its first answer with each question
-    if (first)
-        first->setFocus(Qt::OtherFocusReason);
-}
-
-// The browser is drawn through GL: while it is in the window, every repaint of
-// the window, a text cursor's blink included, is composed through GL, in software
-// on most classroom computers. So it is out of the window while a view with a
-// text cursor is in front; taken out, the window gets a new native window that
-// draws plainly again.
-void MainWindow::placeBrowser(bool inWindow)
-{
-    if ((ui_.browser->parentWidget() == ui_.contentView) == inWindow)
-        return;
-    if (inWindow) {
-        ui_.contentView->layout()->addWidget(ui_.browser);
-        ui_.browser->show();
-        return;
-    }
-    ui_.contentView->layout()->removeWidget(ui_.browser);
-    ui_.browser->setParent(nullptr);
-    // Later, out of the handler that may run inside an event of the native window.
-    QTimer::singleShot(0, this, [this] {
-        if (ui_.browser->parentWidget() == ui_.contentView || !isVisible() || !windowHandle()
-            || QApplication::activeModalWidget() || QApplication::activePopupWidget())
-            return;
-        const QRect frame = geometry();
-        const Qt::WindowStates states = windowState();
-        const bool active = isActiveWindow();
-        QWidget *focus = focusWidget();
-        hide();
-        destroy();
-        setGeometry(frame);
-        setWindowState(states);
-        show();
-        if (active)
-            activateWindow();
-        if (focus)
-            focus->setFocus(Qt::OtherFocusReason);
+    using desktop::onSignal;
+    using namespace larendo::shell::menu;
+    connect(views_->signIn(), &SignInView::usersChanged, views_->progress(), &ProgressView::setUsers);
+    onSignal(views_->signIn(), &SignInView::signedIn, this, [this] { enterSignedIn(); });
+    onSignal(views_->progress(), &ProgressView::back, this, [this] { leaveProgress(); });
+    onSignal(views_->testLog(), &TestLogView::back, this, [this] { switchViews(ViewSwitch::TestLogBack); });
+    onSignal(views_->settings(), &SettingsView::back, this, [this] { switchViews(ViewSwitch::SettingsBack); });
+    onSignal(views_->test(), &TestView::started, this, [this] {
+        switchViews(ViewSwitch::TestStart);
+        menu_->setShown(kProgress, false);
+        menu_->setShown(kContents, false);
     });
+    connect(views_->test(), &TestView::ended, this, [this](bool toProgress) {
+        desktop::guarded([&] {
+            if (toProgress)
+                showProgress();
+            menu_->enable(session_.openedItems(), true);
+        });
+    });
+    onSignal(views_->test(), &TestView::left, this, [this] {
+        menu_->setShown(kContents, true);
+        menu_->setShown(kProgress, true);
+    });
+    // Later, out of the handler that may run inside an event of the native window.
+    connect(views_->content(), &ContentView::browserTakenOut, this,
+            [this] { QTimer::singleShot(0, this, [this] { renewNativeWindow(); }); });
 }
 
-// Brings a control into sight; of one wider or taller than the view, its
-// beginning, where a caption starts.
-void MainWindow::scrollTo(QWidget *control)
-{
-    const QRect area(control->mapTo(client_, QPoint(0, 0)), control->size());
-    const QSize view = scroller_->viewport()->size();
-    const int xMargin = std::min(area.width(), view.width()) / 2;
-    const int yMargin = std::min(area.height(), view.height()) / 2;
-    scroller_->ensureVisible(area.left() + xMargin, area.top() + yMargin, xMargin, yMargin);
-}
+// ---- the menu
 
-void MainWindow::layoutViews()
+void MainWindow::choose(const shell::MenuEntry &entry)
 {
-    const QRect area = client_->rect();
-    for (QFrame *p : {ui_.contentView, ui_.progressView, ui_.signInView, ui_.testLogView, ui_.settingsView})
-        p->setGeometry(area);
-    ui_.testView->setGeometry(area);
-    // The views drawn in fixed places keep their look and stand in the middle of a larger window.
-    for (QFrame *view : {ui_.progressView, ui_.signInView, ui_.settingsView}) {
-        const QSize designed = designedSize(view);
-        const QPoint offset(std::max(0, (area.width() - designed.width()) / 2),
-                            std::max(0, (area.height() - designed.height()) / 2));
-        for (QWidget *child : view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            const QVariant drawnAt = child->property("drawnAt");
-            if (!drawnAt.isValid())
-                child->setProperty("drawnAt", child->pos());
-            child->move((drawnAt.isValid() ? drawnAt.toPoint() : child->pos()) + offset);
-        }
+    const shell::MenuAction::Kind &what = entry.action.what();
+    if (const auto *command = std::get_if<shell::Command>(&what)) {
+        run(*command);
+    } else if (std::holds_alternative<shell::Document>(what)) {
+        switchViews(ViewSwitch::Document);
+        views_->content()->openDocument(content::findDocument(entry.name)->target); // present: checked at compile time
+    } else if (std::holds_alternative<shell::Presentation>(what)) {
+        const QString problem = desktop::startProgram(session_.course(), content::commandLineBytes(*content::findPresentation(entry.name)));
+        if (!problem.isEmpty())
+            desktop::showBox(this, desktop::MessageKind::Warning, problem);
+    } else if (const auto *test = std::get_if<shell::Test>(&what)) {
+        views_->test()->start(access::testKey(test->number));
     }
 }
 
-// What a view drawn in fixed places needs: its controls and a margin.
-QSize MainWindow::designedSize(QFrame *view) const
+void MainWindow::run(shell::Command command)
 {
-    QRect used;
-    for (const QWidget *child : view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        const QVariant drawnAt = child->property("drawnAt");
-        const QPoint at = drawnAt.isValid() ? drawnAt.toPoint() : child->pos();
-        if (!child->isHidden() || child == ui_.userChooser)
-            used |= QRect(at, child->size());
+    switch (command) {
+    case shell::Command::LeaveMethodology:
+        return switchViews(ViewSwitch::MethodologyBack);
+    case shell::Command::ShowProgress:
+        return showProgress();
+    case shell::Command::ShowGradeSheet:
+        return showGradeSheet();
+    case shell::Command::ShowTestAnalysis:
+        return showTestAnalysis();
+    case shell::Command::ShowTestLog: // the view switches first: a log that cannot be read leaves it shown
+        switchViews(ViewSwitch::TestLog);
+        return views_->testLog()->load();
+    case shell::Command::ShowSettings:
+        switchViews(ViewSwitch::Settings);
+        return views_->settings()->showCourseSettings();
+    case shell::Command::EditTests:
+        authoringDialog_->exec();
+        return;
+    case shell::Command::BackToSignIn:
+        return switchViews(ViewSwitch::BackToSignIn);
+    case shell::Command::SwitchUser:
+        return switchUser();
+    case shell::Command::ShowAbout:
+        aboutDialog_->exec();
+        return;
+    case shell::Command::ShowAuthor:
+        return authorWindow_->bringBack();
+    case shell::Command::Exit:
+        close();
+        return;
     }
-    return QSize(std::max(used.right() + 16, 0), std::max(used.bottom() + 16, 0));
 }
 
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+// ---- the views
+
+void MainWindow::switchViews(ViewSwitch trigger)
 {
-    if (watched == client_ && event->type() == QEvent::Resize)
-        layoutViews();
-    if (watched == ui_.testView && event->type() == QEvent::KeyPress && answerKey(static_cast<QKeyEvent *>(event)))
-        return true;
-    return QMainWindow::eventFilter(watched, event);
+    const std::optional<View> front = views_->apply(shell::viewSwitchRow(trigger));
+    // A run the student left for another view ends, so the menus hidden for it come back.
+    if (session_.running() && front != View::Test)
+        views_->test()->leave();
+    views_->followFront();
 }
 
-// ---- the window's own handlers
+// A new native window, which draws without GL now that the browser is out.
+void MainWindow::renewNativeWindow()
+{
+    if (views_->content()->browser()->parentWidget() || !isVisible() || !windowHandle()
+        || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    const QRect frame = geometry();
+    const Qt::WindowStates states = windowState();
+    const bool active = isActiveWindow();
+    QWidget *focus = focusWidget();
+    hide();
+    destroy();
+    setGeometry(frame);
+    setWindowState(states);
+    show();
+    if (active)
+        activateWindow();
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+}
 
-void MainWindow::showStartPage() { navigator_(QUrl::fromLocalFile(content::documentPath(content::kStartPage))); }
+// ---- signing in and out
 
 void MainWindow::showEvent(QShowEvent *event)
 {
@@ -361,33 +198,94 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::prepareSignIn()
 {
     showSignInAnew();
-    readAdminSettings();
+    session_.readAdminSettings();
+    views_->settings()->showAdminSettings();
 }
 
 // The sign-in view as at the first showing, without reading the settings:
 // those read at start-up hold until the next start, as the settings view says.
 void MainWindow::showSignInAnew()
 {
-    fillChooser(access::loadUserNames());
-    state_.signedIn = false;
-    switchViews(shell::ViewSwitch::FirstShow);
-    setMenuVisible(shell::menu::kContents, false);
+    views_->progress()->setUsers(session_.userNames());
+    switchViews(ViewSwitch::FirstShow);
+    menu_->setShown(shell::menu::kContents, false);
 }
 
-void MainWindow::readAdminSettings()
+void MainWindow::enterSignedIn()
 {
-    const access::AdminSettings s = access::readAdminSettings();
-    state_.adminLogin = s.login;
-    state_.adminPassword = s.password;
-    state_.testLogPath = s.testLogPath;
-    state_.adminSettingsRead = true;
-    ui_.adminLoginEdit->setText(platform::fromAnsi(s.login));
-    ui_.adminPasswordEdit->setText(platform::fromAnsi(s.password));
-    ui_.adminPasswordAgainEdit->setText(platform::fromAnsi(s.password));
-    ui_.testLogPathEdit->setText(platform::fromAnsi(s.testLogPath));
+    const bool administrator = session_.role() == session::Role::Administrator;
+    menu_->enable(session_.lockedItems(), false);
+    switchViews(ViewSwitch::SignedIn);
+    menu_->showRole(administrator);
+    if (administrator)
+        views_->progress()->setChooserShown(true);
 }
 
-void MainWindow::exitProgram() { close(); }
+// Hands the computer to the next student: the grades are saved as on leaving
+// the program, then everything is as when the window was first shown.
+void MainWindow::switchUser()
+{
+    const QString user = session_.userName();
+    QString text = session_.running() ? QStringLiteral("Идет тестирование. Прервать его и завершить работу "
+                                                       "пользователя \"%1\"? Ответы этого теста не будут учтены.")
+                                            .arg(user)
+                                      : QStringLiteral("Завершить работу пользователя \"%1\"?").arg(user);
+    // The administrator has no grades to save: the question says so only to a student.
+    if (session_.role() != session::Role::Administrator)
+        text += QStringLiteral(" Оценки будут сохранены.");
+    const desktop::Message question{desktop::MessageKind::Warning, QStringLiteral("Сменить пользователя"), text,
+                                    desktop::MessageButtons::OkCancel};
+    if (desktop::showMessage(this, question) != desktop::MessageAnswer::Ok)
+        return;
+    saveOnLeaving();
+    signOut();
+}
+
+void MainWindow::signOut()
+{
+    session_.signOut(); // the settings read at start-up stay
+    menu_->reset();
+    views_->signIn()->clear();
+    views_->progress()->clear();
+    // Nothing of the last student's reading stays behind the sign-in view.
+    views_->content()->clearHistory();
+    views_->content()->showStartPage();
+    switchViews(ViewSwitch::SignOut);
+    showSignInAnew(); // the user list is read anew; tumb.db is not
+}
+
+// ---- progress and administration
+
+void MainWindow::showProgress()
+{
+    switchViews(ViewSwitch::Progress);
+    views_->progress()->showGrades();
+}
+
+void MainWindow::leaveProgress()
+{
+    switchViews(ViewSwitch::ProgressBack);
+    menu_->setShown(shell::menu::kProgress, true);
+    menu_->setShown(shell::menu::kContents, true);
+}
+
+void MainWindow::showGradeSheet()
+{
+    if (!gradeSheet_)
+        gradeSheet_ = new GradeSheetDialog(session_.course(), this);
+    gradeSheet_->showFor(shell::offeredTests(), session_.adminSettings().login, session_.testLogPath());
+}
+
+void MainWindow::showTestAnalysis()
+{
+    // Read first: an answers file that cannot be read is said in a box and opens no window.
+    const quiz::AnswersAnalysis analysis = quiz::readAnswersAnalysis(session_.course(), session_.testLogPath());
+    TestAnalysisDialog dialog(this);
+    dialog.showAnalysis(analysis);
+    dialog.exec();
+}
+
+// ---- leaving
 
 bool MainWindow::confirmExit()
 {
@@ -399,25 +297,11 @@ bool MainWindow::confirmExit()
 
 // A save that fails asks to retry or to leave; leaving keeps the grades not
 // yet taken anywhere in the recovery file, and the student can always go.
-void MainWindow::saveGradesOnLeaving()
+void MainWindow::saveOnLeaving()
 {
-    if (state_.run && state_.run->limit().limited())
-        abandonRun(); // leaving counts as finishing: the run is recorded first
-    if (!state_.signedIn || state_.signedInAsAdmin)
-        return;
-    const quiz::SaveOutcome outcome = quiz::saveOrKeep(
-        [this] { access::saveGrades(state_.currentUser, state_.grades); }, state_.unsavedGrades,
-        quiz::pendingGradesFile(), [this](const QString &question) { return askRetryOrLeave(question); });
-    if (outcome.status != quiz::SaveOutcome::Lost)
-        state_.unsavedGrades.clear();
-}
-
-quiz::SaveChoice MainWindow::askRetryOrLeave(const QString &question)
-{
-    const desktop::Message box{desktop::MessageKind::Warning, QStringLiteral("Оценки не сохранены"), question,
-                               desktop::MessageButtons::RetryLeave};
-    return desktop::showMessage(this, box) == desktop::MessageAnswer::Ok ? quiz::SaveChoice::Retry
-                                                                         : quiz::SaveChoice::LeaveUnsaved;
+    if (session_.timed())
+        views_->test()->leave(); // leaving counts as finishing: the run is recorded first
+    session_.saveOnLeaving([this](const QString &question) { return shell::askRetryOrLeave(this, question); });
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -426,7 +310,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     desktop::guarded([&] {
         if (!confirmExit())
             return;
-        saveGradesOnLeaving(); // never holds the student: a failed save is retried or left
+        saveOnLeaving(); // never holds the student: a failed save is retried or left
         closed = true;
     });
     if (!closed) {
@@ -437,36 +321,4 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (authorWindow_)
         authorWindow_->close();
     QCoreApplication::quit();
-}
-
-// ---- course content
-
-void MainWindow::openDocument(const content::DocumentItem &item)
-{
-    switchViews(shell::ViewSwitch::Document);
-    navigator_(QUrl::fromLocalFile(content::documentPath(item.target)));
-}
-
-void MainWindow::setNavigator(std::function<void(const QUrl &)> navigator) { navigator_ = std::move(navigator); }
-
-void MainWindow::startPresentation(const content::PresentationItem &item)
-{
-    if (const QString problem = desktop::startProgram(content::commandLineBytes(item)); !problem.isEmpty())
-        desktop::showBox(this, desktop::MessageKind::Warning, problem);
-}
-
-void MainWindow::showAbout()
-{
-    aboutDialog_->setWindowTitle(QStringLiteral("О программе"));
-    aboutDialog_->exec();
-}
-
-void MainWindow::showAuthor()
-{
-    // Brought back also when the student had minimised it.
-    authorWindow_->setWindowState(authorWindow_->windowState() & ~Qt::WindowMinimized);
-    desktop::fitOnScreen(authorWindow_);
-    authorWindow_->show();
-    authorWindow_->raise();
-    authorWindow_->activateWindow();
 }

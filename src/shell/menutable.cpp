@@ -1,7 +1,6 @@
 #include "menutable.h"
 
 #include "content/contenttable.h"
-#include "mainwindow.h"
 
 namespace larendo::shell {
 
@@ -76,7 +75,7 @@ constexpr MenuEntry kMenu[] = {
     {"N14", 1, "Методические указания к изучению дисциплины", true, kMethod, Document{}},
     {"N9", 1, "Задания СРО", true, kMethod, Document{}},
     {"N10", 1, "Вопросы к экзамену", true, kMethod, Document{}},
-    {"N17", 1, "Назад", true, kBack, &MainWindow::leaveMethodology},
+    {"N17", 1, "Назад", true, kBack, Command::LeaveMethodology},
     {"N29", 0, "Презентации", true, nullptr, Submenu{}},
     {"N110", 1, "Методы научного исследования, их использование", true, kSlides, Presentation{}},
     {"NN210", 1, "Основы научных исследований", true, kSlides, Presentation{}},
@@ -85,21 +84,21 @@ constexpr MenuEntry kMenu[] = {
     {"N25", 1, "Основы научных исследований: учебное пособие", true, kBook, Document{}},
     {"N28", 1, "Методология научного исследования: краткий конспект (PDF)", true, kPdf, Document{}},
     {menu::kAdministration, 0, "Администрирование", false, nullptr, Submenu{}},
-    {menu::kProgress, 1, "Информация об успеваемости", false, kProgress, &MainWindow::showProgress},
-    {menu::kGradeSheet, 1, "Ведомость", false, kProgress, &MainWindow::showGradeSheet},
-    {menu::kTestAnalysis, 1, "Анализ теста", false, kProgress, &MainWindow::showTestAnalysis},
+    {menu::kProgress, 1, "Информация об успеваемости", false, kProgress, Command::ShowProgress},
+    {menu::kGradeSheet, 1, "Ведомость", false, kProgress, Command::ShowGradeSheet},
+    {menu::kTestAnalysis, 1, "Анализ теста", false, kProgress, Command::ShowTestAnalysis},
     {menu::kReports, 1, "Отчет", false, kReport, Submenu{}},
-    {"N30", 2, "Отчет по проведению тестов", true, kReport, &MainWindow::showTestLog},
-    {menu::kSettings, 1, "Настройки администратора", false, kSettings, &MainWindow::showSettings},
-    {menu::kEditTests, 1, "Редактировать тесты", false, kEdit, &MainWindow::editTests},
-    {menu::kBackToSignIn, 0, "На форму авторизации", true, nullptr, &MainWindow::backToSignIn},
+    {"N30", 2, "Отчет по проведению тестов", true, kReport, Command::ShowTestLog},
+    {menu::kSettings, 1, "Настройки администратора", false, kSettings, Command::ShowSettings},
+    {menu::kEditTests, 1, "Редактировать тесты", false, kEdit, Command::EditTests},
+    {menu::kBackToSignIn, 0, "На форму авторизации", true, nullptr, Command::BackToSignIn},
     {menu::kSwitchUser, 0, "Сменить пользователя", false, nullptr,
-     &MainWindow::switchUser}, // takes its place once somebody signs in
+     Command::SwitchUser}, // takes its place once somebody signs in
     {"N21", 0, "Помощь", true, nullptr, Submenu{}},
-    {"N26", 1, "О программе", true, kAbout, &MainWindow::showAbout},
+    {"N26", 1, "О программе", true, kAbout, Command::ShowAbout},
     {"N27", 1, "Помощь", true, kHelp, Document{}},
-    {"N15", 1, "Об авторе", true, kAuthor, &MainWindow::showAuthor},
-    {"Ne", 0, "Выход", true, nullptr, &MainWindow::exitProgram},
+    {"N15", 1, "Об авторе", true, kAuthor, Command::ShowAuthor},
+    {"Ne", 0, "Выход", true, nullptr, Command::Exit},
 };
 
 template <typename Kind>

@@ -9,12 +9,24 @@
 #include <span>
 #include <variant>
 
-class MainWindow;
-
 namespace larendo::shell {
 
-// A handler of the main window.
-using MenuHandler = void (MainWindow::*)();
+// What the main window does for an item that opens no document, presentation
+// or test: the window maps each to its handler.
+enum class Command {
+    LeaveMethodology, // "Назад" under "Методические материалы"
+    ShowProgress,
+    ShowGradeSheet,
+    ShowTestAnalysis,
+    ShowTestLog,
+    ShowSettings,
+    EditTests,
+    BackToSignIn,
+    SwitchUser,
+    ShowAbout,
+    ShowAuthor,
+    Exit,
+};
 
 // The header of a submenu: opens its items, does nothing itself.
 struct Submenu {};
@@ -32,13 +44,13 @@ struct NotInCourse {};
 class MenuAction {
 public:
     constexpr MenuAction(Submenu s) : what_(s) {}
-    constexpr MenuAction(MenuHandler h) : what_(h) {}
+    constexpr MenuAction(Command c) : what_(c) {}
     constexpr MenuAction(Document d) : what_(d) {}
     constexpr MenuAction(Presentation p) : what_(p) {}
     constexpr MenuAction(Test t) : what_(t) {}
     constexpr MenuAction(NotInCourse n) : what_(n) {}
 
-    using Kind = std::variant<Submenu, MenuHandler, Document, Presentation, Test, NotInCourse>;
+    using Kind = std::variant<Submenu, Command, Document, Presentation, Test, NotInCourse>;
     constexpr const Kind &what() const { return what_; }
 
 private:

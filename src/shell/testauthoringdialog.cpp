@@ -6,6 +6,7 @@
 #include "desktop/dialogs.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,8 +40,8 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 
 } // namespace
 
-TestAuthoringDialog::TestAuthoringDialog(QString *savedDirectory, QWidget *parent)
-    : QDialog(parent), savedDirectory_(savedDirectory)
+TestAuthoringDialog::TestAuthoringDialog(session::Session &session, QWidget *parent)
+    : QDialog(parent), session_(session)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Создание тестов")); // the frame is not drawn, but assistive technology reads it
@@ -150,13 +151,15 @@ void TestAuthoringDialog::showEvent(QShowEvent *event)
 {
     centreOnScreen(this); // on the screen, not on the main window, wherever that was moved
     QDialog::showEvent(event);
-    *savedDirectory_ = QDir::currentPath(); // the file dialog may move it; closing puts it back
+    buildFolder_ = session_.course().root();
 }
 
 void TestAuthoringDialog::chooseSource()
 {
-    if (const std::optional<QString> chosen = chooseFileToOpen(this))
+    if (const std::optional<QString> chosen = chooseFileToOpen(this, buildFolder_)) {
         ui_.sourceFileEdit->setText(*chosen);
+        buildFolder_ = QFileInfo(*chosen).absolutePath(); // the test goes beside its source
+    }
 }
 
 void TestAuthoringDialog::build()
@@ -169,7 +172,8 @@ void TestAuthoringDialog::build()
                           MessageButtons::OkCancel};
         return showMessage(this, ask) == MessageAnswer::Ok;
     };
-    const AuthoringResult r = buildTest(ui_.testNameEdit->text(), ui_.sourceFileEdit->text(), confirm, settingsInput());
+    const AuthoringResult r =
+        buildTest(platform::Course(buildFolder_), ui_.testNameEdit->text(), ui_.sourceFileEdit->text(), confirm, settingsInput());
     switch (r.outcome) {
     case BuildOutcome::BadName:
         showBox(this, MessageKind::Warning, kTestNamePrompt);
@@ -198,7 +202,7 @@ void TestAuthoringDialog::installInCourse()
 {
     using namespace larendo::admin;
     const int number = ui_.courseTestChooser->currentIndex() + 1;
-    const QString target = QDir::toNativeSeparators(courseTestPath(*savedDirectory_, number));
+    const QString target = QDir::toNativeSeparators(courseTestPath(session_.course(), number));
     if (QFileInfo::exists(target)) {
         const Message ask{MessageKind::Warning, captionOf(MessageKind::Warning),
                           QStringLiteral("В курсе уже есть тест №%1:\n%2\nЗаменить его? Прежний файл останется рядом "
@@ -209,7 +213,7 @@ void TestAuthoringDialog::installInCourse()
         if (showMessage(this, ask) != MessageAnswer::Ok)
             return;
     }
-    installTest(lastBuilt_, *savedDirectory_, number);
+    session_.store().installTest(lastBuilt_, number);
     showBox(this, MessageKind::Information,
             QStringLiteral("Тест помещен в курс:\n%1\nЕго открывает пункт меню «Тестирование №%2».")
                 .arg(target)
@@ -220,18 +224,18 @@ void TestAuthoringDialog::openTest()
 {
     using namespace larendo::admin;
     const std::optional<QString> test =
-        chooseFile(this, {FileDialogKind::Open, QStringLiteral("Открыть тест"), courseTestFolder(*savedDirectory_),
+        chooseFile(this, {FileDialogKind::Open, QStringLiteral("Открыть тест"), courseTestFolder(session_.course()),
                           QStringLiteral("Файлы тестов (*.ini);;Все файлы (*)")});
     if (!test)
         return;
     const QFileInfo testInfo(*test);
     const std::optional<QString> text =
         chooseFile(this, {FileDialogKind::Save, QStringLiteral("Сохранить исходный текст теста"),
-                          QDir(QDir::currentPath()).filePath(testInfo.completeBaseName() + QStringLiteral(".txt")),
+                          QDir(buildFolder_).filePath(testInfo.completeBaseName() + QStringLiteral(".txt")),
                           QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)")});
     if (!text)
         return;
-    const OpenedTest opened = writeSourceOfTest(*test, *text);
+    const OpenedTest opened = writeSourceOfTest(platform::Course(buildFolder_), *test, *text);
     // The text is ready to be edited and built again under the test's name, with its settings.
     ui_.sourceFileEdit->setText(*text);
     showSettings(settingsInputOf(opened.settings));
@@ -244,10 +248,4 @@ void TestAuthoringDialog::openTest()
     if (!opened.notes.isEmpty())
         message += QStringLiteral("\n\nПри сборке изменится:\n") + opened.notes.join(u'\n');
     showBox(this, opened.notes.isEmpty() ? MessageKind::Information : MessageKind::Warning, message);
-}
-
-void TestAuthoringDialog::done(int result)
-{
-    QDir::setCurrent(*savedDirectory_); // a failure is ignored
-    QDialog::done(result);
 }

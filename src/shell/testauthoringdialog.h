@@ -15,12 +15,15 @@ class QFrame;
 namespace larendo::desktop {
 class ClickableLineEdit;
 }
+namespace larendo::session {
+class Session;
+}
 
 class TestAuthoringDialog : public QDialog {
     Q_OBJECT
 public:
-    // *savedDirectory keeps the current directory while the window is open.
-    explicit TestAuthoringDialog(QString *savedDirectory, QWidget *parent = nullptr);
+    // The session's course is where a built test is put.
+    explicit TestAuthoringDialog(larendo::session::Session &session, QWidget *parent = nullptr);
 
     // The controls; their object names keep the form's names ("Edit9", "Button1"...).
     struct Ui {
@@ -51,7 +54,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void done(int result) override;
 
 private:
     void buildSettings(const QFont &font);
@@ -59,6 +61,9 @@ private:
     void showSettings(const larendo::quiz::SettingsInput &input);
 
     Ui ui_;
-    QString *savedDirectory_;
+    larendo::session::Session &session_;
+    // Where a build writes its test: the course folder at each opening, and
+    // after a source is chosen in the file dialog, the source's folder.
+    QString buildFolder_;
     QString lastBuilt_; // full path of the test file the last build wrote
 };

@@ -13,7 +13,8 @@ constexpr int kWidth = 612;
 constexpr int kHeight = 655;
 } // namespace
 
-TitleScreen::TitleScreen(QWidget *mainWindow) : QDialog(nullptr), mainWindow_(mainWindow)
+TitleScreen::TitleScreen(QWidget *mainWindow, std::chrono::milliseconds shownFor)
+    : QDialog(nullptr), mainWindow_(mainWindow)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Титульный лист"));
@@ -52,7 +53,7 @@ TitleScreen::TitleScreen(QWidget *mainWindow) : QDialog(nullptr), mainWindow_(ma
 
     closeTimer_ = new QTimer(this);
     closeTimer_->setObjectName(QStringLiteral("Timer1"));
-    closeTimer_->setInterval(3000);
+    closeTimer_->setInterval(shownFor);
     connect(closeTimer_, &QTimer::timeout, this, &QWidget::close);
     closeTimer_->start();
 }

@@ -3,12 +3,15 @@
 // its creation, or until the user closes it; its closing shows the main window.
 #include <QDialog>
 
+#include <chrono>
+
 class QTimer;
 
 class TitleScreen : public QDialog {
     Q_OBJECT
 public:
-    explicit TitleScreen(QWidget *mainWindow);
+    // shownFor: how long it stays when nobody closes it; tests shorten it.
+    explicit TitleScreen(QWidget *mainWindow, std::chrono::milliseconds shownFor = std::chrono::seconds(3));
 
 protected:
     void done(int result) override;

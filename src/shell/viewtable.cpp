@@ -33,4 +33,22 @@ const ViewSwitchRow &viewSwitchRow(ViewSwitch trigger)
     return kTable[0]; // unreachable: every trigger has a row
 }
 
+void ViewFlags::apply(const ViewSwitchRow &row)
+{
+    for (const View v : row.shown)
+        set(v, true);
+    for (const View v : row.hidden)
+        set(v, false);
+}
+
+std::optional<View> ViewFlags::front() const
+{
+    std::optional<View> front;
+    for (const View v : kStackingOrder) {
+        if (shown(v))
+            front = v;
+    }
+    return front;
+}
+
 } // namespace larendo::shell

@@ -1,7 +1,9 @@
 #pragma once
-// Which handler shows and hides which view of the main window. Panels a row
-// does not name keep their flag, by construction: only the named ones are touched.
-#include <span>
+// Which handler shows and hides which view of the main window. Each view has a
+// flag of its own; a row sets or clears the flags of the views it names and
+// leaves the others alone, and the user sees the frontmost view whose flag is set.
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace larendo::shell {
@@ -9,6 +11,10 @@ namespace larendo::shell {
 // The views of the main window; the numbers are those of the forms' panels
 // ("Panel1" ...), which stay the views' object names.
 enum class View { Content = 1, Progress = 2, Test = 3, SignIn = 4, TestLog = 6, Settings = 7 };
+
+// The views from back to front, as the forms stacked their panels.
+inline constexpr View kStackingOrder[] = {View::Progress, View::Test,     View::Content,
+                                          View::TestLog,  View::Settings, View::SignIn};
 
 enum class ViewSwitch {
     FirstShow,       // main window first shown
@@ -33,5 +39,19 @@ struct ViewSwitchRow {
 };
 
 const ViewSwitchRow &viewSwitchRow(ViewSwitch trigger);
+
+// The views' flags. At creation every view but the test log and the settings
+// has its flag, as the forms were made: the sign-in view is in front.
+class ViewFlags {
+public:
+    bool shown(View view) const { return flags_[static_cast<int>(view)]; }
+    void set(View view, bool shown) { flags_[static_cast<int>(view)] = shown; }
+    void apply(const ViewSwitchRow &row);
+    // The frontmost view whose flag is set; nothing when no flag is.
+    std::optional<View> front() const;
+
+private:
+    std::array<bool, 8> flags_{false, true, true, true, true, false, false, false}; // by the view's number
+};
 
 } // namespace larendo::shell

@@ -148,7 +148,7 @@ const char kSource[] = "1. Первый вопрос?\r\n"
                        "A) да*\r\n"
                        "B) нет\r\n";
 
-TEST_F(Authoring, BuildsTheTestFileInTheCurrentDirectory)
+TEST_F(Authoring, BuildsTheTestFileInTheWindowsFolder)
 {
     writeFile(QStringLiteral("src/source.txt"), ansi(kSource));
     const AuthoringResult r = buildTest(course(), QStringLiteral("Test1"), QStringLiteral("src\\SOURCE.txt"), {});

@@ -3,7 +3,9 @@
 // folder as its argument.
 #include "support/tempdir.h"
 
+#include "access/userregistry.h"
 #include "platform/coursefolder.h"
+#include "quiz/pendinggrades.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -144,15 +146,26 @@ protected:
         program.start(staged(QStringLiteral("bin/larendo")), arguments);
         ASSERT_TRUE(program.waitForStarted(10000));
     }
-    // The folder the running program works in.
-    QString workingFolder() const
+    // A grade kept on this computer for a registered user of folder: the
+    // program writes it at start into the course folder it works in, and into
+    // no other.
+    void keepGradeFor(const QString &folder)
     {
-        return QFileInfo(QStringLiteral("/proc/%1/cwd").arg(program.processId())).symLinkTarget();
+        const larendo::platform::Course course(folder);
+        larendo::access::registerUser(course, "kept", "pw");
+        larendo::quiz::keepPendingGrades(path(QStringLiteral("home/.local/share/larendo/pending-grades.txt")),
+                                         {{course.root(), "kept", "test1", 5, QDateTime::currentDateTime()}});
     }
+    static int keptGrade(const QString &folder)
+    {
+        const larendo::access::UserRecord r = larendo::access::readUserRecord(larendo::platform::Course(folder), "kept");
+        return r.gradeTexts[1] == "5" ? 5 : 0;
+    }
+    // Whether the running program works in folder: the kept grade reaches it.
     bool worksIn(const QString &folder)
     {
-        return waitFor([&] { return program.state() != QProcess::Running || workingFolder() == folder; }, 60000)
-               && workingFolder() == folder;
+        return waitFor([&] { return program.state() != QProcess::Running || keptGrade(folder) == 5; }, 60000)
+               && keptGrade(folder) == 5;
     }
 
     QProcess program;
@@ -162,7 +175,9 @@ TEST_F(InstalledProgram, FromAnEmptyFolderWorksInTheUsersOwnCopyOfTheCourse)
 {
     start({});
     const QString userCourse = path(QStringLiteral("home/.local/share/larendo/course"));
-    ASSERT_TRUE(worksIn(userCourse)) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitFor([&] { return program.state() != QProcess::Running || QFileInfo::exists(userCourse); }, 60000))
+        << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(larendo::platform::isCourseFolder(userCourse));
     EXPECT_EQ(contents(userCourse + QStringLiteral("/data/info/tumb.db")),
               contents(staged(QStringLiteral("share/larendo/course/data/info/tumb.db"))));
     EXPECT_TRUE(QFileInfo(userCourse + QStringLiteral("/users.ini")).isWritable());
@@ -172,9 +187,10 @@ TEST_F(InstalledProgram, FromAnEmptyFolderWorksInTheUsersOwnCopyOfTheCourse)
 TEST_F(InstalledProgram, WorksInTheCourseFolderGivenAsItsArgument)
 {
     larendo::platform::copyCourse(QStringLiteral(LARENDO_SOURCE_DIR "/course"), path(QStringLiteral("class/course")));
+    keepGradeFor(path(QStringLiteral("class/course")));
     start({path(QStringLiteral("class/course"))});
     ASSERT_TRUE(worksIn(path(QStringLiteral("class/course")))) << program.readAllStandardError().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("home/.local/share/larendo"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("home/.local/share/larendo/course"))));
 }
 
 // The menu entry starts the program without an argument: the computer's
@@ -183,10 +199,13 @@ TEST_F(InstalledProgram, WorksInTheFolderTheSettingsFileNames)
 {
     larendo::platform::copyCourse(QStringLiteral(LARENDO_SOURCE_DIR "/course"), path(QStringLiteral("class/course")));
     larendo::platform::copyCourse(QStringLiteral(LARENDO_SOURCE_DIR "/course"), path(QStringLiteral("own/course")));
+    keepGradeFor(path(QStringLiteral("class/course")));
+    keepGradeFor(path(QStringLiteral("own/course")));
     writeFile(QStringLiteral("etc/xdg/larendo/larendo.conf"),
               "# the class's folder\ncourse=" + path(QStringLiteral("class/course")).toUtf8() + "\n");
     start({});
     ASSERT_TRUE(worksIn(path(QStringLiteral("class/course")))) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(keptGrade(path(QStringLiteral("own/course"))), 0);
     program.kill();
     program.waitForFinished(10000);
 

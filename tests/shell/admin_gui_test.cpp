@@ -157,6 +157,24 @@ TEST_F(Admin, SettingsAreSavedForTheNextStartOnly)
     }
 }
 
+// The keyboard focus in the view left goes on as by Tab to the view in front:
+// the login takes it with its text selected, to be typed over.
+TEST_F(Admin, TheLoginTakesTheFocusWithItsTextSelected)
+{
+    signInAsAdministrator();
+    mainWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
+    for (const char *from : {"N13", "N30"}) { // a document, the test log
+        SCOPED_TRACE(from);
+        click(ui().settingsBackButton);
+        trigger(from);
+        ui().adminLoginEdit->deselect();
+        trigger("Ntun");
+        EXPECT_EQ(QApplication::focusWidget(), ui().adminLoginEdit);
+        EXPECT_EQ(ui().adminLoginEdit->selectedText(), QStringLiteral("admin"));
+    }
+}
+
 TEST_F(Admin, RefusedSettingsWriteNothingAndKeepTheFields)
 {
     const QByteArray before = "admin|secret|log.txt\r\n";
@@ -400,7 +418,7 @@ protected:
     QString lastText() const { return messages.empty() ? QString() : messages.back().text; }
 };
 
-TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryComesBack)
+TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryStays)
 {
     writeFile(QStringLiteral("sources/deep/source.txt"), ansi(kTwoQuestions));
     signInAsAdministrator();
@@ -417,13 +435,14 @@ TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryComesBa
                   QStringLiteral("Щелкните здесь мышкой и выберите файл теста"));
         EXPECT_FALSE(authoring->windowTitle().isEmpty());
         EXPECT_FALSE(authoring->ui().testNameEdit->accessibleName().isEmpty());
-        EXPECT_EQ(mainWindow->runState().savedDirectory, workDir);
 
         typeName(QStringLiteral("Test1"));
         chooseInDialog(path(QStringLiteral("sources/deep/source.txt")));
+        ASSERT_EQ(dialogFolders.size(), 1u);
+        EXPECT_EQ(canonical(dialogFolders[0]), canonical(dir())); // the file dialog opens in the course folder
         EXPECT_EQ(authoring->ui().sourceFileEdit->text(),
                   QDir::toNativeSeparators(path(QStringLiteral("sources/deep/source.txt"))));
-        EXPECT_EQ(canonical(QDir::currentPath()), canonical(path(QStringLiteral("sources/deep"))));
+        EXPECT_EQ(QDir::currentPath(), workDir); // the file dialog moves nothing
         build();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Information);
@@ -438,22 +457,25 @@ TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryComesBa
     EXPECT_EQ(QDir::currentPath(), workDir);
     ASSERT_TRUE(QFile::exists(path(QStringLiteral("sources/deep/Test1.ini"))));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("Test1.ini"))));
-    const QByteArray file = "\\sources\\deep\\Test1.ini";
+    const QString file = data("\\sources\\deep\\Test1.ini");
     EXPECT_EQ(readEncodedValue("2", "q", file), ansi("2. Второй вопрос?"));
     EXPECT_EQ(readEncodedValue("1", "a2", file), ansi("B) два "));
     EXPECT_EQ(readEncodedValue("1", "ap", file), QByteArray("2"));
 
-    // The name and the path are still there at the next opening.
+    // The name and the path are still there at the next opening; a build begins in the course folder again.
     inAuthoringWindow([&] {
         EXPECT_EQ(authoring->ui().testNameEdit->text(), QStringLiteral("Test1"));
         EXPECT_EQ(authoring->ui().sourceFileEdit->text(),
                   QDir::toNativeSeparators(path(QStringLiteral("sources/deep/source.txt"))));
         EXPECT_EQ(authoring->ui().questionCountLabel->text(), QStringLiteral("Вопрос №2"));
+        QTest::mouseClick(authoring->ui().sourceFileEdit, Qt::LeftButton); // cancelled
+        EXPECT_EQ(canonical(dialogFolders.back()), canonical(dir()));
     });
 }
 
 TEST_F(AuthoringWindow, TypedPathLeavesTheDirectoryWhereItIs)
 {
+    const QString workDir = QDir::currentPath();
     writeFile(QStringLiteral("sources/source.txt"), ansi(kTwoQuestions));
     signInAsAdministrator();
     inAuthoringWindow([&] {
@@ -466,7 +488,7 @@ TEST_F(AuthoringWindow, TypedPathLeavesTheDirectoryWhereItIs)
         QTest::mouseClick(authoring->ui().sourceFileEdit, Qt::LeftButton);
         EXPECT_EQ(authoring->ui().sourceFileEdit->text(),
                   QDir::toNativeSeparators(path(QStringLiteral("sources/source.txt"))));
-        EXPECT_EQ(QDir::currentPath(), dir());
+        EXPECT_EQ(QDir::currentPath(), workDir);
     });
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("test2.ini"))));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("sources/test2.ini"))));
@@ -489,9 +511,9 @@ TEST_F(AuthoringWindow, ShorterSecondBuildKeepsTheLongerTestsHigherSections)
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[1].buttons, larendo::desktop::MessageButtons::OkCancel);
     EXPECT_TRUE(messages[1].text.contains(QDir::toNativeSeparators(path(QStringLiteral("test1.ini")))));
-    EXPECT_EQ(readEncodedValue("1", "q", "\\test1.ini"), ansi("Новый"));
-    EXPECT_EQ(readEncodedValue("inf", "vsego", "\\test1.ini"), QByteArray("1"));
-    EXPECT_EQ(readEncodedValue("3", "q", "\\test1.ini"), QByteArray("Q3"));
+    EXPECT_EQ(readEncodedValue("1", "q", data("\\test1.ini")), ansi("Новый"));
+    EXPECT_EQ(readEncodedValue("inf", "vsego", data("\\test1.ini")), QByteArray("1"));
+    EXPECT_EQ(readEncodedValue("3", "q", data("\\test1.ini")), QByteArray("Q3"));
 }
 
 TEST_F(AuthoringWindow, RefusalsWriteNothingAndKeepTheWindowOpen)
@@ -581,7 +603,8 @@ TEST_F(AuthoringWindow, InstallOverAnExistingTestAndOpenItBackAsText)
     writeFile(QStringLiteral("sources/new.txt"), QByteArray(kTwoQuestions));
     writeFile(QStringLiteral("data/tests/test2.ini"), "old test");
     signInAsAdministrator();
-    const QString course = QDir::currentPath();
+    const QString course = dir();
+    const QString workDir = QDir::currentPath();
     inAuthoringWindow([&] {
         typeName(QStringLiteral("new"));
         QTest::keyClick(authoring->ui().chooseSourceButton, Qt::Key_Space); // the keyboard way to the file dialog
@@ -619,7 +642,7 @@ TEST_F(AuthoringWindow, InstallOverAnExistingTestAndOpenItBackAsText)
         EXPECT_EQ(authoring->ui().sourceFileEdit->text(),
                   QDir::toNativeSeparators(path(QStringLiteral("sources/test2.txt"))));
     });
-    EXPECT_EQ(QDir::currentPath(), course);
+    EXPECT_EQ(QDir::currentPath(), workDir) << "no dialog moves the current directory";
     EXPECT_EQ(readFile(QStringLiteral("sources/test2.txt")),
               ansi("1. Первый вопрос?\r\nA) один\r\nB) два*\r\n********\r\n2. Второй вопрос?\r\nA) да*\r\nB) "
                    "нет\r\n********\r\n"));
@@ -670,10 +693,10 @@ protected:
     void student(const char *utf8Name, std::initializer_list<int> grades)
     {
         const QByteArray name = ansi(utf8Name);
-        ASSERT_EQ(larendo::access::registerUser(name, "pw").status, larendo::access::Registration::Registered);
+        ASSERT_EQ(larendo::access::registerUser(course(), name, "pw").status, larendo::access::Registration::Registered);
         int k = 1;
         for (const int g : grades)
-            larendo::access::saveGrade(name, k++, g);
+            larendo::access::saveGrade(course(), name, k++, g);
     }
     // Runs steps inside the modal grade sheet, then closes it.
     void inGradeSheet(const std::function<void(GradeSheetDialog *)> &steps)

@@ -87,10 +87,10 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
             trigger(e.name);
             larendo::content::setOutsideOpener({});
             const larendo::content::DocumentItem *doc = larendo::content::findDocument(e.name);
-            const QUrl url = QUrl::fromLocalFile(larendo::content::documentPath(doc->target));
+            const QUrl url = QUrl::fromLocalFile(larendo::content::documentPath(course(), doc->target));
             // In the view, or where the view has no place for it (a book without the browser engine), by the
             // system's program.
-            if (mainWindow->ui().documents->page() != url) {
+            if (ui().documents->page() != url) {
                 EXPECT_EQ(larendo::content::defaultViewerKind(), larendo::content::ViewerKind::Text);
                 EXPECT_EQ(outside, QList<QUrl>{url});
             }
@@ -104,9 +104,9 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
             trigger(e.name); // the course has no test files: the test names its missing file
             ASSERT_EQ(messages.size(), 1u);
             const QByteArray file = larendo::quiz::testFileOf(larendo::access::testKey(test->number));
-            EXPECT_TRUE(messages[0].text.contains(QDir::toNativeSeparators(larendo::platform::dataPath(file))))
+            EXPECT_TRUE(messages[0].text.contains(QDir::toNativeSeparators(course().path(file))))
                 << messages[0].text.toStdString();
-        } else if (std::holds_alternative<larendo::shell::MenuHandler>(what)) {
+        } else if (std::holds_alternative<larendo::shell::Command>(what)) {
             ASSERT_TRUE(handlers.count(name)) << "no expected effect written for this handler";
             const HandlerEffect &effect = handlers.at(name);
             if (name == "N17")

@@ -42,8 +42,8 @@ protected:
                   << "D) d"
                   << "E) e"
                   << "********";
-        ASSERT_TRUE(larendo::quiz::buildTestFile(lines, larendo::quiz::testFileOf("test1")).ok);
-        larendo::access::registerUser("s", "pw");
+        ASSERT_TRUE(larendo::quiz::buildTestFile(lines, course().path(larendo::quiz::testFileOf("test1"))).ok);
+        larendo::access::registerUser(course(), "s", "pw");
     }
     QScrollArea *scroller() const { return mainWindow->findChild<QScrollArea *>(QStringLiteral("ClientScroller")); }
     // The views' fixed layout fits the screen as designed.
@@ -149,4 +149,30 @@ TEST_F(ScreenFit, EveryViewIsWholeOnAClassScreen)
     }
     // The test view uses the room of a maximised window.
     EXPECT_GT(ui().answerPanel->width(), viewport->width() * 9 / 10);
+}
+
+// The test view takes the window's width when it comes in front; a long answer
+// of a later question (one of the bundled course's) wraps within it instead of
+// widening the view out of sight.
+TEST_F(ScreenFit, ALongAnswerWrapsWithinTheWindow)
+{
+    QDir().mkpath(path(QStringLiteral("data/tests")));
+    const QString longAnswer =
+        QStringLiteral("B) всю область действительности, в которой возникает проблемная ситуация, избранная для изучения");
+    const QList<QByteArray> lines = {"Q1", "A) a*", "B) b", "********", "Q2", "A) a*", larendo::platform::toAnsi(longAnswer)};
+    ASSERT_TRUE(larendo::quiz::buildTestFile(lines, course().path(larendo::quiz::testFileOf("test1"))).ok);
+    larendo::access::registerUser(course(), "s", "pw");
+    start();
+    ui().userNameEdit->setText(QStringLiteral("s"));
+    ui().passwordEdit->setText(QStringLiteral("pw"));
+    click(ui().signInButton);
+    trigger("test1");
+    QCoreApplication::processEvents();
+    const int widthAtStart = scroller()->widget()->width();
+    QTest::keyClick(mainWindow->focusWidget(), Qt::Key_1);
+    ASSERT_EQ(ui().answerButtons[2]->text(), longAnswer);
+    for (int pass = 0; pass < 3; ++pass) // a layout's change travels up one widget per pass
+        QCoreApplication::processEvents();
+    EXPECT_EQ(scroller()->widget()->width(), widthAtStart);
+    EXPECT_EQ(scroller()->horizontalScrollBar()->maximum(), 0);
 }

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -86,7 +87,7 @@ bool flagAfter(const ExpectedSwitch &row, View panel, bool before)
 // The browser commits a navigation asynchronously: wait until it shows the path.
 QString browserPathAfterLoad(larendo::content::DocumentViewer *viewer, const QString &expected)
 {
-    (void)QTest::qWaitFor([&] { return viewer->page().toLocalFile() == expected; }, 10000);
+    (void)waitUntil([&] { return viewer->page().toLocalFile() == expected; }, 10000);
     return viewer->page().toLocalFile();
 }
 
@@ -133,7 +134,7 @@ TEST_F(Shell, EachViewChangeSetsOnlyThePanelsItNames)
     for (const ExpectedSwitch &row : kExpectedSwitches) {
         for (const auto &mix : mixes) {
             for (int i = 0; i < 6; ++i)
-                view(kPanels[i])->setVisible(mix[i]);
+                setShown(kPanels[i], mix[i]);
             mainWindow->switchViews(row.trigger);
             for (int i = 0; i < 6; ++i)
                 EXPECT_EQ(shown(kPanels[i]), flagAfter(row, kPanels[i], mix[i]))
@@ -164,7 +165,7 @@ TEST_F(Shell, HandlersSwitchViewsByTheirRow)
         SCOPED_TRACE(c.name);
         for (bool start : {true, false}) {
             for (const View p : kPanels)
-                view(p)->setVisible(start);
+                setShown(p, start);
             c.act();
             const ExpectedSwitch &row = expectedSwitch(c.row);
             for (const View p : kPanels)
@@ -206,12 +207,12 @@ TEST_F(Shell, EveryContentItemAsksForItsFileWhateverItsCase)
     }
     start();
     std::vector<QUrl> requested;
-    mainWindow->setNavigator([&](const QUrl &url) { requested.push_back(url); });
+    mainWindow->views()->content()->setNavigator([&](const QUrl &url) { requested.push_back(url); });
     int i = 0;
     for (const larendo::content::DocumentItem &d : larendo::content::documentItems()) {
         SCOPED_TRACE(d.item);
         requested.clear();
-        ui().testLogView->setVisible(true);
+        setShown(View::TestLog, true);
         trigger(d.item);
         ASSERT_EQ(requested.size(), 1u);
         // Windows finds a file in any letter case; elsewhere the name must be the one on disk.
@@ -240,14 +241,14 @@ TEST_F(Shell, PdfDocumentLoadsInTheBrowser)
 {
     writeFile(QStringLiteral("data/info/nwpi293.pdf"), kSmallPdf);
     start();
-    auto *browser = qobject_cast<QWebEngineView *>(mainWindow->ui().browser);
+    auto *browser = qobject_cast<QWebEngineView *>(ui().browser);
     if (!browser)
         GTEST_SKIP() << "the Qt-only viewer hands a PDF book to the system (viewer_tests)";
     QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
     trigger("N28");
     const QString expected = path(QStringLiteral("data/info/nwpi293.pdf"));
     // The start page's load, cut short by this one, may report first.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty() && loaded.last().at(0).toBool(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !loaded.isEmpty() && loaded.last().at(0).toBool(); }, 10000));
     EXPECT_EQ(browser->url().toLocalFile().toStdString(), expected.toStdString());
     ASSERT_FALSE(loaded.isEmpty());
     EXPECT_TRUE(loaded.last().at(0).toBool());
@@ -259,11 +260,8 @@ TEST_F(Shell, PdfDocumentLoadsInTheBrowser)
 TEST_F(Shell, BrowserLeavesTheWindowForTheViewsWithATextCursor)
 {
     start();
-    mainWindow->setNavigator([](const QUrl &) {});
-    const auto inWindow = [&] {
-        return mainWindow->ui().browser->parent() == mainWindow->ui().contentView
-               && !mainWindow->ui().browser->isHidden();
-    };
+    mainWindow->views()->content()->setNavigator([](const QUrl &) {});
+    const auto inWindow = [&] { return ui().browser->parent() == ui().contentView && !ui().browser->isHidden(); };
     EXPECT_FALSE(inWindow());
     trigger("N13");
     EXPECT_TRUE(inWindow());
@@ -283,7 +281,7 @@ TEST_F(Shell, StartPageIsLoadedAtCreation)
 {
     start();
     const QString expected = path(QStringLiteral("data/help/sod.htm"));
-    EXPECT_EQ(browserPathAfterLoad(mainWindow->ui().documents, expected).toStdString(), expected.toStdString());
+    EXPECT_EQ(browserPathAfterLoad(ui().documents, expected).toStdString(), expected.toStdString());
 }
 
 TEST_F(Shell, ExitAndCloseButtonAskTheSameQuestion)
@@ -324,7 +322,7 @@ TEST_F(Shell, MissingUserListIsEmptyUnreadableOneStopsTheShowHandler)
 TEST_F(Shell, UserListIsReadAtTheFirstShowingOnly)
 {
     for (const char *name : {"Иванов", "Петров", "Сидоров"})
-        larendo::access::registerUser(ansi(name), "pw");
+        larendo::access::registerUser(course(), ansi(name), "pw");
     writeFile(QStringLiteral("users"), ansi("Иванов\r\nПетров\rСидоров"));
     start();
     auto *combo = ui().userChooser;
@@ -343,9 +341,14 @@ TEST_F(Shell, MissingSettingsFileIsReportedAfterTheSignInViewIsReady)
     start();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("File not found."));
-    EXPECT_FALSE(mainWindow->runState().adminSettingsRead);
     EXPECT_EQ(frontView(), View::SignIn);
     EXPECT_FALSE(item("N0")->isVisible());
+    // Unread settings name no administrator, not even one of an empty login and password.
+    EXPECT_TRUE(ui().adminLoginEdit->text().isEmpty());
+    click(ui().signInButton);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].text, QStringLiteral("Проверьте правильность имени и пароля!"));
+    EXPECT_FALSE(session->signedIn());
 }
 
 TEST_F(Shell, ResizingGrowsEveryView)
@@ -354,8 +357,12 @@ TEST_F(Shell, ResizingGrowsEveryView)
     mainWindow->resize(1200, 900);
     QCoreApplication::processEvents();
     const QSize client = mainWindow->centralWidget()->size();
-    for (const View p : {View::Content, View::Progress, View::Test, View::SignIn, View::TestLog, View::Settings})
+    auto *stack = mainWindow->findChild<QStackedWidget *>(QStringLiteral("ClientArea"));
+    for (const View p : {View::Content, View::Progress, View::Test, View::TestLog, View::Settings, View::SignIn}) {
+        stack->setCurrentWidget(view(p)); // as the view in front
+        QCoreApplication::processEvents();
         EXPECT_EQ(view(p)->size(), client) << p;
+    }
     // A view drawn in fixed places stands in the middle of the larger window.
     const QWidget *heading = ui().signInView->findChild<QWidget *>(QStringLiteral("Label37"));
     ASSERT_TRUE(heading);
@@ -367,14 +374,21 @@ TEST_F(Shell, ResizingGrowsEveryView)
 
 TEST_F(Shell, TitleScreenShowsTheMainWindowWhenItCloses)
 {
-    for (bool byUser : {false, true}) {
-        SCOPED_TRACE(byUser ? "user" : "timer");
-        mainWindow = std::make_unique<MainWindow>();
-        TitleScreen title(mainWindow.get());
+    using namespace std::chrono_literals;
+    struct Case {
+        const char *name;
+        bool byUser;
+        std::chrono::milliseconds shownFor;
+    };
+    // The timer's case waits a shortened time; the user closes long before the three seconds.
+    for (const Case &c : {Case{"timer", false, 300ms}, Case{"user", true, 3s}}) {
+        SCOPED_TRACE(c.name);
+        create();
+        TitleScreen title(mainWindow.get(), c.shownFor);
         QTimer::singleShot(0, &title, [&] {
             EXPECT_TRUE(title.isVisible());
             EXPECT_FALSE(mainWindow->isVisible());
-            if (byUser)
+            if (c.byUser)
                 title.close();
         });
         QElapsedTimer clock;
@@ -382,12 +396,17 @@ TEST_F(Shell, TitleScreenShowsTheMainWindowWhenItCloses)
         title.exec();
         EXPECT_TRUE(mainWindow->isVisible());
         EXPECT_FALSE(title.isVisible());
-        if (byUser)
+        if (c.byUser)
             EXPECT_LT(clock.elapsed(), 2500);
         else
-            EXPECT_GE(clock.elapsed(), 2500);
+            EXPECT_GE(clock.elapsed(), 250);
         EXPECT_EQ(frontView(), View::SignIn); // FormShow has run
     }
+    create();
+    const TitleScreen plain(mainWindow.get());
+    auto *timer = plain.findChild<QTimer *>(QStringLiteral("Timer1"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 3000); // three seconds unless told otherwise
 }
 
 TEST_F(Shell, InformationWindows)
@@ -443,7 +462,7 @@ TEST_F(Shell, TheBrowserSpeaksRussian)
     EXPECT_EQ(QLocale().language(), QLocale::Russian); // the engine's locale: its error pages
     larendo::desktop::installRussianTexts();
     start();
-    auto *browser = qobject_cast<QWebEngineView *>(mainWindow->ui().browser);
+    auto *browser = qobject_cast<QWebEngineView *>(ui().browser);
     if (!browser)
         GTEST_SKIP() << "no browser in this build";
     EXPECT_EQ(browser->pageAction(QWebEnginePage::Copy)->text().toStdString(), "Копировать");
@@ -516,7 +535,7 @@ private:
 TEST_F(RealProgramStart, MissingProgramLeavesTheFileToWindows)
 {
     const QString message =
-        larendo::desktop::startProgram("C:\\Program Files (x86)\\Office14\\POWERPNT.EXE /s Data\\prezent\\x.pps");
+        larendo::desktop::startProgram(course(), "C:\\Program Files (x86)\\Office14\\POWERPNT.EXE /s Data\\prezent\\x.pps");
     if (!message.isEmpty()) {
         EXPECT_TRUE(message.startsWith(QStringLiteral("Не найдена программа, которая показывает презентацию")));
         EXPECT_TRUE(message.contains(native(path(QStringLiteral("data/Prezent/X.pps"))), Qt::CaseInsensitive));
@@ -525,20 +544,24 @@ TEST_F(RealProgramStart, MissingProgramLeavesTheFileToWindows)
 #else
 TEST_F(RealProgramStart, MissingProgramOpensTheFileInShowMode)
 {
-    larendo::desktop::startProgram("C:\\Program Files (x86)\\Office14\\POWERPNT.EXE /s Data\\prezent\\x.pps");
+    larendo::desktop::startProgram(course(), "C:\\Program Files (x86)\\Office14\\POWERPNT.EXE /s Data\\prezent\\x.pps");
     EXPECT_EQ(recordedArgs(10000), (QStringList{QStringLiteral("--show"), path(QStringLiteral("data/Prezent/X.pps"))}));
 }
 #endif
 
 TEST_F(RealProgramStart, ANamedProgramThatExistsGetsTheRestOfTheLine)
 {
-    larendo::desktop::startProgram("tools\\show.exe /s Data\\prezent\\x.pps");
+    larendo::desktop::startProgram(course(), "tools\\show.exe /s Data\\prezent\\x.pps");
     EXPECT_EQ(recordedArgs(10000), (QStringList{QStringLiteral("/s"), QStringLiteral("Data\\prezent\\x.pps")}));
 }
 
 TEST_F(RealProgramStart, NothingToShowIsSilent)
 {
-    larendo::desktop::startProgram("C:\\Office\\POWERPNT.EXE /s Data\\prezent\\missing.pps");
-    EXPECT_TRUE(recordedArgs(500).isEmpty());
+    const QString problem =
+        larendo::desktop::startProgram(course(), "C:\\Office\\POWERPNT.EXE /s Data\\prezent\\missing.pps");
+    EXPECT_TRUE(problem.startsWith(QStringLiteral("Файл презентации не найден"))) << problem.toStdString();
     EXPECT_TRUE(messages.empty());
+    // Nothing was started: the next program started is the only one to record its arguments.
+    larendo::desktop::startProgram(course(), "tools\\show.exe after");
+    EXPECT_EQ(recordedArgs(10000), QStringList{QStringLiteral("after")});
 }

@@ -1,9 +1,9 @@
-#include "access/signin.h"
 #include "access/userlist.h"
 #include "support/gui.h"
 
 #include "access/store.h"
 #include "access/userregistry.h"
+#include "quiz/gating.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -38,10 +38,10 @@ protected:
     // A student whose stored grades for tests 1, 2, ... are given; the rest "0".
     void student(const QByteArray &name, std::initializer_list<QByteArray> grades)
     {
-        access::registerUser(name, "pw");
+        access::registerUser(course(), name, "pw");
         int n = 1;
         for (const QByteArray &g : grades)
-            access::writeEncodedValue(name, larendo::access::testKey(n++), g, larendo::access::kUserRegistryFile);
+            access::writeEncodedValue(name, larendo::access::testKey(n++), g, data(larendo::access::kUserRegistryFile));
     }
     bool enabled(const char *name) const { return item(name)->isEnabled(); }
 
@@ -101,7 +101,7 @@ TEST_F(SignIn, KeyboardAloneRegistersAndSignsIn)
     press(Qt::Key_Return); // Enter in a field presses "Далее>>"
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_EQ(frontView(), View::Content);
-    EXPECT_EQ(mainWindow->runState().currentUser, ansi("Иванов"));
+    EXPECT_EQ(session->user(), ansi("Иванов"));
 }
 
 TEST_F(SignIn, EnterInTheNameFieldSignsInAndAWrongPasswordSaysSo)
@@ -146,7 +146,7 @@ TEST_F(SignIn, FieldsAndButtonsHaveAccessibleNamesAndPasswordsShowStars)
 
 TEST_F(SignIn, AStudentRegisteredWithoutAPasswordStillSignsIn)
 {
-    access::registerUser("old", ""); // the registry's own write: only the check of typed passwords refuses it now
+    access::registerUser(course(), "old", ""); // the registry's own write: only the check of typed passwords refuses it now
     start();
     signIn(QStringLiteral("old"), QString());
     EXPECT_TRUE(messages.empty());
@@ -187,7 +187,7 @@ TEST_F(SignIn, RegisterThenSignInAsTheNewStudent)
     EXPECT_TRUE(enabled("n1") && enabled("test1"));
     for (const char *locked : kLocked)
         EXPECT_FALSE(enabled(locked)) << locked;
-    EXPECT_EQ(mainWindow->runState().grades[1], 1);
+    EXPECT_EQ(session->grades()[1], 1);
 }
 
 TEST_F(SignIn, ARefusedNameIsToldWhy)
@@ -235,7 +235,7 @@ TEST_F(SignIn, GradesDecideWhatIsLocked)
         student("s", c.grades);
         start();
         signIn(QStringLiteral("S"), QStringLiteral("pw")); // other letter case signs in
-        EXPECT_EQ(mainWindow->runState().currentUser, QByteArray("S"));
+        EXPECT_EQ(session->user(), QByteArray("S"));
         for (const char *name : kLocked) {
             const bool open =
                 std::find_if(c.open.begin(), c.open.end(), [&](const char *o) { return qstrcmp(o, name) == 0; })
@@ -265,7 +265,7 @@ TEST_F(SignIn, AdministratorByExactLoginAndPassword)
     EXPECT_FALSE(ui().userChooser->isHidden());
     for (const char *name : kLocked)
         EXPECT_TRUE(enabled(name)) << name;
-    EXPECT_TRUE(mainWindow->runState().signedIn);
+    EXPECT_EQ(session->role(), larendo::session::Role::Administrator);
 }
 
 TEST_F(SignIn, WithoutSettingsNobodyIsAdministrator)
@@ -276,7 +276,7 @@ TEST_F(SignIn, WithoutSettingsNobodyIsAdministrator)
     signIn(QString(), QString());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("Проверьте правильность имени и пароля!"));
-    EXPECT_FALSE(mainWindow->runState().signedIn);
+    EXPECT_FALSE(session->signedIn());
 }
 
 TEST_F(SignIn, NonIntegerGradeStopsTheSignInAndNothingIsSaved)
@@ -288,7 +288,7 @@ TEST_F(SignIn, NonIntegerGradeStopsTheSignInAndNothingIsSaved)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("'abc' is not a valid integer value."));
     EXPECT_EQ(frontView(), View::SignIn);
-    EXPECT_FALSE(mainWindow->runState().signedIn);
+    EXPECT_FALSE(session->signedIn());
     mainWindow->close();
     EXPECT_FALSE(mainWindow->isVisible());
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), before);
@@ -297,7 +297,7 @@ TEST_F(SignIn, NonIntegerGradeStopsTheSignInAndNothingIsSaved)
 TEST_F(SignIn, ClosingSavesTheGradesOfASignedInUserOnly)
 {
     student("s", {"5"});
-    access::writeEncodedValue("s", "test11", "3", larendo::access::kUserRegistryFile); // not loaded at sign-in
+    access::writeEncodedValue("s", "test11", "3", data(larendo::access::kUserRegistryFile)); // not loaded at sign-in
     const QByteArray before = readFile(QStringLiteral("users.ini"));
 
     start();
@@ -308,8 +308,8 @@ TEST_F(SignIn, ClosingSavesTheGradesOfASignedInUserOnly)
     start();
     signIn(QStringLiteral("s"), QStringLiteral("pw"));
     mainWindow->close();
-    EXPECT_EQ(access::readEncodedValue("s", "test1", larendo::access::kUserRegistryFile), QByteArray("5"));
-    EXPECT_EQ(access::readEncodedValue("s", "test11", larendo::access::kUserRegistryFile), QByteArray("0"));
+    EXPECT_EQ(access::readEncodedValue("s", "test1", data(larendo::access::kUserRegistryFile)), QByteArray("5"));
+    EXPECT_EQ(access::readEncodedValue("s", "test11", data(larendo::access::kUserRegistryFile)), QByteArray("0"));
 }
 
 // The administrator has no grades: closing writes none, neither under the
@@ -344,24 +344,24 @@ TEST_F(SignIn, RemovalFromTheSignInView)
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(ui().userChooser->count(), 0);
     EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray()); // no line names a removed user
-    EXPECT_FALSE(access::signInStudent("anna", "pw"));
+    EXPECT_FALSE(access::signInStudent(course(), "anna", "pw"));
     EXPECT_EQ(frontView(), View::SignIn);
 }
 
 TEST_F(SignIn, EnableSwitchesOnlyTheItemsOfItsTest)
 {
     start();
-    mainWindow->enable("test1", false);
+    mainWindow->enable(quiz::unlockedBy("test1"), false);
     EXPECT_FALSE(enabled("N2") || enabled("test2"));
     EXPECT_TRUE(enabled("N3") && enabled("test1") && enabled("n1"));
-    mainWindow->enable("test1", true);
+    mainWindow->enable(quiz::unlockedBy("test1"), true);
     EXPECT_TRUE(enabled("N2") && enabled("test2"));
     const QList<QAction *> actions = mainWindow->findChildren<QAction *>();
     QList<bool> before;
     for (QAction *a : actions)
         before.append(a->isEnabled());
     for (const QByteArray name : {"test10", "test11", "test12", "Test1", "nothing"}) {
-        mainWindow->enable(name, false);
+        mainWindow->enable(quiz::unlockedBy(name), false);
         for (qsizetype i = 0; i < actions.size(); ++i)
             EXPECT_EQ(actions[i]->isEnabled(), before[i])
                 << name.constData() << " " << actions[i]->objectName().toStdString();
@@ -391,5 +391,5 @@ TEST_F(SignIn, AFailedGradeSaveOnLeavingIsRetried)
     EXPECT_TRUE(messages[1].text.contains(native(path(QStringLiteral("users.ini"))))) << messages[1].text.toStdString();
     EXPECT_TRUE(messages[1].text.contains(QStringLiteral("не обычный файл"))) << messages[1].text.toStdString();
     EXPECT_FALSE(mainWindow->isVisible());
-    EXPECT_EQ(access::readEncodedValue("s", "test1", larendo::access::kUserRegistryFile), QByteArray("5"));
+    EXPECT_EQ(access::readEncodedValue("s", "test1", data(larendo::access::kUserRegistryFile)), QByteArray("5"));
 }

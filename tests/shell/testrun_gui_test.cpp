@@ -4,7 +4,6 @@
 #include "access/userlist.h"
 #include "support/gui.h"
 
-#include "access/runcount.h"
 #include "access/store.h"
 #include "access/userregistry.h"
 #include "desktop/controls.h"
@@ -14,7 +13,8 @@
 #include "platform/codec.h"
 #include "platform/textfile.h"
 #include "quiz/pendinggrades.h"
-#include "quiz/session.h"
+#include "quiz/testrun.h"
+#include "quiz/test.h"
 #include "quiz/testfile.h"
 #include "shell/reviewdialog.h"
 
@@ -50,7 +50,7 @@ protected:
     {
         QDir().mkpath(path(QStringLiteral("data/tests")));
         const tests::BuildResult built =
-            tests::buildTestFile(larendo::platform::splitLines(ansi(utf8Source)), tests::testFileOf(name));
+            tests::buildTestFile(larendo::platform::splitLines(ansi(utf8Source)), course().path(tests::testFileOf(name)));
         ASSERT_TRUE(built.ok) << built.problemText().toStdString();
     }
 
@@ -109,7 +109,7 @@ protected:
     }
     QByteArray stored(const QString &user, const char *key) const
     {
-        return access::readEncodedValue(larendo::platform::toAnsi(user), key, larendo::access::kUserRegistryFile);
+        return access::readEncodedValue(larendo::platform::toAnsi(user), key, data(larendo::access::kUserRegistryFile));
     }
     bool menuShown(const char *name) const { return item(name)->isVisible(); }
 
@@ -178,12 +178,13 @@ TEST_F(TestRun, NewStudentTakesTheBundledFirstTest)
     EXPECT_FALSE(menuShown("Ni"));
 
     // Nine of twelve right: 75 %, grade 4.
-    const QByteArray file = tests::testFileOf("test1");
+    const larendo::quiz::TestRead read = larendo::quiz::readTest(course().path(tests::testFileOf("test1")), "test1");
+    ASSERT_TRUE(read.test) << read.problem.toStdString();
     for (int k = 1; k <= questions.size(); ++k) {
         SCOPED_TRACE(k);
         ASSERT_EQ(frontView(), View::Test);
         EXPECT_EQ(question(), larendo::platform::fromAnsi(questions[k - 1]));
-        const int right = tests::readCorrectAnswer(file, k).toInt();
+        const int right = read.test->question(k).correct;
         answer(k <= 9 ? right : right % 5 + 1);
     }
     EXPECT_EQ(frontView(), View::Progress);
@@ -268,7 +269,7 @@ TEST_F(TestRun, ATestThatCannotBeTakenIsNotBegun)
         QFile::remove(path(QStringLiteral("data/tests/test1.ini")));
         if (c.vsego) {
             writeTest("test1", kShortTest);
-            access::writeEncodedValue("inf", "vsego", c.vsego, tests::testFileOf("test1"));
+            access::writeEncodedValue("inf", "vsego", c.vsego, course().path(tests::testFileOf("test1")));
         }
         messages.clear();
         trigger("test1");
@@ -339,12 +340,12 @@ TEST_F(TestRun, ALogThatCannotBeWrittenDoesNotTrapTheStudent)
 
 TEST_F(TestRun, AdministratorPicksAUserAndSeesTheirGrades)
 {
-    const auto student = [](const char *utf8Name, std::initializer_list<const char *> grades) {
+    const auto student = [&](const char *utf8Name, std::initializer_list<const char *> grades) {
         const QByteArray name = ansi(utf8Name);
-        access::registerUser(name, "pw");
+        access::registerUser(course(), name, "pw");
         int k = 1;
         for (const char *g : grades)
-            access::writeEncodedValue(name, larendo::access::testKey(k++), g, larendo::access::kUserRegistryFile);
+            access::writeEncodedValue(name, larendo::access::testKey(k++), g, data(larendo::access::kUserRegistryFile));
     };
     student("Первый", {});
     student("Иванов", {"5", "4", "3", "260"});
@@ -405,7 +406,7 @@ static constexpr const char *kFiveQuestions = "Q1\r\nA) a*\r\nB) b\r\nC) c\r\nD)
 TEST_F(TestRun, KeyboardAloneSignsInAndTakesATest)
 {
     writeTest("test1", kFiveQuestions);
-    access::registerUser("student", "pw");
+    access::registerUser(course(), "student", "pw");
     watchMessages();
     start();
     mainWindow->activateWindow();
@@ -501,7 +502,7 @@ TEST_F(TestRun, AGradeBelowThreeSaysTheNextLectureStaysClosed)
 TEST_F(TestRun, SwitchingUserHandsTheComputerToTheNextStudent)
 {
     writeTest("test1", kFiveQuestions);
-    access::registerUser(ansi("Второй"), "pw2");
+    access::registerUser(course(), ansi("Второй"), "pw2");
     start();
     registerAndSignIn(QStringLiteral("Первый"), QStringLiteral("pw1"));
     EXPECT_FALSE(menuShown("NaFormuAvtorizazii"));
@@ -510,7 +511,9 @@ TEST_F(TestRun, SwitchingUserHandsTheComputerToTheNextStudent)
     for (int i = 1; i <= 5; ++i)
         answer(i); // all right: 5, which opens lecture 2 and test 2
     EXPECT_TRUE(item("N2")->isEnabled());
-    mainWindow->runState().grades[7] = 4; // a grade in memory only: the switch saves like closing
+    // Grades changed behind the session's back: the switch writes the ones it holds, all twelve, like closing.
+    access::writeEncodedValue(ansi("Первый"), "test1", "2", data(larendo::access::kUserRegistryFile));
+    access::writeEncodedValue(ansi("Первый"), "test7", "4", data(larendo::access::kUserRegistryFile));
 
     answers = {larendo::desktop::MessageAnswer::Cancel};
     messages.clear();
@@ -519,11 +522,12 @@ TEST_F(TestRun, SwitchingUserHandsTheComputerToTheNextStudent)
     EXPECT_EQ(messages[0].buttons, larendo::desktop::MessageButtons::OkCancel);
     EXPECT_EQ(messages[0].text, QStringLiteral("Завершить работу пользователя \"Первый\"? Оценки будут сохранены."));
     EXPECT_EQ(frontView(), View::Progress); // Cancel changes nothing
-    EXPECT_TRUE(mainWindow->runState().signedIn);
+    EXPECT_TRUE(session->signedIn());
+    EXPECT_EQ(stored(QStringLiteral("Первый"), "test1"), QByteArray("2"));
 
     trigger("NSmena");
     EXPECT_EQ(stored(QStringLiteral("Первый"), "test1"), QByteArray("5"));
-    EXPECT_EQ(stored(QStringLiteral("Первый"), "test7"), QByteArray("4"));
+    EXPECT_EQ(stored(QStringLiteral("Первый"), "test7"), QByteArray("0"));
     // As when the window was first shown.
     EXPECT_EQ(frontView(), View::SignIn);
     EXPECT_FALSE(shown(View::Progress));
@@ -535,8 +539,8 @@ TEST_F(TestRun, SwitchingUserHandsTheComputerToTheNextStudent)
     EXPECT_TRUE(ui().userNameEdit->text().isEmpty());
     EXPECT_TRUE(ui().passwordEdit->text().isEmpty());
     EXPECT_EQ(mainWindow->focusWidget(), ui().userNameEdit);
-    EXPECT_FALSE(mainWindow->runState().signedIn);
-    EXPECT_TRUE(mainWindow->runState().currentUser.isEmpty());
+    EXPECT_FALSE(session->signedIn());
+    EXPECT_TRUE(session->user().isEmpty());
 
     // The next student finds only their own grades and their own locks.
     signIn(QStringLiteral("Второй"), QStringLiteral("pw2"));
@@ -571,9 +575,9 @@ TEST_F(TestRun, SwitchingDuringATestAsksToAbandonItAndKeepsTheSettingsOfTheStart
     trigger("NSmena");
     EXPECT_EQ(frontView(), View::SignIn);
     EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("1")); // the dropped run counted nothing
-    EXPECT_EQ(mainWindow->runState().adminLogin, QByteArray("admin"));
+    EXPECT_EQ(session->adminSettings().login, QByteArray("admin"));
     signIn(QStringLiteral("admin"), QStringLiteral("secret"));
-    EXPECT_TRUE(mainWindow->runState().signedInAsAdmin);
+    EXPECT_EQ(session->role(), larendo::session::Role::Administrator);
 }
 
 TEST_F(TestRun, SwitchingFromTheAdministratorHidesTheChooser)
@@ -624,7 +628,7 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     }
     const QList<larendo::quiz::PendingGrade> pending = larendo::quiz::readPendingGrades(kept);
     ASSERT_EQ(pending.size(), 1);
-    EXPECT_EQ(pending[0].courseFolder, QDir::currentPath());
+    EXPECT_EQ(pending[0].courseFolder, course().root());
     EXPECT_EQ(pending[0].user, QByteArray("student"));
     EXPECT_EQ(pending[0].testName, QByteArray("test1"));
     EXPECT_EQ(pending[0].grade, 5);
@@ -643,7 +647,7 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     ASSERT_TRUE(QDir().rmdir(path(QStringLiteral("users.ini"))));
     writeFile(QStringLiteral("users.ini"), registry);
     messages.clear();
-    larendo::shell::writeKeptGrades(nullptr);
+    larendo::shell::writeKeptGrades(*session, nullptr);
     EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("5"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("student — тест 1, оценка 5")))
@@ -659,7 +663,7 @@ TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
               "Q1\r\nA) a1*\r\nB) b1\r\nC) c1\r\nQ2\r\nA) a2\r\nB) b2*\r\nC) c2\r\nQ3\r\nA) a3\r\nB) b3\r\nC) c3*\r\n"
               "Q4\r\nA) a4*\r\nB) b4\r\nQ5\r\nA) a5\r\nB) b5*\r\n");
     larendo::access::writeEncodedValues(tests::testSettingsWrites({true, true, 3, 2, tests::Review::WrongWithCorrect}),
-                                        tests::testFileOf("test1"));
+                                        course().path(tests::testFileOf("test1")));
     start();
     registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
     watchMessages();
@@ -673,12 +677,20 @@ TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
     QList<int> asked;
     for (int k = 1; k <= 3; ++k) {
         ASSERT_EQ(ui().questionCountLabel->text(), QStringLiteral("Вопрос %1 из 3").arg(k));
-        const tests::AskedQuestion &q = mainWindow->runState().run->run().current();
-        asked << q.number;
-        const int correct = tests::readCorrectAnswer(tests::testFileOf("test1"), q.number).toInt();
-        const int chosen = k == 1 ? correct : (correct == 1 ? 2 : 1);
-        EXPECT_TRUE(caption(q.positionOf(chosen)).startsWith(QChar(u'A' + q.positionOf(chosen) - 1)))
-            << "lettered by place";
+        // The question as the student reads it: "Qn", its correct answer "a1", "b2", "c3", "a4" or "b5".
+        const int number = question().mid(1).toInt();
+        asked << number;
+        const QString right = QString(QChar(u"abcab"[number - 1])) + QString::number(number);
+        int correct = 0;
+        int wrong = 0;
+        for (int place = 1; place <= 5; ++place) {
+            if (!answerShown(place))
+                continue;
+            EXPECT_TRUE(caption(place).startsWith(QChar(u'A' + place - 1))) << "lettered by place";
+            (caption(place).endsWith(u' ' + right) ? correct : wrong) = place;
+        }
+        ASSERT_TRUE(correct > 0 && wrong > 0) << question().toStdString();
+        const int chosen = k == 1 ? correct : wrong;
         if (k == 3) {
             // The review is modal: read it and close it by Enter, as a student would.
             QTimer::singleShot(0, [this] {
@@ -689,7 +701,7 @@ TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
                 QTest::keyClick(review->list(), Qt::Key_Return);
             });
         }
-        press(Qt::Key_1 + q.positionOf(chosen) - 1);
+        press(Qt::Key_1 + chosen - 1);
     }
     ASSERT_FALSE(messages.empty());
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("правильных ответов 1 из 3")))
@@ -713,7 +725,7 @@ TEST_F(TestRun, LeavingATimedRunRecordsIt)
 {
     writeTest("test1", kShortTest);
     larendo::access::writeEncodedValues(tests::testSettingsWrites({false, false, 0, 5, tests::Review::None}),
-                                        tests::testFileOf("test1"));
+                                        course().path(tests::testFileOf("test1")));
     start();
     registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
     watchMessages();
@@ -723,6 +735,6 @@ TEST_F(TestRun, LeavingATimedRunRecordsIt)
     trigger("NSmena");
     EXPECT_EQ(frontView(), View::SignIn);
     EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("3")); // 1 of 2: 50 %
-    EXPECT_EQ(larendo::access::readRunCount("student", 1), 1);
+    EXPECT_EQ(larendo::access::readRunCount(course(), "student", 1), 1);
     EXPECT_TRUE(readFile(QStringLiteral("log.txt")).contains("student | "));
 }

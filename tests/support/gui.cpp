@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QEventLoop>
 #include <QFrame>
 #include <QMenuBar>
+#include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 std::ostream &larendo::shell::operator<<(std::ostream &out, View view)
 {
@@ -25,6 +28,22 @@ std::ostream &larendo::shell::operator<<(std::ostream &out, View view)
     return out << int(view);
 }
 
+bool waitUntil(const std::function<bool()> &condition, int ms)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
+
 void GuiTest::SetUp()
 {
     InTempDir::SetUp();
@@ -37,7 +56,8 @@ void GuiTest::SetUp()
         answers.pop_front();
         return a;
     });
-    larendo::desktop::setFileDialogHandler([this](QWidget *) -> std::optional<QString> {
+    larendo::desktop::setFileDialogHandler([this](QWidget *, const QString &folder) -> std::optional<QString> {
+        dialogFolders.push_back(folder);
         if (dialogAnswers.empty())
             return std::nullopt;
         // Copied out as a plain string: copying the optional itself trips a false warning of GCC 12.
@@ -51,10 +71,7 @@ void GuiTest::SetUp()
 
 void GuiTest::TearDown()
 {
-    authorWindow.reset();
-    about.reset();
-    authoring.reset();
-    mainWindow.reset();
+    closeWindows();
     larendo::desktop::setMessageHandler({});
     larendo::desktop::setFileDialogHandler({});
     larendo::desktop::setProgramStarter({});
@@ -67,17 +84,81 @@ void GuiTest::writeCourse()
     writeFile(QStringLiteral("data/help/sod.htm"), "<html><body>start</body></html>");
 }
 
-void GuiTest::start()
+// The secondary windows belong to the main window they were made for, and every window to the session.
+void GuiTest::closeWindows()
 {
-    authorWindow.reset(); // the secondary windows belong to the main window they were made for
+    authorWindow.reset();
     about.reset();
     authoring.reset();
     mainWindow.reset();
-    larendo::shell::ProgramWindows windows = larendo::shell::createWindows(QDir::currentPath());
+    session.reset();
+}
+
+namespace {
+
+template <typename Control>
+Control *find(QWidget *view, const char *name)
+{
+    auto *control = view->findChild<Control *>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+}
+
+} // namespace
+
+void GuiTest::create()
+{
+    closeWindows();
+    larendo::shell::ProgramWindows windows = larendo::shell::createWindows(course());
+    session = std::move(windows.session);
     mainWindow = std::move(windows.mainWindow);
     authoring = std::move(windows.authoring);
     about = std::move(windows.about);
     authorWindow = std::move(windows.authorWindow);
+
+    Ui &u = ui_;
+    u.contentView = view(View::Content);
+    u.progressView = view(View::Progress);
+    u.testView = view(View::Test);
+    u.signInView = view(View::SignIn);
+    u.testLogView = view(View::TestLog);
+    u.settingsView = view(View::Settings);
+    u.browser = mainWindow->views()->content()->browser();
+    u.documents = mainWindow->views()->content()->documents();
+    u.userNameEdit = find<QLineEdit>(u.signInView, "Edit2");
+    u.passwordEdit = find<QLineEdit>(u.signInView, "MaskEdit1");
+    u.signInButton = find<QToolButton>(u.signInView, "SpeedButton3");
+    u.registerButton = find<QToolButton>(u.signInView, "SpeedButton1");
+    u.removeUserButton = find<QToolButton>(u.signInView, "SpeedButton2");
+    u.adminLoginEdit = find<QLineEdit>(u.settingsView, "Edit3");
+    u.adminPasswordEdit = find<QLineEdit>(u.settingsView, "Edit4");
+    u.adminPasswordAgainEdit = find<QLineEdit>(u.settingsView, "Edit5");
+    u.testLogPathEdit = find<QLineEdit>(u.settingsView, "Edit6");
+    u.gradePolicyChooser = find<QComboBox>(u.settingsView, "GradePolicy");
+    u.runsLimitEdit = find<QLineEdit>(u.settingsView, "RunsLimit");
+    u.applySettingsButton = find<QToolButton>(u.settingsView, "SpeedButton7");
+    u.settingsBackButton = find<QToolButton>(u.settingsView, "SpeedButton6");
+    u.progressBackButton = find<QToolButton>(u.progressView, "SpeedButton4");
+    u.userChooser = find<QComboBox>(u.progressView, "ComboBox1");
+    u.progressUserLabel = find<QLabel>(u.progressView, "Label5");
+    for (int k = 1; k <= 12; ++k)
+        u.gradeLabels[k] = find<QLabel>(u.progressView, QByteArray("Label" + QByteArray::number(17 + k)).constData());
+    u.testLogBackButton = find<QToolButton>(u.testLogView, "SpeedButton5");
+    u.testLogText = find<larendo::desktop::LogView>(u.testLogView, "Memo2");
+    u.answerPanel = find<QFrame>(u.testView, "Panel5");
+    u.questionCountLabel = find<QLabel>(u.testView, "Label49");
+    u.timeLabel = find<QLabel>(u.testView, "TimeLabel");
+    u.questionText = find<QPlainTextEdit>(u.testView, "Memo1");
+    for (int i = 1; i <= 5; ++i) {
+        u.answerLetters[i] = find<QLabel>(u.testView, QByteArray("Label" + QByteArray::number(43 + i)).constData());
+        u.answerButtons[i] =
+            find<larendo::desktop::AnswerButton>(u.testView, QByteArray("RadioButton" + QByteArray::number(i)).constData());
+    }
+}
+
+void GuiTest::start()
+{
+    create();
     mainWindow->show();
 }
 
@@ -96,42 +177,21 @@ void GuiTest::click(QAbstractButton *button) const
     button->click();
 }
 
-namespace {
+QWidget *GuiTest::view(View v) const { return mainWindow->views()->view(v); }
 
-QFrame *viewFrame(const MainWindow::Ui &ui, View view)
-{
-    switch (view) {
-    case View::Content:
-        return ui.contentView;
-    case View::Progress:
-        return ui.progressView;
-    case View::Test:
-        return ui.testView;
-    case View::SignIn:
-        return ui.signInView;
-    case View::TestLog:
-        return ui.testLogView;
-    case View::Settings:
-        return ui.settingsView;
-    }
-    return nullptr;
-}
+bool GuiTest::shown(View v) const { return mainWindow->views()->flags().shown(v); }
 
-} // namespace
-
-QFrame *GuiTest::view(View v) const { return viewFrame(ui(), v); }
-
-bool GuiTest::shown(View v) const { return !view(v)->isHidden(); }
+void GuiTest::setShown(View v, bool shown) const { mainWindow->views()->flags().set(v, shown); }
 
 View GuiTest::frontView() const
 {
-    // Back to front: the last visible one is in front.
-    View front = View::Progress;
-    for (const View v : {View::Progress, View::Test, View::Content, View::TestLog, View::Settings, View::SignIn}) {
-        if (shown(v))
-            front = v;
+    const QWidget *current = mainWindow->findChild<QStackedWidget *>(QStringLiteral("ClientArea"))->currentWidget();
+    for (const View v : larendo::shell::kStackingOrder) {
+        if (view(v) == current && current->isVisibleTo(mainWindow.get()))
+            return v;
     }
-    return front;
+    ADD_FAILURE() << "no view is in front";
+    return View::Progress;
 }
 
 QStringList GuiTest::visibleMenu() const

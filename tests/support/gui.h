@@ -8,7 +8,9 @@
 #include "desktop/clickablelineedit.h"
 #include "desktop/dialogs.h"
 #include "desktop/logview.h"
-#include "shell/windows.h"
+#include "shell/contentview.h"
+#include "shell/programwindows.h"
+#include "shell/viewstack.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -21,9 +23,14 @@
 #include <QToolButton>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
+
+namespace larendo::content {
+class DocumentViewer;
+}
 
 namespace larendo::shell {
 // A view by its name in test messages.
@@ -32,24 +39,68 @@ std::ostream &operator<<(std::ostream &out, View view);
 
 using larendo::shell::View;
 
+// Waits up to ms for a condition while the event loop runs on undisturbed.
+// QTest::qWaitFor sleeps between its passes, and the browser engine, whose
+// work runs on this thread, then takes seconds over a page.
+bool waitUntil(const std::function<bool()> &condition, int ms);
+
 class GuiTest : public InTempDir {
 protected:
+    // The main window's controls, found by the object names the forms gave them.
+    struct Ui {
+        QWidget *contentView = nullptr;
+        QWidget *progressView = nullptr;
+        QWidget *testView = nullptr;
+        QFrame *answerPanel = nullptr; // the answers, within the test view
+        QWidget *signInView = nullptr;
+        QWidget *testLogView = nullptr;
+        QWidget *settingsView = nullptr;
+        QWidget *browser = nullptr; // the document viewer's view, in the window or out of it
+        larendo::content::DocumentViewer *documents = nullptr;
+        QLineEdit *userNameEdit = nullptr;
+        QLineEdit *passwordEdit = nullptr;
+        QLineEdit *adminLoginEdit = nullptr;
+        QLineEdit *adminPasswordEdit = nullptr;
+        QLineEdit *adminPasswordAgainEdit = nullptr;
+        QLineEdit *testLogPathEdit = nullptr;
+        QComboBox *gradePolicyChooser = nullptr;
+        QLineEdit *runsLimitEdit = nullptr;
+        QToolButton *registerButton = nullptr;
+        QToolButton *removeUserButton = nullptr;
+        QToolButton *signInButton = nullptr;
+        QToolButton *progressBackButton = nullptr;
+        QToolButton *testLogBackButton = nullptr;
+        QToolButton *settingsBackButton = nullptr;
+        QToolButton *applySettingsButton = nullptr;
+        QComboBox *userChooser = nullptr;
+        QLabel *progressUserLabel = nullptr;
+        QLabel *questionCountLabel = nullptr;
+        QLabel *timeLabel = nullptr;
+        QLabel *gradeLabels[13] = {};  // [1] ... [12]
+        QLabel *answerLetters[6] = {}; // [1] ... [5]: A ... E
+        QPlainTextEdit *questionText = nullptr;
+        larendo::desktop::LogView *testLogText = nullptr;
+        larendo::desktop::AnswerButton *answerButtons[6] = {}; // [1] ... [5]
+    };
+
     void SetUp() override;
     void TearDown() override;
 
     // A small course: the administrator settings "admin|secret|log.txt" and a start page.
     virtual void writeCourse();
-    // Creates the windows in start-up order and shows the main window (its FormShow runs).
+    // Creates the session and the windows in start-up order, the main window hidden.
+    void create();
+    // Creates them and shows the main window (its FormShow runs).
     void start();
 
     QAction *item(const char *name) const;
     void trigger(const char *name) const; // chooses a menu item as a user does
-    // The main window's controls.
-    const MainWindow::Ui &ui() const { return mainWindow->ui(); }
+    const Ui &ui() const { return ui_; }
     void click(QAbstractButton *button) const; // clicks a button as a user does
-    QFrame *view(View view) const;
-    bool shown(View view) const; // the view's own visible flag
-    // The frontmost visible view of the main window, as the user sees it.
+    QWidget *view(View view) const;
+    bool shown(View view) const; // the view's own flag
+    void setShown(View view, bool shown) const;
+    // The view the user sees in front of the main window.
     View frontView() const;
     // The captions of the visible top-level menu items, left to right.
     QStringList visibleMenu() const;
@@ -58,10 +109,16 @@ protected:
     std::vector<larendo::desktop::Message> messages;
     std::deque<larendo::desktop::MessageAnswer> answers;
     std::deque<std::optional<QString>> dialogAnswers;
+    std::vector<QString> dialogFolders; // where each open-file dialog opened
     std::vector<QByteArray> startedPrograms;
 
+    std::unique_ptr<larendo::session::Session> session;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<TestAuthoringDialog> authoring;
     std::unique_ptr<AboutDialog> about;
     std::unique_ptr<AuthorWindow> authorWindow;
+
+private:
+    void closeWindows();
+    Ui ui_;
 };

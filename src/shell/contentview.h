@@ -1,0 +1,46 @@
+#pragma once
+// The content view: the course's pages and books in the document viewer.
+#include "platform/course.h"
+
+#include <QFrame>
+
+#include <functional>
+
+class QUrl;
+
+namespace larendo::content {
+class DocumentViewer;
+}
+
+class ContentView : public QFrame {
+    Q_OBJECT
+public:
+    explicit ContentView(larendo::platform::Course course, QWidget *parent = nullptr);
+    ~ContentView() override;
+
+    // The browser fits any window.
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+    // The page of a content-table target ("\data\help\sod.htm" ...); the start page.
+    void openDocument(const char *target);
+    void showStartPage();
+    // Nothing of the last reader's pages stays to go back to.
+    void clearHistory();
+    // Whether the browser is in the window; see placeBrowser.
+    void placeBrowser(bool inWindow);
+
+    QWidget *browser() const { return browser_; }
+    larendo::content::DocumentViewer *documents() const { return documents_; }
+    // How an address reaches the browser; tests record it instead of loading it.
+    void setNavigator(std::function<void(const QUrl &)> navigator) { navigator_ = std::move(navigator); }
+
+Q_SIGNALS:
+    // The browser left the window, whose native window still composes through GL.
+    void browserTakenOut();
+
+private:
+    larendo::platform::Course course_;
+    larendo::content::DocumentViewer *documents_ = nullptr; // owned by its widget, the browser
+    QWidget *browser_ = nullptr;
+    std::function<void(const QUrl &)> navigator_;
+};

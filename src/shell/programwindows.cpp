@@ -1,0 +1,27 @@
+#include "programwindows.h"
+
+#include "desktop/dialogs.h"
+#include "session/folderstore.h"
+
+namespace larendo::shell {
+
+ProgramWindows createWindows(const platform::Course &course, const QString &origin)
+{
+    ProgramWindows w;
+    w.session = std::make_unique<session::Session>(course, std::make_unique<session::FolderStore>(course));
+    w.mainWindow = std::make_unique<MainWindow>(*w.session);
+    w.authoring = std::make_unique<TestAuthoringDialog>(*w.session, w.mainWindow.get());
+    w.about = std::make_unique<AboutDialog>(w.mainWindow.get());
+    w.about->showCourseFolder(course.root(), origin);
+    w.authorWindow = std::make_unique<AuthorWindow>();
+    w.mainWindow->setSecondaryWindows(w.authoring.get(), w.about.get(), w.authorWindow.get());
+    return w;
+}
+
+void writeKeptGrades(session::Session &session, QWidget *parent)
+{
+    if (const QString note = session.writeKeptGrades(); !note.isEmpty())
+        desktop::showBox(parent, desktop::MessageKind::Information, note);
+}
+
+} // namespace larendo::shell

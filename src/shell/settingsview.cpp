@@ -1,0 +1,133 @@
+#include "settingsview.h"
+
+#include "access/adminsettings.h"
+#include "admin/settingscheck.h"
+#include "desktop/controls.h"
+#include "desktop/dialogs.h"
+#include "desktop/look.h"
+#include "platform/codec.h"
+#include "quiz/coursesettings.h"
+#include "session/session.h"
+#include "viewparts.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace larendo;
+using namespace larendo::desktop;
+
+SettingsView::SettingsView(session::Session &session, QString &mnemonics, QWidget *parent)
+    : FixedLayoutView("Panel7", colors::SkyBlue, parent), session_(session)
+{
+    const QFont caption = formFont("Times New Roman", 21, true);
+    const QFont field = formFont("MS Sans Serif", 16, true);
+    struct Row {
+        const char *label;
+        const char *text;
+        const char *edit;
+        QLineEdit **made;
+        bool password;
+    } rows[] = {
+        {"Label30", "Введите логин администратора:", "Edit3", &loginEdit_, false},
+        {"Label31", "Введите пароль администратора", "Edit4", &passwordEdit_, true},
+        {"Label32", "Введите пароль еще раз:", "Edit5", &passwordAgainEdit_, true},
+        {"Label33", "Укажите имя файл отчета", "Edit6", &testLogPathEdit_, false},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const int y = 40 + i * 88;
+        QLabel *label = makeLabel(this, rows[i].label, QString::fromUtf8(rows[i].text), caption, colors::Black, 48, y);
+        *rows[i].made = shell::makeEdit(this, rows[i].edit, 48, y + 32, 440, 30, field, rows[i].password);
+        label->setBuddy(*rows[i].made); // the prompt names the field for a screen reader
+    }
+    QToolButton *applyButton = makeFlatButton(this, "SpeedButton7", QStringLiteral("Применить"),
+                                              ":/images/btn_apply.png", formFont("MS Sans Serif", 19, true), 48, 410,
+                                              210, 56);
+    QToolButton *backButton = makeFlatButton(this, "SpeedButton6", QStringLiteral("Назад"), ":/images/btn_back.png",
+                                             formFont("MS Sans Serif", 19, true), 278, 410, 210, 56);
+    for (QToolButton *b : {applyButton, backButton})
+        b->setText(withMnemonic(b->text(), mnemonics));
+    onSignal(applyButton, &QAbstractButton::clicked, this, [this] { apply(); });
+    onSignal(backButton, &QAbstractButton::clicked, this, [this] { Q_EMIT back(); });
+    makePicture(this, "Image3", ":/images/settings.png", 580, 70, 260, 260);
+    QLabel *policy = makeLabel(this, "GradePolicyLabel", QStringLiteral("Оценка за тест:"), caption, colors::Black,
+                               560, 340, 330, 28);
+    gradePolicyChooser_ = new QComboBox(this);
+    gradePolicyChooser_->setObjectName(QStringLiteral("GradePolicy"));
+    gradePolicyChooser_->addItems({QStringLiteral("последняя"), QStringLiteral("лучшая")});
+    gradePolicyChooser_->setGeometry(560, 372, 320, 30);
+    gradePolicyChooser_->setFont(field);
+    policy->setBuddy(gradePolicyChooser_);
+    QLabel *runs = makeLabel(this, "RunsLimitLabel", QStringLiteral("Попыток на тест:"), field, colors::Black, 560,
+                             414, 340, 28);
+    runsLimitEdit_ = shell::makeEdit(this, "RunsLimit", 560, 444, 120, 30, field);
+    runs->setBuddy(runsLimitEdit_);
+    runsLimitEdit_->setPlaceholderText(QStringLiteral("без ограничения"));
+    setTabOrder(testLogPathEdit_, gradePolicyChooser_);
+    setTabOrder(gradePolicyChooser_, runsLimitEdit_);
+    setTabOrder(runsLimitEdit_, applyButton);
+    setTabOrder(applyButton, backButton);
+    QLabel *title = makeLabel(this, "Label36", QStringLiteral("Ларендо"), formFont("Times New Roman", 64, true),
+                              colors::Blue, 0, 520, 924, 90);
+    title->setAlignment(Qt::AlignCenter);
+}
+
+void SettingsView::showAdminSettings()
+{
+    const access::AdminSettings &s = session_.adminSettings();
+    loginEdit_->setText(platform::fromAnsi(s.login));
+    passwordEdit_->setText(platform::fromAnsi(s.password));
+    passwordAgainEdit_->setText(platform::fromAnsi(s.password));
+    testLogPathEdit_->setText(platform::fromAnsi(s.testLogPath));
+}
+
+void SettingsView::showCourseSettings()
+{
+    const quiz::CourseSettingsRead course = session_.store().courseSettings();
+    gradePolicyChooser_->setCurrentIndex(course.settings.grades == quiz::GradePolicy::Best ? 1 : 0);
+    runsLimitEdit_->setText(course.settings.runsLimit > 0 ? QString::number(course.settings.runsLimit) : QString());
+    if (!course.problem.isEmpty())
+        showBox(this, MessageKind::Warning, course.problem);
+}
+
+QWidget *SettingsView::firstControl() const { return loginEdit_; }
+
+// Saves the settings for the next start; the run keeps the ones it read.
+void SettingsView::apply()
+{
+    using namespace larendo::admin;
+    const SettingsVerdict v = checkSettings(
+        {loginEdit_->text(), passwordEdit_->text(), passwordAgainEdit_->text(), testLogPathEdit_->text()});
+    switch (v.check) {
+    case SettingsCheck::PasswordsDiffer:
+        showBox(this, MessageKind::Error, v.message);
+        return;
+    case SettingsCheck::Unstorable:
+        showBox(this, MessageKind::Warning, v.message);
+        return;
+    case SettingsCheck::Ok:
+        break;
+    }
+    // Nothing is written while any field is wrong.
+    const quiz::RunsLimitParse runs = quiz::parseRunsLimit(runsLimitEdit_->text());
+    if (!runs.problem.isEmpty()) {
+        showBox(this, MessageKind::Warning, runs.problem);
+        runsLimitEdit_->setFocus();
+        return;
+    }
+    // A log the runs could not write would show up only when a student finishes a test.
+    if (const QString problem = logPathProblem(session_.course(), v.settings.testLogPath); !problem.isEmpty()) {
+        const Message ask{MessageKind::Warning, captionOf(MessageKind::Warning),
+                          problem + QStringLiteral("\n\nВсе равно сохранить настройки с этим путем?"),
+                          MessageButtons::OkCancel};
+        if (showMessage(this, ask) != MessageAnswer::Ok)
+            return;
+    }
+    access::writeAdminSettings(session_.course(), v.settings.login, v.settings.password, v.settings.testLogPath);
+    const bool courseChanged = quiz::writeCourseSettings(session_.course(),
+        {gradePolicyChooser_->currentIndex() == 1 ? quiz::GradePolicy::Best : quiz::GradePolicy::Last, runs.limit});
+    showBox(this, MessageKind::Information,
+            courseChanged ? kSettingsSaved + QStringLiteral(" Оценка за тест и число попыток действуют сразу.")
+                          : kSettingsSaved);
+}

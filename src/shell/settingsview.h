@@ -1,0 +1,38 @@
+#pragma once
+// The settings view: the administrator settings, saved for the next start,
+// and the course's grade policy and runs per test, which hold at once.
+#include "fixedlayoutview.h"
+
+class QComboBox;
+class QLineEdit;
+class QToolButton;
+
+namespace larendo::session {
+class Session;
+}
+
+class SettingsView : public FixedLayoutView {
+    Q_OBJECT
+public:
+    SettingsView(larendo::session::Session &session, QString &mnemonics, QWidget *parent = nullptr);
+
+    // The fields of the administrator settings as the session read them at start-up.
+    void showAdminSettings();
+    // The course's settings, read anew each time the view opens.
+    void showCourseSettings();
+    QWidget *firstControl() const;
+
+Q_SIGNALS:
+    void back();
+
+private:
+    void apply();
+
+    larendo::session::Session &session_;
+    QLineEdit *loginEdit_ = nullptr;
+    QLineEdit *passwordEdit_ = nullptr;
+    QLineEdit *passwordAgainEdit_ = nullptr;
+    QLineEdit *testLogPathEdit_ = nullptr;
+    QComboBox *gradePolicyChooser_ = nullptr; // the course's: last or best grade
+    QLineEdit *runsLimitEdit_ = nullptr;      // the course's runs per test; empty: no limit
+};
