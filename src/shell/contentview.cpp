@@ -10,7 +10,7 @@
 
 using namespace larendo;
 
-ContentView::ContentView(QWidget *parent) : QFrame(parent)
+ContentView::ContentView(platform::Course course, QWidget *parent) : QFrame(parent), course_(std::move(course))
 {
     desktop::setPanelLook(this, "Panel1", desktop::colors::BtnFace);
     (new QVBoxLayout(this))->setContentsMargins(2, 2, 2, 2);
@@ -28,7 +28,10 @@ ContentView::~ContentView()
         delete browser_;
 }
 
-void ContentView::openDocument(const char *target) { navigator_(QUrl::fromLocalFile(content::documentPath(target))); }
+void ContentView::openDocument(const char *target)
+{
+    navigator_(QUrl::fromLocalFile(course_.path(QByteArray(target))));
+}
 
 void ContentView::showStartPage() { openDocument(content::kStartPage); }
 

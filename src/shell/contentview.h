@@ -1,5 +1,7 @@
 #pragma once
 // The content view: the course's pages and books in the document viewer.
+#include "platform/course.h"
+
 #include <QFrame>
 
 #include <functional>
@@ -13,7 +15,7 @@ class DocumentViewer;
 class ContentView : public QFrame {
     Q_OBJECT
 public:
-    explicit ContentView(QWidget *parent = nullptr);
+    explicit ContentView(larendo::platform::Course course, QWidget *parent = nullptr);
     ~ContentView() override;
 
     // The browser fits any window.
@@ -37,6 +39,7 @@ Q_SIGNALS:
     void browserTakenOut();
 
 private:
+    larendo::platform::Course course_;
     larendo::content::DocumentViewer *documents_ = nullptr; // owned by its widget, the browser
     QWidget *browser_ = nullptr;
     std::function<void(const QUrl &)> navigator_;

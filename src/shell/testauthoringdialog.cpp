@@ -223,9 +223,9 @@ void TestAuthoringDialog::installInCourse()
 void TestAuthoringDialog::openTest()
 {
     using namespace larendo::admin;
-    const std::optional<QString> test =
-        chooseFile(this, {FileDialogKind::Open, QStringLiteral("Открыть тест"), courseTestFolder(session_.course().root()),
-                          QStringLiteral("Файлы тестов (*.ini);;Все файлы (*)")});
+    const std::optional<QString> test = chooseFile(this, {FileDialogKind::Open, QStringLiteral("Открыть тест"),
+                                                          courseTestFolder(session_.course().root()),
+                                                          QStringLiteral("Файлы тестов (*.ini);;Все файлы (*)")});
     if (!test)
         return;
     const QFileInfo testInfo(*test);

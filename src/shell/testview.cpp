@@ -210,9 +210,8 @@ void TestView::present(const quiz::Finished &finished)
         review.exec();
     }
     Q_EMIT ended(!left);
-    session_.saveFinishedGrade(finished, [this](const QString &question) {
-        return larendo::shell::askRetryOrLeave(this, question);
-    });
+    session_.saveFinishedGrade(
+        finished, [this](const QString &question) { return larendo::shell::askRetryOrLeave(this, question); });
     if (!finished.record.logProblem.isEmpty())
         showBox(this, MessageKind::Warning, finished.record.logProblem);
 }

@@ -3,6 +3,7 @@
 #include "contentview.h"
 #include "desktop/look.h"
 #include "progressview.h"
+#include "session/session.h"
 #include "settingsview.h"
 #include "signinview.h"
 #include "testlogview.h"
@@ -47,7 +48,7 @@ ViewStack::ViewStack(larendo::session::Session &session, QString &mnemonics, QWi
     progress_ = new ProgressView(session, mnemonics);
     testLog_ = new TestLogView(session, mnemonics);
     settings_ = new SettingsView(session, mnemonics);
-    content_ = new ContentView;
+    content_ = new ContentView(session.course());
     test_ = new TestView(session);
     blank_ = new QWidget;
     for (QWidget *page :

@@ -152,7 +152,8 @@ const char kSource[] = "1. Первый вопрос?\r\n"
 TEST_F(Authoring, BuildsTheTestFileInTheCurrentDirectory)
 {
     writeFile(QStringLiteral("src/source.txt"), ansi(kSource));
-    const AuthoringResult r = buildTest(QDir::currentPath(), QStringLiteral("Test1"), QStringLiteral("src\\SOURCE.txt"), {});
+    const AuthoringResult r =
+        buildTest(QDir::currentPath(), QStringLiteral("Test1"), QStringLiteral("src\\SOURCE.txt"), {});
     ASSERT_EQ(r.outcome, BuildOutcome::Built) << r.build.problemText().toStdString();
     EXPECT_EQ(r.build.questionCount, 2);
     ASSERT_TRUE(QFile::exists(path(QStringLiteral("Test1.ini"))));
@@ -173,8 +174,12 @@ TEST_F(Authoring, BadNameReadsAndWritesNothing)
 
 TEST_F(Authoring, MissingSourceRaisesAndWritesNothing)
 {
-    EXPECT_EQ(messageOf([] { buildTest(QDir::currentPath(), QStringLiteral("test1"), kSourcePrompt, {}); }).toStdString(), "File not found");
-    EXPECT_EQ(messageOf([] { buildTest(QDir::currentPath(), QStringLiteral("test1"), QStringLiteral("no\\source.txt"), {}); }).toStdString(),
+    EXPECT_EQ(
+        messageOf([] { buildTest(QDir::currentPath(), QStringLiteral("test1"), kSourcePrompt, {}); }).toStdString(),
+        "File not found");
+    EXPECT_EQ(messageOf([] {
+                  buildTest(QDir::currentPath(), QStringLiteral("test1"), QStringLiteral("no\\source.txt"), {});
+              }).toStdString(),
               "Path not found");
     EXPECT_TRUE(QDir(dir()).isEmpty());
 }
@@ -273,7 +278,8 @@ TEST_F(Authoring, AnswerKeyBankBuildsTheSameTestAsItsMarkedTwin)
         "1. Первый вопрос?\nA. один\nB. два\nANSWER: B\n\n2. Второй вопрос?\nA) да\nB) нет\nC. не знаю\nANSWER:a\n";
     writeFile(QStringLiteral("marked.txt"), ansi(marked));
     writeFile(QStringLiteral("bank.txt"), QByteArray(bank));
-    ASSERT_EQ(buildTest(QDir::currentPath(), QStringLiteral("marked"), QStringLiteral("marked.txt"), {}).outcome, BuildOutcome::Built);
+    ASSERT_EQ(buildTest(QDir::currentPath(), QStringLiteral("marked"), QStringLiteral("marked.txt"), {}).outcome,
+              BuildOutcome::Built);
     const AuthoringResult r = buildTest(QDir::currentPath(), QStringLiteral("bank"), QStringLiteral("bank.txt"), {});
     ASSERT_EQ(r.outcome, BuildOutcome::Built) << r.build.problemText().toStdString();
     EXPECT_TRUE(r.answerLines);
@@ -314,15 +320,17 @@ TEST_F(Authoring, AnExistingFileIsAskedForAndTheMessageSaysWhatWasBuilt)
     writeFile(QStringLiteral("source.txt"), ansi(kSource));
     writeFile(QStringLiteral("test1.ini"), "[9]\r\nq=old\r\n");
     QStringList asked;
-    AuthoringResult r = buildTest(QDir::currentPath(), QStringLiteral("test1"), QStringLiteral("source.txt"), [&](const QString &file) {
-        asked << file;
-        return false;
-    });
+    AuthoringResult r =
+        buildTest(QDir::currentPath(), QStringLiteral("test1"), QStringLiteral("source.txt"), [&](const QString &file) {
+            asked << file;
+            return false;
+        });
     EXPECT_EQ(r.outcome, BuildOutcome::Cancelled);
     EXPECT_EQ(asked, QStringList{native(path(QStringLiteral("test1.ini")))});
     EXPECT_EQ(readFile(QStringLiteral("test1.ini")), QByteArray("[9]\r\nq=old\r\n"));
 
-    r = buildTest(QDir::currentPath(), QStringLiteral("test1"), QStringLiteral("source.txt"), [](const QString &) { return true; });
+    r = buildTest(QDir::currentPath(), QStringLiteral("test1"), QStringLiteral("source.txt"),
+                  [](const QString &) { return true; });
     EXPECT_EQ(r.outcome, BuildOutcome::Built);
     EXPECT_EQ(builtText(r), QStringLiteral("Создание тестов успешно завершено.\nФайл: %1\nВопросов: 2\nИсходный текст "
                                            "прочитан в кодировке Windows-1251.")
@@ -354,13 +362,15 @@ TEST_F(Authoring, InstalledTestKeepsTheOneItReplaces)
 TEST_F(Authoring, OpenedTestBuildsBackToTheSameFile)
 {
     writeFile(QStringLiteral("source.txt"), ansi(kSource));
-    ASSERT_EQ(buildTest(QDir::currentPath(), QStringLiteral("a"), QStringLiteral("source.txt"), {}).outcome, BuildOutcome::Built);
+    ASSERT_EQ(buildTest(QDir::currentPath(), QStringLiteral("a"), QStringLiteral("source.txt"), {}).outcome,
+              BuildOutcome::Built);
     const OpenedTest opened = writeSourceOfTest(QStringLiteral("a.ini"), QStringLiteral("back.txt"));
     EXPECT_EQ(opened.questionCount, 2);
     EXPECT_TRUE(opened.notes.isEmpty());
     EXPECT_EQ(readFile(QStringLiteral("back.txt")), ansi("1. Первый вопрос?\r\nA) один\r\nB) два*\r\n********\r\n2. "
                                                          "Второй вопрос?\r\nA) да*\r\nB) нет\r\n********\r\n"));
-    ASSERT_EQ(buildTest(QDir::currentPath(), QStringLiteral("b"), QStringLiteral("back.txt"), {}).outcome, BuildOutcome::Built);
+    ASSERT_EQ(buildTest(QDir::currentPath(), QStringLiteral("b"), QStringLiteral("back.txt"), {}).outcome,
+              BuildOutcome::Built);
     EXPECT_TRUE(readFile(QStringLiteral("b.ini")) == readFile(QStringLiteral("a.ini")));
     EXPECT_TRUE(messageOf([] {
                     writeSourceOfTest(QStringLiteral("source.txt"), QStringLiteral("x.txt"));
@@ -414,11 +424,14 @@ TEST_F(Authoring, TheTestsSettingsAreCheckedBuiltInAndKeptByOpening)
     writeFile(QStringLiteral("source.txt"), ansi(kSource));
     const larendo::quiz::SettingsInput typed{true, true, QStringLiteral("1"), QStringLiteral("20"),
                                              larendo::quiz::Review::Wrong};
-    ASSERT_EQ(buildTest(QDir::currentPath(), QStringLiteral("a"), QStringLiteral("source.txt"), {}, typed).outcome, BuildOutcome::Built);
+    ASSERT_EQ(buildTest(QDir::currentPath(), QStringLiteral("a"), QStringLiteral("source.txt"), {}, typed).outcome,
+              BuildOutcome::Built);
     const OpenedTest opened = writeSourceOfTest(QStringLiteral("a.ini"), QStringLiteral("back.txt"));
     EXPECT_EQ(settingsInputOf(opened.settings).draw, QStringLiteral("1"));
     EXPECT_EQ(settingsInputOf(opened.settings).minutes, QStringLiteral("20"));
-    ASSERT_EQ(buildTest(QDir::currentPath(), QStringLiteral("b"), QStringLiteral("back.txt"), {}, settingsInputOf(opened.settings)).outcome,
+    ASSERT_EQ(buildTest(QDir::currentPath(), QStringLiteral("b"), QStringLiteral("back.txt"), {},
+                        settingsInputOf(opened.settings))
+                  .outcome,
               BuildOutcome::Built);
     EXPECT_TRUE(readFile(QStringLiteral("b.ini")) == readFile(QStringLiteral("a.ini")));
     // Three questions asked of a test of two: refused, the file stays as it was.

@@ -557,8 +557,7 @@ TEST_F(RealProgramStart, ANamedProgramThatExistsGetsTheRestOfTheLine)
 
 TEST_F(RealProgramStart, NothingToShowIsSilent)
 {
-    const QString problem =
-        larendo::desktop::startProgram("C:\\Office\\POWERPNT.EXE /s Data\\prezent\\missing.pps");
+    const QString problem = larendo::desktop::startProgram("C:\\Office\\POWERPNT.EXE /s Data\\prezent\\missing.pps");
     EXPECT_TRUE(problem.startsWith(QStringLiteral("Файл презентации не найден"))) << problem.toStdString();
     EXPECT_TRUE(messages.empty());
     // Nothing was started: the next program started is the only one to record its arguments.

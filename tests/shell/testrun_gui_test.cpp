@@ -14,8 +14,8 @@
 #include "platform/codec.h"
 #include "platform/textfile.h"
 #include "quiz/pendinggrades.h"
-#include "quiz/testrun.h"
 #include "quiz/testfile.h"
+#include "quiz/testrun.h"
 #include "shell/reviewdialog.h"
 
 #include <QAccessible>

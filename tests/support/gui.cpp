@@ -109,7 +109,8 @@ Control *find(QWidget *view, const char *name)
 void GuiTest::create()
 {
     closeWindows();
-    larendo::shell::ProgramWindows windows = larendo::shell::createWindows(larendo::platform::Course(QDir::currentPath()));
+    larendo::shell::ProgramWindows windows =
+        larendo::shell::createWindows(larendo::platform::Course(QDir::currentPath()));
     session = std::move(windows.session);
     mainWindow = std::move(windows.mainWindow);
     authoring = std::move(windows.authoring);
@@ -151,8 +152,8 @@ void GuiTest::create()
     u.questionText = find<QPlainTextEdit>(u.testView, "Memo1");
     for (int i = 1; i <= 5; ++i) {
         u.answerLetters[i] = find<QLabel>(u.testView, QByteArray("Label" + QByteArray::number(43 + i)).constData());
-        u.answerButtons[i] =
-            find<larendo::desktop::AnswerButton>(u.testView, QByteArray("RadioButton" + QByteArray::number(i)).constData());
+        u.answerButtons[i] = find<larendo::desktop::AnswerButton>(
+            u.testView, QByteArray("RadioButton" + QByteArray::number(i)).constData());
     }
 }
 
