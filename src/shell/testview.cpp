@@ -163,8 +163,8 @@ void TestView::keyPressEvent(QKeyEvent *event)
 {
     const int position = quiz::answerOfKey(event->key(), event->text());
     if (!session_.running() || event->isAutoRepeat()
-        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) || position == 0
-        || answerButtons_[size_t(position - 1)]->isHidden()) {
+        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        || !session_.hasAnswerAt(position)) {
         QFrame::keyPressEvent(event);
         return;
     }
