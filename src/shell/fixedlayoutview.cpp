@@ -36,8 +36,7 @@ void FixedLayoutView::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     const QSize designed = minimumSizeHint();
-    const QPoint offset(std::max(0, (width() - designed.width()) / 2),
-                        std::max(0, (height() - designed.height()) / 2));
+    const QPoint offset(std::max(0, (width() - designed.width()) / 2), std::max(0, (height() - designed.height()) / 2));
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (!child->property("drawnAt").isValid())
             child->setProperty("drawnAt", child->pos());

@@ -41,9 +41,9 @@ SettingsView::SettingsView(session::Session &session, QString &mnemonics, QWidge
         *rows[i].made = shell::makeEdit(this, rows[i].edit, 48, y + 32, 440, 30, field, rows[i].password);
         label->setBuddy(*rows[i].made); // the prompt names the field for a screen reader
     }
-    QToolButton *applyButton = makeFlatButton(this, "SpeedButton7", QStringLiteral("Применить"),
-                                              ":/images/btn_apply.png", formFont("MS Sans Serif", 19, true), 48, 410,
-                                              210, 56);
+    QToolButton *applyButton =
+        makeFlatButton(this, "SpeedButton7", QStringLiteral("Применить"), ":/images/btn_apply.png",
+                       formFont("MS Sans Serif", 19, true), 48, 410, 210, 56);
     QToolButton *backButton = makeFlatButton(this, "SpeedButton6", QStringLiteral("Назад"), ":/images/btn_back.png",
                                              formFont("MS Sans Serif", 19, true), 278, 410, 210, 56);
     for (QToolButton *b : {applyButton, backButton})
@@ -51,16 +51,16 @@ SettingsView::SettingsView(session::Session &session, QString &mnemonics, QWidge
     onSignal(applyButton, &QAbstractButton::clicked, this, [this] { apply(); });
     onSignal(backButton, &QAbstractButton::clicked, this, [this] { Q_EMIT back(); });
     makePicture(this, "Image3", ":/images/settings.png", 580, 70, 260, 260);
-    QLabel *policy = makeLabel(this, "GradePolicyLabel", QStringLiteral("Оценка за тест:"), caption, colors::Black,
-                               560, 340, 330, 28);
+    QLabel *policy = makeLabel(this, "GradePolicyLabel", QStringLiteral("Оценка за тест:"), caption, colors::Black, 560,
+                               340, 330, 28);
     gradePolicyChooser_ = new QComboBox(this);
     gradePolicyChooser_->setObjectName(QStringLiteral("GradePolicy"));
     gradePolicyChooser_->addItems({QStringLiteral("последняя"), QStringLiteral("лучшая")});
     gradePolicyChooser_->setGeometry(560, 372, 320, 30);
     gradePolicyChooser_->setFont(field);
     policy->setBuddy(gradePolicyChooser_);
-    QLabel *runs = makeLabel(this, "RunsLimitLabel", QStringLiteral("Попыток на тест:"), field, colors::Black, 560,
-                             414, 340, 28);
+    QLabel *runs =
+        makeLabel(this, "RunsLimitLabel", QStringLiteral("Попыток на тест:"), field, colors::Black, 560, 414, 340, 28);
     runsLimitEdit_ = shell::makeEdit(this, "RunsLimit", 560, 444, 120, 30, field);
     runs->setBuddy(runsLimitEdit_);
     runsLimitEdit_->setPlaceholderText(QStringLiteral("без ограничения"));
@@ -125,7 +125,8 @@ void SettingsView::apply()
             return;
     }
     access::writeAdminSettings(session_.course(), v.settings.login, v.settings.password, v.settings.testLogPath);
-    const bool courseChanged = quiz::writeCourseSettings(session_.course(),
+    const bool courseChanged = quiz::writeCourseSettings(
+        session_.course(),
         {gradePolicyChooser_->currentIndex() == 1 ? quiz::GradePolicy::Best : quiz::GradePolicy::Last, runs.limit});
     showBox(this, MessageKind::Information,
             courseChanged ? kSettingsSaved + QStringLiteral(" Оценка за тест и число попыток действуют сразу.")

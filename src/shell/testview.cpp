@@ -163,8 +163,8 @@ void TestView::keyPressEvent(QKeyEvent *event)
 {
     const int position = quiz::answerOfKey(event->key(), event->text());
     if (!session_.running() || event->isAutoRepeat()
-        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) || position == 0
-        || answerButtons_[size_t(position - 1)]->isHidden()) {
+        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        || !session_.hasAnswerAt(position)) {
         QFrame::keyPressEvent(event);
         return;
     }
@@ -210,9 +210,8 @@ void TestView::present(const quiz::Finished &finished)
         review.exec();
     }
     Q_EMIT ended(!left);
-    session_.saveFinishedGrade(finished, [this](const QString &question) {
-        return larendo::shell::askRetryOrLeave(this, question);
-    });
+    session_.saveFinishedGrade(
+        finished, [this](const QString &question) { return larendo::shell::askRetryOrLeave(this, question); });
     if (!finished.record.logProblem.isEmpty())
         showBox(this, MessageKind::Warning, finished.record.logProblem);
 }

@@ -5,6 +5,7 @@
 #include "contentview.h"
 #include "desktop/look.h"
 #include "progressview.h"
+#include "session/session.h"
 #include "settingsview.h"
 #include "signinview.h"
 #include "testlogview.h"

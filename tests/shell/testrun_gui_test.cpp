@@ -13,9 +13,9 @@
 #include "platform/codec.h"
 #include "platform/textfile.h"
 #include "quiz/pendinggrades.h"
-#include "quiz/testrun.h"
 #include "quiz/test.h"
 #include "quiz/testfile.h"
+#include "quiz/testrun.h"
 #include "shell/reviewdialog.h"
 
 #include <QAccessible>
@@ -49,8 +49,8 @@ protected:
     void writeTest(const char *name, const char *utf8Source)
     {
         QDir().mkpath(path(QStringLiteral("data/tests")));
-        const tests::BuildResult built =
-            tests::buildTestFile(larendo::platform::splitLines(ansi(utf8Source)), course().path(tests::testFileOf(name)));
+        const tests::BuildResult built = tests::buildTestFile(larendo::platform::splitLines(ansi(utf8Source)),
+                                                              course().path(tests::testFileOf(name)));
         ASSERT_TRUE(built.ok) << built.problemText().toStdString();
     }
 

@@ -151,8 +151,8 @@ void GuiTest::create()
     u.questionText = find<QPlainTextEdit>(u.testView, "Memo1");
     for (int i = 1; i <= 5; ++i) {
         u.answerLetters[i] = find<QLabel>(u.testView, QByteArray("Label" + QByteArray::number(43 + i)).constData());
-        u.answerButtons[i] =
-            find<larendo::desktop::AnswerButton>(u.testView, QByteArray("RadioButton" + QByteArray::number(i)).constData());
+        u.answerButtons[i] = find<larendo::desktop::AnswerButton>(
+            u.testView, QByteArray("RadioButton" + QByteArray::number(i)).constData());
     }
 }
 
