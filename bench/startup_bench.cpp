@@ -1,12 +1,12 @@
 // Creating every window as the program entry does and loading the start page
 // into the browser, offscreen, in the bundled course.
-#include "platform/codec.h"
-#include "platform/course.h"
 #include "access/userlist.h"
 #include "desktop/application.h"
 #include "desktop/controls.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
+#include "platform/codec.h"
+#include "platform/course.h"
 #include "platform/textfile.h"
 #include "shell/contentview.h"
 #include "shell/programwindows.h"

@@ -28,7 +28,10 @@ ContentView::~ContentView()
         delete browser_;
 }
 
-void ContentView::openDocument(const char *target) { navigator_(QUrl::fromLocalFile(content::documentPath(course_, target))); }
+void ContentView::openDocument(const char *target)
+{
+    navigator_(QUrl::fromLocalFile(content::documentPath(course_, target)));
+}
 
 void ContentView::showStartPage() { openDocument(content::kStartPage); }
 

@@ -73,7 +73,8 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 
 } // namespace
 
-GradeSheetDialog::GradeSheetDialog(platform::Course course, QWidget *parent) : QDialog(parent), course_(std::move(course))
+GradeSheetDialog::GradeSheetDialog(platform::Course course, QWidget *parent)
+    : QDialog(parent), course_(std::move(course))
 {
     setObjectName(QStringLiteral("GradeSheet"));
     setWindowTitle(QStringLiteral("Ведомость"));
@@ -206,7 +207,8 @@ bool GradeSheetDialog::eventFilter(QObject *watched, QEvent *event)
 
 void GradeSheetDialog::showFor(const QList<int> &tests, const QByteArray &adminLogin, const QByteArray &testLogPath)
 {
-    const GradeSheet sheet = admin::loadGradeSheet(course_, tests, testLogPath); // a sheet that cannot be read shows nothing
+    const GradeSheet sheet =
+        admin::loadGradeSheet(course_, tests, testLogPath); // a sheet that cannot be read shows nothing
     adminLogin_ = adminLogin;
     testLogPath_ = testLogPath;
     showSheet(sheet);
@@ -355,7 +357,8 @@ void GradeSheetDialog::resetPassword()
                          QStringLiteral("Пароль содержит символ, который нельзя сохранить. Пароль не изменён."));
         return;
     }
-    if (reportOutcome(access::resetPassword(course_, platform::toAnsi(*name), platform::toAnsi(*password), adminLogin_), *name))
+    if (reportOutcome(access::resetPassword(course_, platform::toAnsi(*name), platform::toAnsi(*password), adminLogin_),
+                      *name))
         desktop::showBox(this, desktop::MessageKind::Information,
                          QStringLiteral("Пароль пользователя «%1» изменён.").arg(*name));
 }

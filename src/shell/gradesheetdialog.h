@@ -1,9 +1,9 @@
 #pragma once
 // The class grade sheet window: the sheet as a table sortable by any column,
 // the means kept in the last row, export to CSV and printing (or a PDF).
-#include "platform/course.h"
 #include "access/usermanagement.h"
 #include "admin/gradesheet.h"
+#include "platform/course.h"
 
 #include <QDialog>
 

@@ -109,7 +109,8 @@ void MainWindow::choose(const shell::MenuEntry &entry)
         switchViews(ViewSwitch::Document);
         views_->content()->openDocument(content::findDocument(entry.name)->target); // present: checked at compile time
     } else if (std::holds_alternative<shell::Presentation>(what)) {
-        const QString problem = desktop::startProgram(session_.course(), content::commandLineBytes(*content::findPresentation(entry.name)));
+        const QString problem =
+            desktop::startProgram(session_.course(), content::commandLineBytes(*content::findPresentation(entry.name)));
         if (!problem.isEmpty())
             desktop::showBox(this, desktop::MessageKind::Warning, problem);
     } else if (const auto *test = std::get_if<shell::Test>(&what)) {

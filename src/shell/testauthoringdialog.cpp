@@ -172,8 +172,8 @@ void TestAuthoringDialog::build()
                           MessageButtons::OkCancel};
         return showMessage(this, ask) == MessageAnswer::Ok;
     };
-    const AuthoringResult r =
-        buildTest(platform::Course(buildFolder_), ui_.testNameEdit->text(), ui_.sourceFileEdit->text(), confirm, settingsInput());
+    const AuthoringResult r = buildTest(platform::Course(buildFolder_), ui_.testNameEdit->text(),
+                                        ui_.sourceFileEdit->text(), confirm, settingsInput());
     switch (r.outcome) {
     case BuildOutcome::BadName:
         showBox(this, MessageKind::Warning, kTestNamePrompt);

@@ -158,7 +158,8 @@ protected:
     }
     static int keptGrade(const QString &folder)
     {
-        const larendo::access::UserRecord r = larendo::access::readUserRecord(larendo::platform::Course(folder), "kept");
+        const larendo::access::UserRecord r =
+            larendo::access::readUserRecord(larendo::platform::Course(folder), "kept");
         return r.gradeTexts[1] == "5" ? 5 : 0;
     }
     // Whether the running program works in folder: the kept grade reaches it.

@@ -693,7 +693,8 @@ protected:
     void student(const char *utf8Name, std::initializer_list<int> grades)
     {
         const QByteArray name = ansi(utf8Name);
-        ASSERT_EQ(larendo::access::registerUser(course(), name, "pw").status, larendo::access::Registration::Registered);
+        ASSERT_EQ(larendo::access::registerUser(course(), name, "pw").status,
+                  larendo::access::Registration::Registered);
         int k = 1;
         for (const int g : grades)
             larendo::access::saveGrade(course(), name, k++, g);

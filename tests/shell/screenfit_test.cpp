@@ -157,9 +157,10 @@ TEST_F(ScreenFit, EveryViewIsWholeOnAClassScreen)
 TEST_F(ScreenFit, ALongAnswerWrapsWithinTheWindow)
 {
     QDir().mkpath(path(QStringLiteral("data/tests")));
-    const QString longAnswer =
-        QStringLiteral("B) всю область действительности, в которой возникает проблемная ситуация, избранная для изучения");
-    const QList<QByteArray> lines = {"Q1", "A) a*", "B) b", "********", "Q2", "A) a*", larendo::platform::toAnsi(longAnswer)};
+    const QString longAnswer = QStringLiteral(
+        "B) всю область действительности, в которой возникает проблемная ситуация, избранная для изучения");
+    const QList<QByteArray> lines = {
+        "Q1", "A) a*", "B) b", "********", "Q2", "A) a*", larendo::platform::toAnsi(longAnswer)};
     ASSERT_TRUE(larendo::quiz::buildTestFile(lines, course().path(larendo::quiz::testFileOf("test1"))).ok);
     larendo::access::registerUser(course(), "s", "pw");
     start();

@@ -534,8 +534,8 @@ private:
 // type; with none (a fresh Wine has none for a presentation) a box names it.
 TEST_F(RealProgramStart, MissingProgramLeavesTheFileToWindows)
 {
-    const QString message =
-        larendo::desktop::startProgram(course(), "C:\\Program Files (x86)\\Office14\\POWERPNT.EXE /s Data\\prezent\\x.pps");
+    const QString message = larendo::desktop::startProgram(
+        course(), "C:\\Program Files (x86)\\Office14\\POWERPNT.EXE /s Data\\prezent\\x.pps");
     if (!message.isEmpty()) {
         EXPECT_TRUE(message.startsWith(QStringLiteral("Не найдена программа, которая показывает презентацию")));
         EXPECT_TRUE(message.contains(native(path(QStringLiteral("data/Prezent/X.pps"))), Qt::CaseInsensitive));

@@ -146,7 +146,8 @@ TEST_F(SignIn, FieldsAndButtonsHaveAccessibleNamesAndPasswordsShowStars)
 
 TEST_F(SignIn, AStudentRegisteredWithoutAPasswordStillSignsIn)
 {
-    access::registerUser(course(), "old", ""); // the registry's own write: only the check of typed passwords refuses it now
+    access::registerUser(course(), "old",
+                         ""); // the registry's own write: only the check of typed passwords refuses it now
     start();
     signIn(QStringLiteral("old"), QString());
     EXPECT_TRUE(messages.empty());
