@@ -181,7 +181,14 @@ FolderContent readCourseFolder(const QString &folder)
 {
     const InFolder in(folder);
     FolderContent content;
-    const access::AdminSettings admin = access::ReadAdminSettings();
+    access::AdminSettings admin;
+    try {
+        admin = access::ReadAdminSettings();
+    } catch (const platform::PlatformError &e) {
+        platform::raise(QStringLiteral("В папке %1 не прочитать настройки администратора %2: %3")
+                            .arg(QDir::toNativeSeparators(folder), QString::fromLatin1(access::kAdminSettingsFile),
+                                 e.message()));
+    }
     content.adminLogin = platform::fromAnsi(admin.login);
     content.adminPassword = platform::fromAnsi(admin.password);
     content.testLogPath = platform::fromAnsi(admin.testLogPath);

@@ -164,8 +164,8 @@ LANGUAGE sql STABLE AS $$
                      FROM larendo.attempts WHERE kind = p_kind AND key = p_key AND not_before > clock_timestamp()), 0)
 $$;
 
--- Counts a wrong password: from the fourth in a row on, the name waits 1, 2,
--- 4 ... up to 60 seconds before its next try.
+-- Counts a wrong password: from the fourth in a row on, the name waits 5, 10,
+-- 20 ... up to 60 seconds before its next try (a typing slip costs nothing).
 CREATE FUNCTION larendo.count_failure(p_kind "char", p_key text) RETURNS void
 LANGUAGE sql VOLATILE AS $$
     INSERT INTO larendo.attempts AS a (kind, key, failures, not_before) VALUES (p_kind, p_key, 1, clock_timestamp())
@@ -173,7 +173,7 @@ LANGUAGE sql VOLATILE AS $$
         SET failures = a.failures + 1,
             not_before = clock_timestamp()
                          + CASE WHEN a.failures + 1 <= 3 THEN interval '0'
-                                ELSE make_interval(secs => least(60, power(2, a.failures + 1 - 4)::integer)) END
+                                ELSE make_interval(secs => least(60, 5 * power(2, least(a.failures + 1 - 4, 4))::integer)) END
 $$;
 
 CREATE FUNCTION larendo.clear_failures(p_kind "char", p_key text) RETURNS void
