@@ -62,6 +62,7 @@ CREATE TABLE larendo.sessions (
     started timestamptz NOT NULL DEFAULT now()
 );
 CREATE INDEX ON larendo.sessions (user_id);
+CREATE INDEX ON larendo.sessions (started);
 
 CREATE TABLE larendo.runs (
     id bigserial PRIMARY KEY,
@@ -376,6 +377,8 @@ BEGIN
     IF refusal IS NOT NULL THEN
         RETURN refusal;
     END IF;
+    -- A sign-in lasts a school day; older ones are forgotten here rather than by a job of their own.
+    DELETE FROM larendo.sessions WHERE started < now() - interval '16 hours';
     INSERT INTO larendo.sessions (ticket, user_id) VALUES (t, u.id);
     PERFORM larendo.notify_class('signed_in');
     RETURN jsonb_build_object('status', 'ok', 'ticket', t, 'name', u.name, 'grades', to_jsonb(u.grades),
@@ -506,13 +509,16 @@ BEGIN
 END
 $$;
 
--- The run of this ticket with that token, locked; raises for any other.
+-- The run of this ticket with that token, locked; raises for any other. The
+-- user's row is locked first, as begin_run locks it, so that two programs of
+-- one student never wait for each other crosswise.
 CREATE FUNCTION larendo.own_run(p_ticket text, p_run text) RETURNS larendo.runs
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
     u larendo.users := larendo.ticket_user(p_ticket);
     r larendo.runs;
 BEGIN
+    PERFORM 1 FROM larendo.users WHERE id = u.id FOR UPDATE;
     SELECT * INTO r FROM larendo.runs WHERE token = p_run AND user_id = u.id FOR UPDATE;
     IF NOT FOUND THEN
         RAISE EXCEPTION 'Такого тестирования на сервере класса нет' USING ERRCODE = 'LR004';

@@ -26,14 +26,22 @@ start)
   [ "$(id -u)" -eq 0 ] && chown nobody "$dir"
   as_owner "$bin/initdb" -D "$dir/data" -U larendo_owner -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
     || { cat "$dir/initdb.log" >&2; exit 1; }
-  # Only a socket in the folder; durability means nothing to a test cluster.
-  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
-    start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+  # A socket in the folder, and 127.0.0.1 on a port drawn until a free one is
+  # found, for the Windows build's tests under Wine. Durability means nothing here.
+  for try in 1 2 3 4 5 6 7 8; do
+    port=$((20000 + RANDOM % 40000))
+    if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+      -o "-c listen_addresses=127.0.0.1 -p $port -c unix_socket_directories='$dir' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+      start >/dev/null; then
+      break
+    fi
+    [ "$try" -eq 8 ] && { cat "$dir/server.log" >&2; exit 1; }
+  done
+  echo "$port" >"$dir/port"
   # The class role once for the cluster, so that databases initialised side by side do not race to make it.
-  "$bin/psql" -h "$dir" -U larendo_owner -d postgres -qAt -v ON_ERROR_STOP=1 \
+  "$bin/psql" -h "$dir" -p "$port" -U larendo_owner -d postgres -qAt -v ON_ERROR_STOP=1 \
     -c "CREATE ROLE larendo_class LOGIN PASSWORD 'class'" >/dev/null
-  echo "host=$dir user=larendo_owner" >"$dir/conninfo"
+  echo "host=$dir port=$port user=larendo_owner" >"$dir/conninfo"
   ;;
 stop)
   if [ -f "$dir/data/postmaster.pid" ]; then

@@ -3,9 +3,28 @@
 #include "server/connection.h"
 #include "server/setup.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 using namespace larendo;
+
+namespace {
+
+// The cluster's address: its socket's folder, or on Windows (whose libpq
+// under Wine has no Unix sockets) 127.0.0.1 and the port in that folder.
+QString clusterInfo(const QString &cluster, const QString &role, const QString &database)
+{
+    QFile portFile(cluster + QStringLiteral("/port"));
+    const QString port = portFile.open(QIODevice::ReadOnly) ? QString::fromLatin1(portFile.readAll().trimmed()) : QString();
+#ifdef Q_OS_WIN
+    const QString host = QStringLiteral("127.0.0.1");
+#else
+    const QString host = cluster;
+#endif
+    return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(host, port, role, database);
+}
+
+} // namespace
 
 void ServerDb::SetUp()
 {
@@ -13,7 +32,7 @@ void ServerDb::SetUp()
     cluster_ = qEnvironmentVariable("LARENDO_PG");
     ASSERT_FALSE(cluster_.isEmpty()) << "LARENDO_PG names the test cluster's folder";
     database_ = QStringLiteral("t%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-    server::Connection postgres(QStringLiteral("host=%1 user=larendo_owner dbname=postgres").arg(cluster_));
+    server::Connection postgres(clusterInfo(cluster_, QStringLiteral("larendo_owner"), QStringLiteral("postgres")));
     // A name of digits and letters the test drew: no user text in it.
     postgres.runScript(QStringLiteral("CREATE DATABASE %1").arg(database_).toUtf8());
     if (!initialised_)
@@ -27,18 +46,15 @@ void ServerDb::TearDown()
 {
     server_.reset();
     if (!database_.isEmpty()) {
-        server::Connection postgres(QStringLiteral("host=%1 user=larendo_owner dbname=postgres").arg(cluster_));
+        server::Connection postgres(clusterInfo(cluster_, QStringLiteral("larendo_owner"), QStringLiteral("postgres")));
         postgres.runScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database_).toUtf8());
     }
     InTempDir::TearDown();
 }
 
-QString ServerDb::ownerInfo() const { return QStringLiteral("host=%1 user=larendo_owner dbname=%2").arg(cluster_, database_); }
+QString ServerDb::ownerInfo() const { return clusterInfo(cluster_, QStringLiteral("larendo_owner"), database_); }
 
-QString ServerDb::classInfo() const
-{
-    return QStringLiteral("host=%1 user=larendo_class dbname=%2").arg(cluster_, database_);
-}
+QString ServerDb::classInfo() const { return clusterInfo(cluster_, QStringLiteral("larendo_class"), database_); }
 
 server::ClassServer &ServerDb::server()
 {
