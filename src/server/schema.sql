@@ -579,20 +579,22 @@ $$;
 
 -- ---- the administrator's: each takes the administrator's password first
 
+-- The lines of the test log, or of the answers file, in the order written.
+CREATE FUNCTION larendo.log_lines(p_admin text, p_answers boolean) RETURNS jsonb
+LANGUAGE sql VOLATILE AS $$
+    SELECT coalesce(larendo.admin_refusal(p_admin), jsonb_build_object('lines', CASE
+        WHEN p_answers THEN (SELECT coalesce(jsonb_agg(line ORDER BY id), '[]') FROM larendo.answers_log)
+        ELSE (SELECT coalesce(jsonb_agg(line ORDER BY id), '[]') FROM larendo.test_log) END))
+$$;
+
 CREATE FUNCTION larendo.test_log(p_admin text) RETURNS jsonb
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, larendo, CRYPTO_SCHEMA, pg_temp AS $$
-BEGIN
-    RETURN coalesce(larendo.admin_refusal(p_admin),
-                    jsonb_build_object('lines', (SELECT coalesce(jsonb_agg(line ORDER BY id), '[]') FROM larendo.test_log)));
-END
+LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, larendo, CRYPTO_SCHEMA, pg_temp AS $$
+    SELECT larendo.log_lines(p_admin, false)
 $$;
 
 CREATE FUNCTION larendo.answers_log(p_admin text) RETURNS jsonb
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, larendo, CRYPTO_SCHEMA, pg_temp AS $$
-BEGIN
-    RETURN coalesce(larendo.admin_refusal(p_admin),
-                    jsonb_build_object('lines', (SELECT coalesce(jsonb_agg(line ORDER BY id), '[]') FROM larendo.answers_log)));
-END
+LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, larendo, CRYPTO_SCHEMA, pg_temp AS $$
+    SELECT larendo.log_lines(p_admin, true)
 $$;
 
 -- Every user's grades; a test1 of 1 that no run is known of reads 0, not taken.
