@@ -42,6 +42,12 @@ QStringList stringsOf(const QJsonValue &value)
     return strings;
 }
 
+// Lines sent as one text; null for none.
+QStringList linesOf(const QJsonValue &value)
+{
+    return value.isString() ? value.toString().split(u'\n') : QStringList();
+}
+
 std::optional<int> optionalInt(const QJsonValue &value)
 {
     return value.isDouble() ? std::optional<int>(value.toInt()) : std::nullopt;
@@ -248,12 +254,12 @@ PasswordOutcome ClassServer::adminSignIn(const QString &login, const QString &pa
 
 QStringList ClassServer::testLogLines(const QString &adminPassword)
 {
-    return stringsOf(adminCall("SELECT larendo.test_log($1)", {adminPassword}).value(u"lines"));
+    return linesOf(adminCall("SELECT larendo.test_log($1)", {adminPassword}).value(u"lines"));
 }
 
 QStringList ClassServer::answersLines(const QString &adminPassword)
 {
-    return stringsOf(adminCall("SELECT larendo.answers_log($1)", {adminPassword}).value(u"lines"));
+    return linesOf(adminCall("SELECT larendo.answers_log($1)", {adminPassword}).value(u"lines"));
 }
 
 admin::GradeSheet ClassServer::gradeSheet(const QString &adminPassword, const QList<int> &tests)

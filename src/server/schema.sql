@@ -120,11 +120,12 @@ CREATE TABLE larendo.attempts (
 CREATE FUNCTION larendo.name_key(p text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$ SELECT lower(p COLLATE "und-x-icu") $$;
 
+-- The helpers that call pgcrypto carry the path to it, whoever calls them.
 CREATE FUNCTION larendo.new_token() RETURNS text
-LANGUAGE sql VOLATILE AS $$ SELECT encode(gen_random_bytes(18), 'hex') $$;
+LANGUAGE sql VOLATILE SET search_path = pg_catalog, larendo, CRYPTO_SCHEMA, pg_temp AS $$ SELECT encode(gen_random_bytes(18), 'hex') $$;
 
 CREATE FUNCTION larendo.hash_password(p text) RETURNS text
-LANGUAGE sql VOLATILE AS $$ SELECT crypt(p, gen_salt('bf', 8)) $$;
+LANGUAGE sql VOLATILE SET search_path = pg_catalog, larendo, CRYPTO_SCHEMA, pg_temp AS $$ SELECT crypt(p, gen_salt('bf', 8)) $$;
 
 -- The grade 1 ... 5 of correct out of total, in the bands 80, 60, 40, 20 %: a
 -- share on a boundary belongs to the higher band.
@@ -184,7 +185,7 @@ LANGUAGE sql VOLATILE AS $$ DELETE FROM larendo.attempts WHERE kind = p_kind AND
 -- matches, otherwise the refusal to return ({"status": "wrong_password"} or
 -- {"status": "wait", "seconds": n}).
 CREATE FUNCTION larendo.password_refusal(p_kind "char", p_key text, p_password text, p_hash text) RETURNS jsonb
-LANGUAGE plpgsql VOLATILE AS $$
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, larendo, CRYPTO_SCHEMA, pg_temp AS $$
 DECLARE
     wait integer := larendo.wait_seconds(p_kind, p_key);
 BEGIN
@@ -579,12 +580,14 @@ $$;
 
 -- ---- the administrator's: each takes the administrator's password first
 
--- The lines of the test log, or of the answers file, in the order written.
+-- The lines of the test log, or of the answers file, in the order written:
+-- one text, a line feed between lines (no line holds one), which is several
+-- times quicker to build and read than an array of 100,000 strings.
 CREATE FUNCTION larendo.log_lines(p_admin text, p_answers boolean) RETURNS jsonb
 LANGUAGE sql VOLATILE AS $$
     SELECT coalesce(larendo.admin_refusal(p_admin), jsonb_build_object('lines', CASE
-        WHEN p_answers THEN (SELECT coalesce(jsonb_agg(line ORDER BY id), '[]') FROM larendo.answers_log)
-        ELSE (SELECT coalesce(jsonb_agg(line ORDER BY id), '[]') FROM larendo.test_log) END))
+        WHEN p_answers THEN (SELECT string_agg(line, E'\n' ORDER BY id) FROM larendo.answers_log)
+        ELSE (SELECT string_agg(line, E'\n' ORDER BY id) FROM larendo.test_log) END))
 $$;
 
 CREATE FUNCTION larendo.test_log(p_admin text) RETURNS jsonb
