@@ -170,7 +170,9 @@ void writeTest(const FolderTest &test)
         access::appendEncodedSectionIn(content, writes);
     }
     QList<access::EncodedWrite> inf{{"inf", "vsego", QByteArray::number(n)}};
-    inf += quiz::testSettingsWrites(test.content.settings);
+    // A test with the old behaviour keeps the file the original program wrote, to the byte.
+    if (!(test.content.settings == quiz::TestSettings{}))
+        inf += quiz::testSettingsWrites(test.content.settings);
     access::appendEncodedSectionIn(content, inf);
     replace(quiz::testFileOf(test.name), content);
 }
@@ -207,6 +209,9 @@ FolderContent readCourseFolder(const QString &folder)
 
 void writeCourseFolder(const QString &folder, const FolderContent &content, const QString &password)
 {
+    // tumb.db separates its fields by "|", and users.ini keeps one value a line.
+    if (password.isEmpty() || password.contains(u'|') || password.contains(u'\n') || password.contains(u'\r'))
+        platform::raise(QStringLiteral("Пароль для папки не может быть пустым и не может содержать «|» или перевод строки"));
     QDir().mkpath(folder);
     const InFolder in(folder);
     writeUsers(content.users, password);

@@ -68,7 +68,6 @@ CREATE TABLE larendo.runs (
     id bigserial PRIMARY KEY,
     token text NOT NULL UNIQUE,
     user_id integer NOT NULL REFERENCES larendo.users ON DELETE CASCADE,
-    ticket text NOT NULL,
     test text NOT NULL,
     started timestamptz NOT NULL DEFAULT now(),
     deadline timestamptz, -- null: no time limit
@@ -472,8 +471,8 @@ BEGIN
                                                  THEN 1 ELSE 2 END);
     END LOOP;
     n_asked := CASE WHEN t.draw > 0 AND t.draw < n_total THEN t.draw ELSE n_total END;
-    INSERT INTO larendo.runs (token, user_id, ticket, test, deadline, review, reordered, total)
-    VALUES (v_token, u.id, p_ticket, t.name,
+    INSERT INTO larendo.runs (token, user_id, test, deadline, review, reordered, total)
+    VALUES (v_token, u.id, t.name,
             CASE WHEN t.minutes > 0 THEN now() + make_interval(mins => t.minutes) END,
             t.review, t.shuffle_questions OR n_asked < n_total, n_asked)
     RETURNING id INTO v_run;
@@ -769,6 +768,8 @@ $$;
 
 -- ---- who may call what
 
+-- PostgreSQL 15 makes new databases so; one upgraded from an older version lets anyone create in public.
+REVOKE CREATE ON SCHEMA public FROM PUBLIC;
 REVOKE ALL ON ALL FUNCTIONS IN SCHEMA larendo FROM PUBLIC;
 REVOKE ALL ON SCHEMA larendo FROM PUBLIC;
 GRANT USAGE ON SCHEMA larendo TO larendo_class;

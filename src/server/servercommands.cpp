@@ -25,8 +25,43 @@ namespace larendo::server {
 
 namespace {
 
-void say(const QString &text) { std::fputs((text + u'\n').toLocal8Bit().constData(), stdout); }
-void complain(const QString &text) { std::fputs((QStringLiteral("larendo: ") + text + u'\n').toLocal8Bit().constData(), stderr); }
+// Text for the terminal: UTF-8 on Windows, whose console is switched to it
+// (its own code page is neither the program's nor Windows-1251), the
+// locale's encoding elsewhere.
+QByteArray terminalText(const QString &text)
+{
+#ifdef Q_OS_WIN
+    return text.toUtf8();
+#else
+    return text.toLocal8Bit();
+#endif
+}
+
+void say(const QString &text) { std::fputs(terminalText(text + u'\n').constData(), stdout); }
+void complain(const QString &text) { std::fputs(terminalText(QStringLiteral("larendo: ") + text + u'\n').constData(), stderr); }
+
+// A line typed on the terminal, or read from standard input when there is none.
+QString readLine()
+{
+#ifdef Q_OS_WIN
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(input, &mode)) {
+        wchar_t buffer[512];
+        DWORD read = 0;
+        if (!ReadConsoleW(input, buffer, 511, &read, nullptr))
+            return {};
+        return QString::fromWCharArray(buffer, int(read)).remove(u'\r').remove(u'\n');
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    return QString::fromUtf8(line).remove(u'\r');
+#else
+    std::string line;
+    std::getline(std::cin, line);
+    return QString::fromLocal8Bit(line).remove(u'\r');
+#endif
+}
 
 // Turns the terminal's echo off while a password is typed, and back on.
 class NoEcho {
@@ -74,14 +109,13 @@ QString password(const char *variable, const QString &prompt)
     const QString fromEnvironment = qEnvironmentVariable(variable);
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    std::fputs((prompt + QStringLiteral(" (или задайте %1): ").arg(QString::fromLatin1(variable))).toLocal8Bit().constData(),
+    std::fputs(terminalText(prompt + QStringLiteral(" (или задайте %1): ").arg(QString::fromLatin1(variable))).constData(),
                stderr);
-    std::string line;
+    QString typed;
     {
         const NoEcho quiet;
-        std::getline(std::cin, line);
+        typed = readLine();
     }
-    const QString typed = QString::fromLocal8Bit(line).remove(u'\r');
     if (typed.isEmpty())
         platform::raise(QStringLiteral("пароль не задан"));
     return typed;
@@ -144,6 +178,9 @@ std::optional<int> runServerCommand(const QStringList &arguments)
         complain(QStringLiteral("использование: larendo %1 СТРОКА_ПОДКЛЮЧЕНИЯ ПАПКА").arg(command));
         return 2;
     }
+#ifdef Q_OS_WIN
+    SetConsoleOutputCP(CP_UTF8);
+#endif
     try {
         const QString folder = QFileInfo(arguments[2]).absoluteFilePath();
         return command == u"--server-init" ? init(arguments[1], folder) : exportTo(arguments[1], folder);

@@ -75,19 +75,20 @@ TEST_F(Setup, InitImportsTheFolderOnceAndExportGivesItsFilesBack)
     // A run on the server, then everything back to a new folder.
     const server::RunStart run = server().beginRun(ivanov.ticket, "test1");
     server().finishRun(run.key);
-    qputenv("LARENDO_EXPORT_PASSWORD", "общий");
+    // Latin: a test sets the variable as bytes, which Windows takes in its own code page.
+    qputenv("LARENDO_EXPORT_PASSWORD", "common'; \\");
     const QString exported = path(QStringLiteral("exported"));
     ASSERT_EQ(command(QStringLiteral("--server-export"), ownerInfo(), exported), 0);
     const server::FolderContent after = server::readCourseFolder(exported);
     EXPECT_EQ(after.adminLogin, before.adminLogin);
-    EXPECT_EQ(after.adminPassword, QStringLiteral("общий"));
+    EXPECT_EQ(after.adminPassword, QStringLiteral("common'; \\"));
     EXPECT_EQ(after.testLogPath, before.testLogPath);
     EXPECT_EQ(after.course, before.course);
     ASSERT_EQ(after.users.size(), 3);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(before.users[i].name.toStdString());
         EXPECT_EQ(after.users[i].name, before.users[i].name);
-        EXPECT_EQ(after.users[i].password, QStringLiteral("общий"));
+        EXPECT_EQ(after.users[i].password, QStringLiteral("common'; \\"));
         EXPECT_EQ(after.users[i].runs[1], before.users[i].runs[1] + (i == 0 ? 1 : 0));
         EXPECT_EQ(after.users[i].grades[2], before.users[i].grades[2]);
     }
@@ -97,6 +98,8 @@ TEST_F(Setup, InitImportsTheFolderOnceAndExportGivesItsFilesBack)
     EXPECT_EQ(after.logLines.size(), 3);
     EXPECT_EQ(after.answersLines.first(), before.answersLines.first());
     EXPECT_EQ(readFile(QStringLiteral("exported/users")), readFile(QStringLiteral("original/users")));
+    EXPECT_EQ(readFile(QStringLiteral("exported/data/tests/test1.ini")), readFile(QStringLiteral("original/data/tests/test1.ini")))
+        << "a test file comes back to the byte";
     EXPECT_EQ(readFile(QStringLiteral("exported/data/otchet.txt")).left(readFile(QStringLiteral("original/data/otchet.txt")).size()),
               readFile(QStringLiteral("original/data/otchet.txt")))
         << "the log's bytes as they were";
@@ -107,6 +110,9 @@ TEST_F(Setup, TheCommandsSayWhatIsWrongInRussian)
     EXPECT_EQ(command(QStringLiteral("--server-export"), ownerInfo(), path(QStringLiteral("x"))), 1) << "nothing to export";
     EXPECT_EQ(command(QStringLiteral("--server-init"), ownerInfo(), path(QStringLiteral("missing"))), 1);
     EXPECT_EQ(server::runServerCommand({QStringLiteral("--server-init"), ownerInfo()}), 2);
+    server::FolderContent content;
+    EXPECT_FALSE(messageOf([&] { server::writeCourseFolder(path(QStringLiteral("y")), content, QStringLiteral("a|b")); }).isEmpty())
+        << "tumb.db could not keep it";
     EXPECT_FALSE(server::runServerCommand({QStringLiteral("course")}));
     server::Connection owner(ownerInfo());
     EXPECT_FALSE(server::isInitialised(owner)) << "a refused init leaves nothing behind";
