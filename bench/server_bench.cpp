@@ -111,7 +111,8 @@ int main(int argc, char **argv)
         const QString db = admin + QStringLiteral(" dbname=") + QString::fromLatin1(kDatabase);
         {
             server::Connection owner(db);
-            server::initialise(owner, course(), qEnvironmentVariable("LARENDO_CLASS_PASSWORD", QStringLiteral("class")));
+            server::initialise(owner, course(),
+                               qEnvironmentVariable("LARENDO_CLASS_PASSWORD", QStringLiteral("class")));
             fill(owner, 1, 1000, 100000);
         }
         // As the class role would call; the owner here, which goes through the same functions.

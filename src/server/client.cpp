@@ -9,10 +9,7 @@ namespace larendo::server {
 
 namespace {
 
-QJsonObject parsed(const Rows &rows)
-{
-    return QJsonDocument::fromJson(rows.text(0).toUtf8()).object();
-}
+QJsonObject parsed(const Rows &rows) { return QJsonDocument::fromJson(rows.text(0).toUtf8()).object(); }
 
 PasswordOutcome outcomeOf(const QJsonObject &reply)
 {
@@ -116,7 +113,9 @@ QJsonArray questionsJson(const QList<TestQuestion> &questions)
         QJsonArray answers;
         for (const QString &a : q.answers)
             answers.append(a);
-        list.append(QJsonObject{{QStringLiteral("text"), q.text}, {QStringLiteral("answers"), answers}, {QStringLiteral("correct"), q.correct}});
+        list.append(QJsonObject{{QStringLiteral("text"), q.text},
+                                {QStringLiteral("answers"), answers},
+                                {QStringLiteral("correct"), q.correct}});
     }
     return list;
 }
@@ -144,8 +143,8 @@ QJsonObject ClassServer::adminCall(const char *sql, const QList<Value> &params)
 access::NewUserCheck ClassServer::registerUser(const QString &name, const QString &password)
 {
     const QJsonObject reply = call("SELECT larendo.register_user($1, $2)", {name, password});
-    return access::NewUserCheck(refusalNamed(reply.value(u"refusal").toString()),
-                                reply.value(u"character").toString(), reply.value(u"in_password").toBool());
+    return access::NewUserCheck(refusalNamed(reply.value(u"refusal").toString()), reply.value(u"character").toString(),
+                                reply.value(u"in_password").toBool());
 }
 
 PasswordOutcome ClassServer::removeUser(const QString &name, const QString &password)
@@ -169,7 +168,8 @@ void ClassServer::signOut(const QString &ticket) { call("SELECT larendo.sign_out
 
 QStringList ClassServer::userNames()
 {
-    return stringsOf(QJsonDocument::fromJson(connection_.query("SELECT larendo.user_names()").text(0).toUtf8()).array());
+    return stringsOf(
+        QJsonDocument::fromJson(connection_.query("SELECT larendo.user_names()").text(0).toUtf8()).array());
 }
 
 quiz::CourseSettings ClassServer::courseSettings()
@@ -210,7 +210,8 @@ RunStart ClassServer::beginRun(const QString &ticket, const QByteArray &testName
 
 Answered ClassServer::answer(const RunKey &run, int position)
 {
-    const QJsonObject reply = call("SELECT larendo.answer($1, $2, $3)", {run.ticket, run.run, QString::number(position)});
+    const QJsonObject reply =
+        call("SELECT larendo.answer($1, $2, $3)", {run.ticket, run.run, QString::number(position)});
     return {reply.value(u"finished").toBool(), reply.value(u"time_up").toBool()};
 }
 
@@ -317,7 +318,8 @@ void ClassServer::setAdminSettings(const QString &adminPassword, const AdminAcco
 void ClassServer::setCourseSettings(const QString &adminPassword, const quiz::CourseSettings &settings)
 {
     adminCall("SELECT larendo.set_course_settings($1, $2, $3)",
-              {adminPassword, settings.grades == quiz::GradePolicy::Best ? QStringLiteral("best") : QStringLiteral("last"),
+              {adminPassword,
+               settings.grades == quiz::GradePolicy::Best ? QStringLiteral("best") : QStringLiteral("last"),
                QString::number(settings.runsLimit)});
 }
 
@@ -332,7 +334,8 @@ void ClassServer::installTest(const QString &adminPassword, const QByteArray &te
 QList<int> ClassServer::testKey(const QString &adminPassword, const QByteArray &testName)
 {
     QList<int> key;
-    const QJsonObject reply = adminCall("SELECT larendo.test_key($1, $2)", {adminPassword, QString::fromLatin1(testName)});
+    const QJsonObject reply =
+        adminCall("SELECT larendo.test_key($1, $2)", {adminPassword, QString::fromLatin1(testName)});
     for (const QJsonValue &v : reply.value(u"correct").toArray())
         key.append(v.toInt());
     return key;

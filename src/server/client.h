@@ -8,8 +8,8 @@
 // Every failure raises the platform's PlatformError with a Russian text.
 #include "connection.h"
 
-#include "access/userregistry.h"
 #include "access/usermanagement.h"
+#include "access/userregistry.h"
 #include "admin/gradesheet.h"
 #include "quiz/coursesettings.h"
 #include "quiz/session.h"

@@ -165,7 +165,8 @@ void writeTest(const FolderTest &test)
         const QByteArray section = QByteArray::number(++n);
         QList<access::EncodedWrite> writes{{section, "q", ansi(q.text, QStringLiteral("Вопрос"))}};
         for (int a = 0; a < 5; ++a)
-            writes.append({section, "a" + QByteArray::number(a + 1), ansi(q.answers[size_t(a)], QStringLiteral("Ответ"))});
+            writes.append(
+                {section, "a" + QByteArray::number(a + 1), ansi(q.answers[size_t(a)], QStringLiteral("Ответ"))});
         writes.append({section, "ap", ansi(q.correct, QStringLiteral("Ответ"))});
         access::appendEncodedSectionIn(content, writes);
     }
@@ -187,9 +188,9 @@ FolderContent readCourseFolder(const QString &folder)
     try {
         admin = access::ReadAdminSettings();
     } catch (const platform::PlatformError &e) {
-        platform::raise(QStringLiteral("В папке %1 не прочитать настройки администратора %2: %3")
-                            .arg(QDir::toNativeSeparators(folder), QString::fromLatin1(access::kAdminSettingsFile),
-                                 e.message()));
+        platform::raise(
+            QStringLiteral("В папке %1 не прочитать настройки администратора %2: %3")
+                .arg(QDir::toNativeSeparators(folder), QString::fromLatin1(access::kAdminSettingsFile), e.message()));
     }
     content.adminLogin = platform::fromAnsi(admin.login);
     content.adminPassword = platform::fromAnsi(admin.password);
@@ -211,7 +212,8 @@ void writeCourseFolder(const QString &folder, const FolderContent &content, cons
 {
     // tumb.db separates its fields by "|", and users.ini keeps one value a line.
     if (password.isEmpty() || password.contains(u'|') || password.contains(u'\n') || password.contains(u'\r'))
-        platform::raise(QStringLiteral("Пароль для папки не может быть пустым и не может содержать «|» или перевод строки"));
+        platform::raise(
+            QStringLiteral("Пароль для папки не может быть пустым и не может содержать «|» или перевод строки"));
     QDir().mkpath(folder);
     const InFolder in(folder);
     writeUsers(content.users, password);

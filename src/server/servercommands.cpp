@@ -38,7 +38,10 @@ QByteArray terminalText(const QString &text)
 }
 
 void say(const QString &text) { std::fputs(terminalText(text + u'\n').constData(), stdout); }
-void complain(const QString &text) { std::fputs(terminalText(QStringLiteral("larendo: ") + text + u'\n').constData(), stderr); }
+void complain(const QString &text)
+{
+    std::fputs(terminalText(QStringLiteral("larendo: ") + text + u'\n').constData(), stderr);
+}
 
 // A line typed on the terminal, or read from standard input when there is none.
 QString readLine()
@@ -109,8 +112,9 @@ QString password(const char *variable, const QString &prompt)
     const QString fromEnvironment = qEnvironmentVariable(variable);
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    std::fputs(terminalText(prompt + QStringLiteral(" (или задайте %1): ").arg(QString::fromLatin1(variable))).constData(),
-               stderr);
+    std::fputs(
+        terminalText(prompt + QStringLiteral(" (или задайте %1): ").arg(QString::fromLatin1(variable))).constData(),
+        stderr);
     QString typed;
     {
         const NoEcho quiet;
@@ -132,9 +136,10 @@ int init(const QString &conninfo, const QString &folder)
     const bool roleExists =
         connection.query("SELECT 1 FROM pg_roles WHERE rolname = $1", {QString::fromLatin1(kClassRole)}).size() > 0;
     const QString classPassword =
-        roleExists ? QString()
-                   : password("LARENDO_CLASS_PASSWORD", QStringLiteral("Пароль роли %1 для компьютеров класса")
-                                                            .arg(QString::fromLatin1(kClassRole)));
+        roleExists
+            ? QString()
+            : password("LARENDO_CLASS_PASSWORD",
+                       QStringLiteral("Пароль роли %1 для компьютеров класса").arg(QString::fromLatin1(kClassRole)));
     const InitReport report = initialise(connection, content, classPassword);
     say(QStringLiteral("Курс из папки %1 перенесён на сервер.").arg(QDir::toNativeSeparators(folder)));
     for (const QString &line : report.lines)
@@ -151,8 +156,8 @@ int exportTo(const QString &conninfo, const QString &folder)
     if (!isInitialised(connection))
         platform::raise(QStringLiteral("в базе нет данных Ларендо: сначала --server-init"));
     const FolderContent content = readServer(connection);
-    const QString common = password("LARENDO_EXPORT_PASSWORD",
-                                    QStringLiteral("Пароль, который получат все пользователи и администратор"));
+    const QString common =
+        password("LARENDO_EXPORT_PASSWORD", QStringLiteral("Пароль, который получат все пользователи и администратор"));
     writeCourseFolder(folder, content, common);
     say(QStringLiteral("Данные сервера записаны в папку %1:").arg(QDir::toNativeSeparators(folder)));
     say(QStringLiteral("  Пользователей: %1; строк журнала тестов: %2; строк файла ответов: %3; тестов: %4")

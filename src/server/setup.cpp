@@ -13,7 +13,10 @@ namespace larendo::server {
 
 namespace {
 
-QString jsonText(const QJsonArray &array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
+QString jsonText(const QJsonArray &array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
 
 QString numbersText(const auto &numbers)
 {
@@ -63,9 +66,10 @@ void importContent(Connection &connection, const FolderContent &content, QString
 {
     connection.query("INSERT INTO larendo.admin (login, password_hash) VALUES ($1, larendo.hash_password($2))",
                      {content.adminLogin, content.adminPassword});
-    connection.query("INSERT INTO larendo.settings VALUES ('grades', $1), ('runs', $2), ('log_path', $3)",
-                     {content.course.grades == quiz::GradePolicy::Best ? QStringLiteral("best") : QStringLiteral("last"),
-                      QString::number(content.course.runsLimit), content.testLogPath});
+    connection.query(
+        "INSERT INTO larendo.settings VALUES ('grades', $1), ('runs', $2), ('log_path', $3)",
+        {content.course.grades == quiz::GradePolicy::Best ? QStringLiteral("best") : QStringLiteral("last"),
+         QString::number(content.course.runsLimit), content.testLogPath});
     for (const FolderUser &user : content.users) {
         connection.query("INSERT INTO larendo.users (name, password_hash, grades, runs) "
                          "VALUES ($1, larendo.hash_password($2), $3, $4)",
@@ -92,12 +96,16 @@ void importContent(Connection &connection, const FolderContent &content, QString
     QStringList names;
     for (const FolderTest &test : content.tests)
         names << QStringLiteral("%1 (%2 вопр.)").arg(QString::fromLatin1(test.name)).arg(test.content.questions.size());
-    lines << QStringLiteral("Тестов: %1%2").arg(content.tests.size()).arg(names.isEmpty() ? QString() : QStringLiteral(": ") + names.join(QStringLiteral(", ")))
+    lines << QStringLiteral("Тестов: %1%2")
+                 .arg(content.tests.size())
+                 .arg(names.isEmpty() ? QString() : QStringLiteral(": ") + names.join(QStringLiteral(", ")))
           << QStringLiteral("Строк журнала тестов: %1").arg(content.logLines.size())
           << QStringLiteral("Строк файла ответов: %1").arg(content.answersLines.size())
           << QStringLiteral("Настройки курса: оценка %1, попыток %2")
-                 .arg(content.course.grades == quiz::GradePolicy::Best ? QStringLiteral("лучшая") : QStringLiteral("последняя"),
-                      content.course.runsLimit ? QString::number(content.course.runsLimit) : QStringLiteral("без ограничения"));
+                 .arg(content.course.grades == quiz::GradePolicy::Best ? QStringLiteral("лучшая")
+                                                                       : QStringLiteral("последняя"),
+                      content.course.runsLimit ? QString::number(content.course.runsLimit)
+                                               : QStringLiteral("без ограничения"));
     for (const QString &note : content.notes)
         lines << QStringLiteral("Не перенесено: %1").arg(note);
 }
@@ -156,10 +164,10 @@ FolderContent readServer(Connection &connection)
             test.name = t[0]->toLatin1();
             test.content.settings = {t[1] == u"t", t[2] == u"t", t[3]->toInt(), t[4]->toInt(),
                                      static_cast<quiz::Review>(t[5]->toInt())};
-            const Rows questions = connection.query(
-                "SELECT text, answers[1], answers[2], answers[3], answers[4], answers[5], correct "
-                "FROM larendo.questions WHERE test = $1 ORDER BY number",
-                {*t[0]});
+            const Rows questions =
+                connection.query("SELECT text, answers[1], answers[2], answers[3], answers[4], answers[5], correct "
+                                 "FROM larendo.questions WHERE test = $1 ORDER BY number",
+                                 {*t[0]});
             for (const QList<Value> &q : questions.rows)
                 test.content.questions.append({*q[0], {*q[1], *q[2], *q[3], *q[4], *q[5]}, *q[6]});
             content.tests.append(test);

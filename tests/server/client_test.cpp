@@ -55,8 +55,8 @@ TEST_F(Client, RegistrationRefusesWhatTheFolderRefuses)
     } const cases[] = {
         {"", "pw", access::Refusal::EmptyName},
         {" Сидоров", "pw", access::Refusal::BlankAtEdge},
-        {"a[1]", "pw", access::Refusal::ForbiddenCharacter},   // would end the section header
-        {"a|b", "pw", access::Refusal::ForbiddenCharacter},    // would split the log line
+        {"a[1]", "pw", access::Refusal::ForbiddenCharacter}, // would end the section header
+        {"a|b", "pw", access::Refusal::ForbiddenCharacter},  // would split the log line
         {"a\tb", "pw", access::Refusal::ControlCharacter},
         {"漢字", "pw", access::Refusal::UnencodableCharacter}, // Windows-1251 cannot hold it
         {"ADMIN", "pw", access::Refusal::AdministratorName},
@@ -128,7 +128,8 @@ TEST_F(Client, ARunIsGradedOnTheServerAndLeavesItsLines)
 
     const QStringList log = server().testLogLines(kAdminPassword);
     ASSERT_EQ(log.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Иванов \\| \\d\\d:\\d\\d:\\d\\d \\| \\d\\d\\.\\d\\d\\.\\d{4} \\| test1 \\| 4$"))
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^Иванов \\| \\d\\d:\\d\\d:\\d\\d \\| \\d\\d\\.\\d\\d\\.\\d{4} \\| test1 \\| 4$"))
                     .match(log[0])
                     .hasMatch())
         << log[0].toStdString();
@@ -145,7 +146,7 @@ TEST_F(Client, TheReviewNamesTheCorrectAnswerOnlyWhenTheTestSaysSo)
         server().installTest(kAdminPassword, "test3", threeQuestions(settings));
         const QString ticket = signedIn(server(), QStringLiteral("Ученик %1").arg(int(review)));
         const server::RunStart run = server().beginRun(ticket, "test3");
-        server().answer(run.key, 1); // wrong
+        server().answer(run.key, 1);                          // wrong
         const quiz::Finished f = server().finishRun(run.key); // the rest left unanswered
         EXPECT_EQ(f.ending, quiz::Ending::Left);
         ASSERT_EQ(f.review.size(), 3);
@@ -173,12 +174,14 @@ TEST_F(Client, ShuffledAndDrawnRunsAreGradedByTheFileNumbers)
         for (const quiz::ShownQuestion &q : run.questions) {
             EXPECT_FALSE(q.text.startsWith(u'1') || q.text.startsWith(u'2') || q.text.startsWith(u'3'))
                 << "a drawn order drops the number";
-            EXPECT_TRUE(q.answers[0].startsWith(QStringLiteral("A) ")) && q.answers[2].startsWith(QStringLiteral("C) ")));
+            EXPECT_TRUE(q.answers[0].startsWith(QStringLiteral("A) "))
+                        && q.answers[2].startsWith(QStringLiteral("C) ")));
             EXPECT_TRUE(q.answers[3].isEmpty()) << "only the answers the question has";
             // The correct one by its text, wherever it stands.
             const QString number = q.text.right(1);
-            const QString correct = number == u'1' ? QStringLiteral("два") : number == u'2' ? QStringLiteral("три")
-                                                                                           : QStringLiteral("один");
+            const QString correct = number == u'1'   ? QStringLiteral("два")
+                                    : number == u'2' ? QStringLiteral("три")
+                                                     : QStringLiteral("один");
             server().answer(run.key, positionOf(q, correct));
         }
         EXPECT_EQ(server().finishRun(run.key).result.grade, 5);
@@ -322,12 +325,13 @@ TEST_F(Client, TheClassNowShowsWhoIsWhere)
     EXPECT_EQ(now.open[0].total, 3);
     ASSERT_EQ(now.finished.size(), 1);
     EXPECT_EQ(now.finished[0].grade, 5);
-    EXPECT_EQ(messageOf([&] { server().grades(petrov); }), QStringLiteral("Вход на сервер класса устарел: войдите снова"));
+    EXPECT_EQ(messageOf([&] { server().grades(petrov); }),
+              QStringLiteral("Вход на сервер класса устарел: войдите снова"));
 }
 
 TEST_F(Client, AnUnreachableServerIsNamedInRussian)
 {
-    const QString message =
-        messageOf([] { server::ClassServer unreachable(QStringLiteral("host=/nonexistent port=1 connect_timeout=2")); });
+    const QString message = messageOf(
+        [] { server::ClassServer unreachable(QStringLiteral("host=/nonexistent port=1 connect_timeout=2")); });
     EXPECT_TRUE(message.startsWith(QStringLiteral("Сервер класса недоступен: "))) << message.toStdString();
 }

@@ -17,13 +17,13 @@ protected:
     {
         server::Connection owner(ownerInfo());
         QList<std::pair<QString, QString>> found;
-        for (const auto &row :
-             owner.query("SELECT c.oid::regclass::text, quote_ident(a.attname) FROM pg_class c "
-                         "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                         "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = 1 "
-                         "WHERE n.nspname = 'larendo' AND c.relkind = ANY($1::\"char\"[])",
-                         {QString::fromLatin1(kinds)})
-                 .rows)
+        for (const auto &row : owner
+                                   .query("SELECT c.oid::regclass::text, quote_ident(a.attname) FROM pg_class c "
+                                          "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                          "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = 1 "
+                                          "WHERE n.nspname = 'larendo' AND c.relkind = ANY($1::\"char\"[])",
+                                          {QString::fromLatin1(kinds)})
+                                   .rows)
             found.append({*row[0], *row[1]});
         return found;
     }
@@ -37,15 +37,13 @@ TEST_F(AsClassRole, EveryReadAndWriteOfEveryTableIsRefused)
     for (const auto &[table, column] : tables) {
         // The names come from the catalogue, quoted.
         const QString statements[] = {
-            QStringLiteral("SELECT * FROM %1"),
-            QStringLiteral("INSERT INTO %1 DEFAULT VALUES"),
-            QStringLiteral("UPDATE %1 SET %2 = %2"),
-            QStringLiteral("DELETE FROM %1"),
-            QStringLiteral("TRUNCATE %1"),
-            QStringLiteral("COPY %1 TO STDOUT"),
+            QStringLiteral("SELECT * FROM %1"),      QStringLiteral("INSERT INTO %1 DEFAULT VALUES"),
+            QStringLiteral("UPDATE %1 SET %2 = %2"), QStringLiteral("DELETE FROM %1"),
+            QStringLiteral("TRUNCATE %1"),           QStringLiteral("COPY %1 TO STDOUT"),
         };
         for (const QString &sql : statements) {
-            const QString statement = QString(sql).replace(QStringLiteral("%1"), table).replace(QStringLiteral("%2"), column);
+            const QString statement =
+                QString(sql).replace(QStringLiteral("%1"), table).replace(QStringLiteral("%2"), column);
             SCOPED_TRACE(statement.toStdString());
             const QString message = messageOf([&] { student.runScript(statement.toUtf8()); });
             EXPECT_TRUE(message.contains(QStringLiteral("permission denied"))
@@ -79,14 +77,30 @@ TEST_F(AsClassRole, OnlyTheApiFunctionsRunAndEachAsItsOwnerWithItsOwnPath)
     }
     // A function added to the class's list is one more door: review it here.
     const QStringList api = {
-        QStringLiteral("admin_settings"),  QStringLiteral("admin_sign_in"),      QStringLiteral("answer"),
-        QStringLiteral("answers_log"),     QStringLiteral("begin_run"),          QStringLiteral("class_now"),
-        QStringLiteral("course_settings"), QStringLiteral("finish_run"),         QStringLiteral("grade_sheet"),
-        QStringLiteral("install_test"),    QStringLiteral("my_grades"),          QStringLiteral("register_user"),
-        QStringLiteral("remove_as_teacher"), QStringLiteral("remove_user"),      QStringLiteral("reset_password"),
-        QStringLiteral("seconds_left"),    QStringLiteral("set_admin_settings"), QStringLiteral("set_course_settings"),
-        QStringLiteral("sign_in"),         QStringLiteral("sign_out"),           QStringLiteral("test_key"),
-        QStringLiteral("test_list"),       QStringLiteral("test_log"),           QStringLiteral("user_names"),
+        QStringLiteral("admin_settings"),
+        QStringLiteral("admin_sign_in"),
+        QStringLiteral("answer"),
+        QStringLiteral("answers_log"),
+        QStringLiteral("begin_run"),
+        QStringLiteral("class_now"),
+        QStringLiteral("course_settings"),
+        QStringLiteral("finish_run"),
+        QStringLiteral("grade_sheet"),
+        QStringLiteral("install_test"),
+        QStringLiteral("my_grades"),
+        QStringLiteral("register_user"),
+        QStringLiteral("remove_as_teacher"),
+        QStringLiteral("remove_user"),
+        QStringLiteral("reset_password"),
+        QStringLiteral("seconds_left"),
+        QStringLiteral("set_admin_settings"),
+        QStringLiteral("set_course_settings"),
+        QStringLiteral("sign_in"),
+        QStringLiteral("sign_out"),
+        QStringLiteral("test_key"),
+        QStringLiteral("test_list"),
+        QStringLiteral("test_log"),
+        QStringLiteral("user_names"),
     };
     EXPECT_EQ(names, api);
     server::Connection student(classInfo());
@@ -116,8 +130,9 @@ TEST_F(AsClassRole, NoFunctionHandsOutTheKeyWithoutTheAdministratorsPassword)
                                .value(QStringLiteral("ticket"))
                                .toString();
     const QJsonObject run = call("SELECT larendo.begin_run($1, $2)", {ticket, QStringLiteral("test1")});
-    EXPECT_EQ(run.keys(), (QStringList{QStringLiteral("questions"), QStringLiteral("run"), QStringLiteral("seconds_left"),
-                                       QStringLiteral("settings"), QStringLiteral("test")}));
+    EXPECT_EQ(run.keys(),
+              (QStringList{QStringLiteral("questions"), QStringLiteral("run"), QStringLiteral("seconds_left"),
+                           QStringLiteral("settings"), QStringLiteral("test")}));
     const QString token = run.value(QStringLiteral("run")).toString();
     call("SELECT larendo.answer($1, $2, 1)", {ticket, token});
     call("SELECT larendo.seconds_left($1, $2)", {ticket, token});
@@ -143,10 +158,10 @@ TEST_F(AsClassRole, AnotherStudentsRunCannotBeAnsweredOrFinished)
     const QString petrov = server().signIn(QStringLiteral("Петров"), QStringLiteral("pw")).ticket;
     const server::RunStart run = server().beginRun(ivanov, "test1");
     const server::RunKey stolen[] = {
-        {petrov, run.key.run},                // Петров's ticket with Иванов's run
-        {QStringLiteral("x"), run.key.run},   // no ticket at all
-        {petrov, QStringLiteral("1")},        // a run by its number
-        {ivanov, run.key.run.left(10)},       // a run by a part of its token
+        {petrov, run.key.run},              // Петров's ticket with Иванов's run
+        {QStringLiteral("x"), run.key.run}, // no ticket at all
+        {petrov, QStringLiteral("1")},      // a run by its number
+        {ivanov, run.key.run.left(10)},     // a run by a part of its token
     };
     for (const server::RunKey &key : stolen) {
         SCOPED_TRACE(key.run.toStdString());
@@ -166,7 +181,8 @@ TEST_F(AsClassRole, AnotherStudentsRunCannotBeAnsweredOrFinished)
 TEST_F(AsClassRole, AdministratorFunctionsAreRefusedWithoutThePassword)
 {
     EXPECT_TRUE(server().registerUser(QStringLiteral("Иванов"), QStringLiteral("pw")).ok());
-    const QString wrong[] = {QString(), QStringLiteral("1234"), QStringLiteral("12345 "), QStringLiteral("' OR '1'='1")};
+    const QString wrong[] = {QString(), QStringLiteral("1234"), QStringLiteral("12345 "),
+                             QStringLiteral("' OR '1'='1")};
     for (const QString &password : wrong) {
         SCOPED_TRACE(password.toStdString());
         const std::function<void()> calls[] = {
@@ -176,15 +192,20 @@ TEST_F(AsClassRole, AdministratorFunctionsAreRefusedWithoutThePassword)
             [&] { server().resetPassword(password, QStringLiteral("Иванов"), QStringLiteral("new")); },
             [&] { server().removeAsTeacher(password, QStringLiteral("Иванов")); },
             [&] { server().adminSettings(password); },
-            [&] { server().setAdminSettings(password, {QStringLiteral("me"), QStringLiteral("x")}, QStringLiteral("me")); },
-            [&] { server().setCourseSettings(password, {quiz::GradePolicy::Best, 1}); },
+            [&] {
+                server().setAdminSettings(password, {QStringLiteral("me"), QStringLiteral("x")}, QStringLiteral("me"));
+            },
+            [&] {
+                server().setCourseSettings(password, {quiz::GradePolicy::Best, 1});
+            },
             [&] { server().installTest(password, "test1", threeQuestions()); },
             [&] { server().testKey(password, "test1"); },
             [&] { server().classNow(password); },
         };
         for (const auto &call : calls) {
             const QString message = messageOf(call);
-            EXPECT_TRUE(message == QStringLiteral("Неверный пароль администратора") || message.startsWith(QStringLiteral("Слишком много")))
+            EXPECT_TRUE(message == QStringLiteral("Неверный пароль администратора")
+                        || message.startsWith(QStringLiteral("Слишком много")))
                 << message.toStdString();
         }
         server::Connection owner(ownerInfo());

@@ -15,7 +15,8 @@ namespace {
 QString clusterInfo(const QString &cluster, const QString &role, const QString &database)
 {
     QFile portFile(cluster + QStringLiteral("/port"));
-    const QString port = portFile.open(QIODevice::ReadOnly) ? QString::fromLatin1(portFile.readAll().trimmed()) : QString();
+    const QString port =
+        portFile.open(QIODevice::ReadOnly) ? QString::fromLatin1(portFile.readAll().trimmed()) : QString();
 #ifdef Q_OS_WIN
     const QString host = QStringLiteral("127.0.0.1");
 #else

@@ -24,11 +24,13 @@ protected:
         const QString folder = path(QStringLiteral("original"));
         QDir().mkpath(folder + QStringLiteral("/data/info"));
         QDir().mkpath(folder + QStringLiteral("/data/tests"));
-        QFile::copy(QStringLiteral(LARENDO_SOURCE_DIR "/course/data/tests/test1.ini"), folder + QStringLiteral("/data/tests/test1.ini"));
+        QFile::copy(QStringLiteral(LARENDO_SOURCE_DIR "/course/data/tests/test1.ini"),
+                    folder + QStringLiteral("/data/tests/test1.ini"));
         writeFile(QStringLiteral("original/data/info/tumb.db"), "admin|12345|data\\otchet.txt\r\n");
         writeFile(QStringLiteral("original/data/info/course.ini"), "[course]\r\ngrades=best\r\nruns=3\r\n");
-        writeFile(QStringLiteral("original/data/otchet.txt"),
-                  ansi("Иванов | 10:00:00 | 01.09.2024 | test1 | 1\r\nO'Brien; \\x | 10:05:00 | 01.09.2024 | test2 | 5\r\n"));
+        writeFile(
+            QStringLiteral("original/data/otchet.txt"),
+            ansi("Иванов | 10:00:00 | 01.09.2024 | test1 | 1\r\nO'Brien; \\x | 10:05:00 | 01.09.2024 | test2 | 5\r\n"));
         writeFile(QStringLiteral("original/data/otchet.txt.answers"),
                   ansi("Иванов | 01.09.2024 10:00:00 | test1 | 1 2 | 3 0\r\n"));
         QDir::setCurrent(folder);
@@ -98,20 +100,25 @@ TEST_F(Setup, InitImportsTheFolderOnceAndExportGivesItsFilesBack)
     EXPECT_EQ(after.logLines.size(), 3);
     EXPECT_EQ(after.answersLines.first(), before.answersLines.first());
     EXPECT_EQ(readFile(QStringLiteral("exported/users")), readFile(QStringLiteral("original/users")));
-    EXPECT_EQ(readFile(QStringLiteral("exported/data/tests/test1.ini")), readFile(QStringLiteral("original/data/tests/test1.ini")))
+    EXPECT_EQ(readFile(QStringLiteral("exported/data/tests/test1.ini")),
+              readFile(QStringLiteral("original/data/tests/test1.ini")))
         << "a test file comes back to the byte";
-    EXPECT_EQ(readFile(QStringLiteral("exported/data/otchet.txt")).left(readFile(QStringLiteral("original/data/otchet.txt")).size()),
+    EXPECT_EQ(readFile(QStringLiteral("exported/data/otchet.txt"))
+                  .left(readFile(QStringLiteral("original/data/otchet.txt")).size()),
               readFile(QStringLiteral("original/data/otchet.txt")))
         << "the log's bytes as they were";
 }
 
 TEST_F(Setup, TheCommandsSayWhatIsWrongInRussian)
 {
-    EXPECT_EQ(command(QStringLiteral("--server-export"), ownerInfo(), path(QStringLiteral("x"))), 1) << "nothing to export";
+    EXPECT_EQ(command(QStringLiteral("--server-export"), ownerInfo(), path(QStringLiteral("x"))), 1)
+        << "nothing to export";
     EXPECT_EQ(command(QStringLiteral("--server-init"), ownerInfo(), path(QStringLiteral("missing"))), 1);
     EXPECT_EQ(server::runServerCommand({QStringLiteral("--server-init"), ownerInfo()}), 2);
     server::FolderContent content;
-    EXPECT_FALSE(messageOf([&] { server::writeCourseFolder(path(QStringLiteral("y")), content, QStringLiteral("a|b")); }).isEmpty())
+    EXPECT_FALSE(messageOf([&] {
+                     server::writeCourseFolder(path(QStringLiteral("y")), content, QStringLiteral("a|b"));
+                 }).isEmpty())
         << "tumb.db could not keep it";
     EXPECT_FALSE(server::runServerCommand({QStringLiteral("course")}));
     server::Connection owner(ownerInfo());
