@@ -51,7 +51,8 @@ TEST_F(AsClassRole, EveryReadAndWriteOfEveryTableIsRefused)
                 << message.toStdString();
         }
     }
-    for (const auto &[sequence, column] : relations("{S}")) {
+    for (const auto &relation : relations("{S}")) {
+        const QString sequence = relation.first; // a lambda may not capture a structured binding in clang 14
         SCOPED_TRACE(sequence.toStdString());
         EXPECT_FALSE(messageOf([&] { student.query("SELECT nextval($1::regclass)", {sequence}); }).isEmpty());
         EXPECT_FALSE(messageOf([&] { student.query("SELECT setval($1::regclass, 1)", {sequence}); }).isEmpty());
