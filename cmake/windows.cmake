@@ -14,9 +14,21 @@ set(LARENDO_RUNTIME_DLLS "${LARENDO_RUNTIME_BIN}/libstdc++-6.dll" "${LARENDO_RUN
     "${LARENDO_WINPTHREAD_DLL}")
 get_filename_component(winpthread_dir "${LARENDO_WINPTHREAD_DLL}" DIRECTORY)
 
+# PostgreSQL's client library, when the build is given it (scripts/common.sh): the class server's DLL.
+find_package(PostgreSQL QUIET)
+if(PostgreSQL_FOUND)
+  get_filename_component(libpq_prefix "${PostgreSQL_LIBRARY}" DIRECTORY)
+  find_file(LARENDO_LIBPQ_DLL libpq.dll PATHS ${libpq_prefix}/../bin NO_DEFAULT_PATH REQUIRED)
+  get_filename_component(libpq_bin "${LARENDO_LIBPQ_DLL}" DIRECTORY)
+endif()
+
 # Tests and their discovery run under Wine with those DLLs on the search path.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh
-    --path ${LARENDO_QT_BIN} --path ${LARENDO_RUNTIME_BIN} --path ${winpthread_dir} --)
+    --path ${LARENDO_QT_BIN} --path ${LARENDO_RUNTIME_BIN} --path ${winpthread_dir})
+if(PostgreSQL_FOUND)
+  list(APPEND CMAKE_CROSSCOMPILING_EMULATOR --path ${libpq_bin})
+endif()
+list(APPEND CMAKE_CROSSCOMPILING_EMULATOR --)
 
 set(LARENDO_BENCH OFF CACHE BOOL "" FORCE)
 

@@ -6,6 +6,9 @@ foreach(m ${qt_dlls})
   install(FILES ${LARENDO_QT_BIN}/Qt6${m}.dll DESTINATION .)
 endforeach()
 install(FILES ${LARENDO_RUNTIME_DLLS} DESTINATION .)
+if(TARGET larendo_server)
+  install(FILES ${LARENDO_LIBPQ_DLL} DESTINATION .) # the class server's client library
+endif()
 install(FILES ${LARENDO_QT_PREFIX}/plugins/platforms/qwindows.dll DESTINATION plugins/platforms)
 install(FILES ${LARENDO_QT_PREFIX}/plugins/styles/qwindowsvistastyle.dll DESTINATION plugins/styles)
 install(FILES ${LARENDO_QT_PREFIX}/plugins/imageformats/qgif.dll ${LARENDO_QT_PREFIX}/plugins/imageformats/qjpeg.dll

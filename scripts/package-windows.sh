@@ -29,7 +29,10 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 setup="$(ls "$DIR"/larendo-*-win64-setup.exe)"
 "$WINE" "$setup" /S
 installed="$prefix/drive_c/Program Files/Larendo"
-for f in larendo.exe Uninstall.exe Qt6Widgets.dll plugins/platforms/qwindows.dll course/data/info/tumb.db; do
+shipped=(larendo.exe Uninstall.exe Qt6Widgets.dll plugins/platforms/qwindows.dll course/data/info/tumb.db)
+# The class server's client library, when the build has the class server.
+grep -q '^LARENDO_LIBPQ_DLL:FILEPATH=.*libpq.dll$' "$DIR/CMakeCache.txt" && shipped+=(libpq.dll)
+for f in "${shipped[@]}"; do
   [ -f "$installed/$f" ] || { echo "the installer did not install $f" >&2; exit 1; }
 done
 # Wine shows the read-only attribute as a file without write permission.

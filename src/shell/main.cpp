@@ -10,6 +10,9 @@
 #include "platform/commandline.h"
 #include "platform/coursefolder.h"
 #include "programwindows.h"
+#ifdef LARENDO_WITH_SERVER
+#include "server/servercommands.h"
+#endif
 #include "titlescreen.h"
 
 #include <QApplication>
@@ -29,6 +32,10 @@ int main(int argc, char *argv[])
         std::fputs(text->toUtf8().constData(), stdout);
         return 0;
     }
+#ifdef LARENDO_WITH_SERVER
+    if (const std::optional<int> code = server::runServerCommand(arguments))
+        return *code;
+#endif
 
     desktop::prepareApplication();
     QApplication app(argc, argv);

@@ -1,0 +1,159 @@
+// The class server's operations timed one by one, as a class computer calls
+// them: sign-in, beginning a run, an answer and finishing, at 1,000 students
+// and 100,000 test-log lines; then the grade sheet of 10,000 students.
+// Prints median and 99th percentile of each. Makes a database of its own on
+// the server it is given (a role that may create databases) and drops it after:
+//
+//   server_bench "host=/tmp/pg user=larendo_owner" [samples]
+#include "server/client.h"
+#include "server/connection.h"
+#include "server/setup.h"
+
+#include "platform/error.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <vector>
+
+using namespace larendo;
+
+namespace {
+
+constexpr const char *kDatabase = "larendo_bench";
+const QString kAdmin = QStringLiteral("bench-admin");
+
+struct Latencies {
+    std::vector<double> ms;
+    void add(const QElapsedTimer &timer) { ms.push_back(double(timer.nsecsElapsed()) / 1e6); }
+    double percentile(double p)
+    {
+        std::sort(ms.begin(), ms.end());
+        return ms[std::min(ms.size() - 1, size_t(p * double(ms.size())))];
+    }
+};
+
+void report(const char *what, Latencies &l)
+{
+    std::printf("%-34s n=%-5zu median %8.2f ms   p99 %8.2f ms\n", what, l.ms.size(), l.percentile(0.5),
+                l.percentile(0.99));
+}
+
+template <typename F>
+auto timed(Latencies &l, F f)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if constexpr (std::is_void_v<decltype(f())>) {
+        f();
+        l.add(timer);
+    } else {
+        auto result = f();
+        l.add(timer);
+        return result;
+    }
+}
+
+server::FolderContent course()
+{
+    server::FolderContent content;
+    content.adminLogin = QStringLiteral("admin");
+    content.adminPassword = kAdmin;
+    content.testLogPath = QStringLiteral("data\\otchet.txt");
+    server::TestContent test;
+    for (int n = 1; n <= 10; ++n) {
+        server::TestQuestion q;
+        q.text = QStringLiteral("%1. Вопрос номер %1 о методах научного исследования").arg(n);
+        for (int a = 0; a < 4; ++a)
+            q.answers[size_t(a)] = QStringLiteral("%1) Ответ %2 на вопрос %3").arg(QChar(u'A' + a)).arg(a + 1).arg(n);
+        q.correct = QString::number(1 + n % 4);
+        test.questions.append(q);
+    }
+    content.tests.append({"test1", test});
+    return content;
+}
+
+// Students and log lines straight into the tables: one password hash for all, made once.
+void fill(server::Connection &owner, int fromStudent, int toStudent, int logLines)
+{
+    owner.query("INSERT INTO larendo.users (name, password_hash, grades) "
+                "SELECT 'Студент ' || g, h.x, '{4,3,5,0,0,0,0,0,0,0,0,0}' "
+                "FROM generate_series($1::integer, $2::integer) g, (SELECT larendo.hash_password('pw') AS x) h",
+                {QString::number(fromStudent), QString::number(toStudent)});
+    owner.query("INSERT INTO larendo.test_log (line) SELECT 'Студент ' || (g % 1000 + 1) || "
+                "' | 10:00:00 | 01.09.2024 | test1 | ' || (g % 5 + 1) FROM generate_series(1, $1::integer) g",
+                {QString::number(logLines)});
+    owner.query("INSERT INTO larendo.answers_log (line) SELECT 'Студент ' || (g % 1000 + 1) || "
+                "' | 01.09.2024 10:00:00 | test1 | 1 2 3 4 5 6 7 8 9 10 | 1 2 3 4 1 2 3 4 1 2' "
+                "FROM generate_series(1, $1::integer) g",
+                {QString::number(logLines)});
+    owner.runScript("ANALYZE");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: server_bench CONNINFO [samples]\n");
+        return 2;
+    }
+    const QString admin = QString::fromLocal8Bit(argv[1]);
+    const int samples = argc > 2 ? std::atoi(argv[2]) : 300;
+    try {
+        server::Connection postgres(admin + QStringLiteral(" dbname=postgres"));
+        postgres.runScript(QByteArray("DROP DATABASE IF EXISTS ") + kDatabase + " WITH (FORCE)");
+        postgres.runScript(QByteArray("CREATE DATABASE ") + kDatabase);
+        const QString db = admin + QStringLiteral(" dbname=") + QString::fromLatin1(kDatabase);
+        {
+            server::Connection owner(db);
+            server::initialise(owner, course(),
+                               qEnvironmentVariable("LARENDO_CLASS_PASSWORD", QStringLiteral("class")));
+            fill(owner, 1, 1000, 100000);
+        }
+        // As the class role would call; the owner here, which goes through the same functions.
+        server::ClassServer s(db + QStringLiteral(" user=larendo_class"));
+        Latencies signIn, begin, answer, finish, log;
+        QRandomGenerator random(29);
+        for (int i = 0; i < samples; ++i) {
+            const QString name = QStringLiteral("Студент %1").arg(random.bounded(1, 1001));
+            const server::SignIn in = timed(signIn, [&] { return s.signIn(name, QStringLiteral("pw")); });
+            if (in.outcome.status != server::PasswordCheck::Accepted) {
+                std::fprintf(stderr, "sign-in refused\n");
+                return 1;
+            }
+            const server::RunStart run = timed(begin, [&] { return s.beginRun(in.ticket, "test1"); });
+            for (int q = 0; q < run.questions.size(); ++q)
+                timed(answer, [&] { s.answer(run.key, random.bounded(1, 5)); });
+            timed(finish, [&] { s.finishRun(run.key); });
+            s.signOut(in.ticket);
+        }
+        for (int i = 0; i < 20; ++i)
+            timed(log, [&] { s.testLogLines(kAdmin); });
+        std::printf("1,000 students, 100,000 log lines:\n");
+        report("sign-in", signIn);
+        report("begin a run (10 questions)", begin);
+        report("answer", answer);
+        report("finish (grade, log lines)", finish);
+        report("test log, 100,000 lines", log);
+        {
+            server::Connection owner(db);
+            fill(owner, 1001, 10000, 0);
+        }
+        Latencies sheet;
+        int rows = 0;
+        for (int i = 0; i < 20; ++i)
+            rows = int(timed(sheet, [&] { return s.gradeSheet(kAdmin, {1, 2, 3, 4, 5}); }).rows.size());
+        std::printf("%d students:\n", rows);
+        report("grade sheet", sheet);
+        postgres.runScript(QByteArray("DROP DATABASE ") + kDatabase + " WITH (FORCE)");
+    } catch (const platform::PlatformError &e) {
+        std::fprintf(stderr, "server_bench: %s\n", e.message().toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}

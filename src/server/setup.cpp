@@ -1,0 +1,182 @@
+#include "setup.h"
+
+#include "client.h"
+#include "schemasql.h"
+
+#include "platform/error.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace larendo::server {
+
+namespace {
+
+QString jsonText(const QJsonArray &array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QString numbersText(const auto &numbers)
+{
+    QStringList items;
+    for (size_t i = 1; i < numbers.size(); ++i)
+        items << QString::number(numbers[i]);
+    return u'{' + items.join(u',') + u'}';
+}
+
+template <typename Array>
+Array numbersOf(const QString &text)
+{
+    Array numbers{};
+    const QStringList items = text.mid(1, text.size() - 2).split(u',', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < items.size() && i + 1 < qsizetype(numbers.size()); ++i)
+        numbers[size_t(i + 1)] = static_cast<typename Array::value_type>(items[i].toInt());
+    return numbers;
+}
+
+// The schema, with pgcrypto where this database has it.
+void createSchema(Connection &connection)
+{
+    connection.runScript("CREATE SCHEMA larendo; CREATE EXTENSION IF NOT EXISTS pgcrypto WITH SCHEMA larendo");
+    const QString crypto = connection
+                               .query("SELECT quote_ident(n.nspname) FROM pg_extension e "
+                                      "JOIN pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = 'pgcrypto'")
+                               .text(0);
+    connection.runScript(QByteArray(kSchemaSql).replace("CRYPTO_SCHEMA", crypto.toUtf8()));
+}
+
+// The class role, unless the cluster has it (a second course's database on the same server).
+bool makeClassRole(Connection &connection, const QString &password)
+{
+    if (connection.query("SELECT 1 FROM pg_roles WHERE rolname = $1", {QString::fromLatin1(kClassRole)}).size() > 0)
+        return false;
+    if (password.isEmpty())
+        platform::raise(QStringLiteral("Пароль роли %1 не задан").arg(QString::fromLatin1(kClassRole)));
+    // The server only ever sees the password's hash; format() quotes it.
+    connection.query("SELECT set_config('larendo.class_password', $1, true)",
+                     {QString::fromUtf8(connection.encryptedPassword(password, QString::fromLatin1(kClassRole)))});
+    connection.runScript("DO $$ BEGIN EXECUTE format('CREATE ROLE larendo_class LOGIN PASSWORD %L', "
+                         "current_setting('larendo.class_password')); END $$");
+    return true;
+}
+
+void importContent(Connection &connection, const FolderContent &content, QStringList &lines)
+{
+    connection.query("INSERT INTO larendo.admin (login, password_hash) VALUES ($1, larendo.hash_password($2))",
+                     {content.adminLogin, content.adminPassword});
+    connection.query(
+        "INSERT INTO larendo.settings VALUES ('grades', $1), ('runs', $2), ('log_path', $3)",
+        {content.course.grades == quiz::GradePolicy::Best ? QStringLiteral("best") : QStringLiteral("last"),
+         QString::number(content.course.runsLimit), content.testLogPath});
+    for (const FolderUser &user : content.users) {
+        connection.query("INSERT INTO larendo.users (name, password_hash, grades, runs) "
+                         "VALUES ($1, larendo.hash_password($2), $3, $4)",
+                         {user.name, user.password, numbersText(user.grades), numbersText(user.runs)});
+    }
+    for (const FolderTest &test : content.tests) {
+        connection.query("SELECT larendo.store_test($1, $2, $3)",
+                         {QString::fromLatin1(test.name),
+                          QString::fromUtf8(QJsonDocument(settingsJson(test.content.settings)).toJson()),
+                          jsonText(questionsJson(test.content.questions))});
+    }
+    const char *appendLines = "INSERT INTO %1 (line) SELECT value FROM jsonb_array_elements_text($1::jsonb) "
+                              "WITH ORDINALITY ORDER BY ordinality";
+    connection.query(QByteArray(appendLines).replace("%1", "larendo.test_log").constData(),
+                     {jsonText(QJsonArray::fromStringList(content.logLines))});
+    connection.query(QByteArray(appendLines).replace("%1", "larendo.answers_log").constData(),
+                     {jsonText(QJsonArray::fromStringList(content.answersLines))});
+    // A test1 of 1 is a grade when the log holds a run of it.
+    connection.query("UPDATE larendo.users u SET test1_taken = true WHERE EXISTS (SELECT 1 FROM larendo.test_log l "
+                     "WHERE split_part(l.line, ' | ', 1) = u.name AND split_part(l.line, ' | ', 4) = 'test1')");
+
+    lines << QStringLiteral("Администратор: %1").arg(content.adminLogin)
+          << QStringLiteral("Пользователей: %1").arg(content.users.size());
+    QStringList names;
+    for (const FolderTest &test : content.tests)
+        names << QStringLiteral("%1 (%2 вопр.)").arg(QString::fromLatin1(test.name)).arg(test.content.questions.size());
+    lines << QStringLiteral("Тестов: %1%2")
+                 .arg(content.tests.size())
+                 .arg(names.isEmpty() ? QString() : QStringLiteral(": ") + names.join(QStringLiteral(", ")))
+          << QStringLiteral("Строк журнала тестов: %1").arg(content.logLines.size())
+          << QStringLiteral("Строк файла ответов: %1").arg(content.answersLines.size())
+          << QStringLiteral("Настройки курса: оценка %1, попыток %2")
+                 .arg(content.course.grades == quiz::GradePolicy::Best ? QStringLiteral("лучшая")
+                                                                       : QStringLiteral("последняя"),
+                      content.course.runsLimit ? QString::number(content.course.runsLimit)
+                                               : QStringLiteral("без ограничения"));
+    for (const QString &note : content.notes)
+        lines << QStringLiteral("Не перенесено: %1").arg(note);
+}
+
+} // namespace
+
+bool isInitialised(Connection &connection)
+{
+    return connection.query("SELECT to_regclass('larendo.settings') IS NOT NULL").text(0) == u't';
+}
+
+InitReport initialise(Connection &connection, const FolderContent &content, const QString &classPassword)
+{
+    InitReport report;
+    if (isInitialised(connection))
+        return report;
+    inTransaction(connection, [&] {
+        report.roleMade = makeClassRole(connection, classPassword);
+        createSchema(connection);
+        importContent(connection, content, report.lines);
+    });
+    report.changed = true;
+    return report;
+}
+
+FolderContent readServer(Connection &connection)
+{
+    FolderContent content;
+    inTransaction(connection, [&] {
+        connection.runScript("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+        content.adminLogin = connection.query("SELECT login FROM larendo.admin").text(0);
+        const Rows settings = connection.query("SELECT key, value FROM larendo.settings");
+        for (const QList<Value> &row : settings.rows) {
+            if (row[0] == u"grades")
+                content.course.grades = row[1] == u"best" ? quiz::GradePolicy::Best : quiz::GradePolicy::Last;
+            else if (row[0] == u"runs")
+                content.course.runsLimit = row[1]->toInt();
+            else if (row[0] == u"log_path")
+                content.testLogPath = *row[1];
+        }
+        for (const QList<Value> &row :
+             connection.query("SELECT name, grades::text, runs::text FROM larendo.users ORDER BY id").rows) {
+            content.users.append({*row[0], {}, numbersOf<access::GradeArray>(*row[1]), numbersOf<RunCounts>(*row[2])});
+        }
+        for (const QList<Value> &row : connection.query("SELECT line FROM larendo.test_log ORDER BY id").rows)
+            content.logLines << *row[0];
+        for (const QList<Value> &row : connection.query("SELECT line FROM larendo.answers_log ORDER BY id").rows)
+            content.answersLines << *row[0];
+    });
+    // Only the owner's role reads the keys; another one exports without the test files.
+    try {
+        const Rows tests = connection.query(
+            "SELECT name, shuffle_questions, shuffle_answers, draw, minutes, review FROM larendo.tests ORDER BY name");
+        for (const QList<Value> &t : tests.rows) {
+            FolderTest test;
+            test.name = t[0]->toLatin1();
+            test.content.settings = {t[1] == u"t", t[2] == u"t", t[3]->toInt(), t[4]->toInt(),
+                                     static_cast<quiz::Review>(t[5]->toInt())};
+            const Rows questions =
+                connection.query("SELECT text, answers[1], answers[2], answers[3], answers[4], answers[5], correct "
+                                 "FROM larendo.questions WHERE test = $1 ORDER BY number",
+                                 {*t[0]});
+            for (const QList<Value> &q : questions.rows)
+                test.content.questions.append({*q[0], {*q[1], *q[2], *q[3], *q[4], *q[5]}, *q[6]});
+            content.tests.append(test);
+        }
+    } catch (const platform::PlatformError &e) {
+        content.tests.clear();
+        content.notes << QStringLiteral("Файлы тестов не выгружены: %1").arg(e.message());
+    }
+    return content;
+}
+
+} // namespace larendo::server

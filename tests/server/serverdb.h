@@ -1,0 +1,43 @@
+#pragma once
+// A database of its own for each test, on the cluster the test fixture
+// started (its folder in LARENDO_PG), set up as --server-init sets it up.
+#include "server/client.h"
+#include "server/folderimport.h"
+
+#include "support/tempdir.h"
+
+#include <QString>
+
+#include <memory>
+
+inline const QString kAdminPassword = QStringLiteral("12345");
+
+class ServerDb : public InTempDir {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The connection strings of the owner (the technician's role) and of the class's role.
+    QString ownerInfo() const;
+    QString classInfo() const;
+    // A client as a class computer has it.
+    larendo::server::ClassServer &server();
+    // Runs a statement as the owner, e.g. to move a run's deadline into the past.
+    void asOwner(const char *sql, const QList<larendo::server::Value> &params = {});
+
+    // What the database is initialised with: administrator admin/12345, two
+    // tests (test1: three questions, correct answers 2, 3, 1; test2: two), no users.
+    virtual larendo::server::FolderContent initialContent() const;
+    bool initialised_ = true; // false: the database is left empty, for --server-init
+
+private:
+    QString cluster_;
+    QString database_;
+    std::unique_ptr<larendo::server::ClassServer> server_;
+};
+
+// test1's questions: answers "A) …" ... "C) …", the correct ones 2, 3, 1.
+larendo::server::TestContent threeQuestions(const larendo::quiz::TestSettings &settings = {});
+
+// The screen position of the answer whose text begins with the given body, in a shown question.
+int positionOf(const larendo::quiz::ShownQuestion &question, const QString &body);
