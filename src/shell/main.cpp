@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
     desktop::installFontSubstitutes();
     desktop::installRussianTexts();
 
-    // The course folder is chosen once; the rooms not yet handed it read the current directory.
+    // The course folder is chosen once and handed to everything that reads or writes it.
     const platform::CourseFolderChoice course =
         platform::openCourseFolder(app.arguments().mid(1), platform::installedPlaces());
     if (!course.error.isEmpty()) {
@@ -57,8 +57,11 @@ int main(int argc, char *argv[])
 
     const shell::ProgramWindows windows =
         shell::createWindows(platform::Course(course.folder), platform::originText(course));
+    // Grades kept from earlier runs go into the course at once; what was written is said after the title.
+    const QString keptNote = windows.session->writeKeptGrades();
     TitleScreen titleScreen(windows.mainWindow.get());
     titleScreen.exec();
-    shell::writeKeptGrades(*windows.session, windows.mainWindow.get());
+    if (!keptNote.isEmpty())
+        desktop::showBox(windows.mainWindow.get(), desktop::MessageKind::Information, keptNote);
     return app.exec();
 }

@@ -1,6 +1,5 @@
 #include "programwindows.h"
 
-#include "desktop/dialogs.h"
 #include "session/folderstore.h"
 
 namespace larendo::shell {
@@ -16,12 +15,6 @@ ProgramWindows createWindows(const platform::Course &course, const QString &orig
     w.authorWindow = std::make_unique<AuthorWindow>();
     w.mainWindow->setSecondaryWindows(w.authoring.get(), w.about.get(), w.authorWindow.get());
     return w;
-}
-
-void writeKeptGrades(session::Session &session, QWidget *parent)
-{
-    if (const QString note = session.writeKeptGrades(); !note.isEmpty())
-        desktop::showBox(parent, desktop::MessageKind::Information, note);
 }
 
 } // namespace larendo::shell

@@ -29,8 +29,4 @@ struct ProgramWindows {
 // the folder was named (platform::originText), for the about dialog.
 ProgramWindows createWindows(const platform::Course &course, const QString &origin = {});
 
-// At start: writes the grades this account kept from earlier runs that the
-// course folder could not take, and tells which.
-void writeKeptGrades(session::Session &session, QWidget *parent);
-
 } // namespace larendo::shell

@@ -646,12 +646,9 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     // The next start, with the course writable again, writes the kept grade and says so.
     ASSERT_TRUE(QDir().rmdir(path(QStringLiteral("users.ini"))));
     writeFile(QStringLiteral("users.ini"), registry);
-    messages.clear();
-    larendo::shell::writeKeptGrades(*session, nullptr);
+    const QString note = session->writeKeptGrades();
     EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("5"));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("student — тест 1, оценка 5")))
-        << messages[0].text.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("student — тест 1, оценка 5"))) << note.toStdString();
     EXPECT_FALSE(QFile::exists(kept));
 }
 
