@@ -1,10 +1,13 @@
 #pragma once
 // Facts of the operating system that Qt Core does not give, and what differs
 // between the systems, behind small functions: this computer's processes and
-// boot as a lock file's reader judges them, and removing a file that other
-// programs may hold open. One implementation per system (system_posix.cpp,
-// system_win.cpp).
+// boot as a lock file's reader judges them, what a folder and a file look
+// like without opening them, reading a file that others may replace
+// meanwhile, and removing a file that other programs may hold open. One
+// implementation per system (system_posix.cpp, system_windows.cpp); every
+// call of the system's own interface is made there.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -28,9 +31,68 @@ QByteArray processStart(qint64 pid);
 // boots apart; a lock then never counts as one of this boot.
 QByteArray bootId();
 
+// Names the table that processRunning and processStart look ids up in: the
+// boot of this computer, and under Wine also the Wine prefix, whose programs
+// have a process table of their own (two prefixes on one Linux PC, or a
+// Windows and a Linux program there, cannot see each other's processes).
+// Empty when bootId is.
+QByteArray processTableId();
+
 // Removes a file; true when it is gone. On Windows a file another program
-// holds open for a moment (a waiter reading a lock) cannot be removed: the
-// removal is tried again for a short while.
+// holds open for a moment cannot be removed: the removal is tried again for a
+// short while.
 bool removeSharedFile(const QString &path);
+
+// What a path is, as the file server tells it now: never from a cache that
+// may be older than the last change another computer made, where the system
+// can force that, and never by opening the file for reading or writing. Links
+// are not followed.
+struct FileStamp {
+    enum Kind { None, File, Folder, Link, Other } kind = None;
+    qint64 device = 0, inode = 0; // 0 where the system does not tell
+    qint64 size = 0;
+    qint64 modifiedNs = 0; // nanoseconds since 1970, UTC, as fine as the system keeps it
+    bool present() const { return kind != None; }
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp freshStamp(const QString &path);
+
+// The entries of a folder whose names begin with prefix (letter case as the
+// folder keeps it), as one listing of the folder shows them: none is opened.
+struct FolderEntry {
+    QString name;
+    FileStamp stamp; // device and inode 0
+};
+QList<FolderEntry> listFolder(const QString &folder, const QString &prefix);
+
+// Sets a file's modification time; false when the system refused.
+bool setModifiedTime(const QString &path, qint64 msecsSinceEpoch);
+
+// A whole regular file, read the way others may go on using it: on Windows
+// the file may be renamed over or removed while it is open, so a reader never
+// makes another program's save fail.
+struct SharedRead {
+    enum Status {
+        Ok,
+        Missing,    // nothing at the path
+        NotRegular, // a device, FIFO or folder: not read
+        TooLarge,   // more than the limit: not read past it
+        Unreadable, // could not be opened or read; reason is the system's
+    } status = Missing;
+    QByteArray bytes;
+    QString reason;
+    FileStamp stamp; // the file that was read, as opened
+};
+SharedRead readSharedFile(const QString &path, qint64 limit);
+
+// True when another program holds the file open without sharing its removal
+// (a reader of an older program, an antivirus, a backup), so that a rename
+// over it fails for as long as it stays open. Only Windows has such opens.
+bool heldOpenUnshared(const QString &path);
+
+// False when the system surely has no program to open a file of this type
+// (on Windows: no program is registered for its extension); true when it has
+// one or leaves the choice to a program that will say so itself.
+bool hasProgramToOpen(const QString &path);
 
 } // namespace larendo::platform

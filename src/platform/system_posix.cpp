@@ -5,6 +5,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace larendo::platform {
@@ -31,6 +35,151 @@ QByteArray processStart(qint64) { return {}; }
 
 QByteArray bootId() { return QSysInfo::bootUniqueId(); }
 
+// One process table per boot here.
+QByteArray processTableId() { return bootId(); }
+
 bool removeSharedFile(const QString &path) { return QFile::remove(path) || !QFile::exists(path); }
+
+namespace {
+
+QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
+
+FileStamp::Kind kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileStamp::File;
+    if (S_ISDIR(mode))
+        return FileStamp::Folder;
+    if (S_ISLNK(mode))
+        return FileStamp::Link;
+    return FileStamp::Other;
+}
+
+FileStamp stampOf(const struct stat &st)
+{
+    return {kindOf(st.st_mode), static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino),
+            static_cast<qint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+FileStamp freshStamp(const QString &path)
+{
+#if defined(Q_OS_LINUX) && defined(STATX_BASIC_STATS)
+    // A network file system answers from its attribute cache for seconds
+    // (NFS: up to a minute); forced, it asks the server.
+    struct statx sx {};
+    if (::statx(AT_FDCWD, nativePath(path).constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+                STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, &sx)
+        != 0)
+        return {};
+    return {kindOf(sx.stx_mode), static_cast<qint64>(makedev(sx.stx_dev_major, sx.stx_dev_minor)),
+            static_cast<qint64>(sx.stx_ino), static_cast<qint64>(sx.stx_size),
+            static_cast<qint64>(sx.stx_mtime.tv_sec) * 1000000000 + sx.stx_mtime.tv_nsec};
+#else
+    struct stat st {};
+    return ::lstat(nativePath(path).constData(), &st) == 0 ? stampOf(st) : FileStamp{};
+#endif
+}
+
+QList<FolderEntry> listFolder(const QString &folder, const QString &prefix)
+{
+    QList<FolderEntry> entries;
+    DIR *dir = ::opendir(nativePath(folder).constData());
+    if (!dir)
+        return entries;
+    const QByteArray start = nativePath(prefix);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(start))
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // removed since the listing
+        FileStamp stamp = stampOf(st);
+        stamp.device = stamp.inode = 0;
+        entries.append({QFile::decodeName(name), stamp});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+bool setModifiedTime(const QString &path, qint64 msecsSinceEpoch)
+{
+    const struct timespec times[2] = {
+        {0, UTIME_OMIT},
+        {static_cast<time_t>(msecsSinceEpoch / 1000), static_cast<long>(msecsSinceEpoch % 1000) * 1000000}};
+    return ::utimensat(AT_FDCWD, nativePath(path).constData(), times, 0) == 0;
+}
+
+SharedRead readSharedFile(const QString &path, qint64 limit)
+{
+    SharedRead r;
+    const QByteArray name = nativePath(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            r.status = SharedRead::Unreadable;
+            r.reason = qt_error_string(errno);
+        }
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) { // never opened: a device or FIFO may block or act on an open
+        r.status = SharedRead::NotRegular;
+        return r;
+    }
+    if (st.st_size > limit) {
+        r.status = SharedRead::TooLarge;
+        r.stamp.size = st.st_size;
+        return r;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        r.status = errno == ENOENT ? SharedRead::Missing : SharedRead::Unreadable;
+        r.reason = qt_error_string(errno);
+        return r;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) { // swapped for something else since
+        ::close(fd);
+        r.status = SharedRead::NotRegular;
+        return r;
+    }
+    r.stamp = stampOf(st);
+    r.bytes.resize(static_cast<qsizetype>(std::min<qint64>(st.st_size, limit)) + 1);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == r.bytes.size()) {
+            if (got > limit)
+                break;
+            r.bytes.resize(std::min<qint64>(limit + 1, 2 * got));
+        }
+        const ssize_t n = ::read(fd, r.bytes.data() + got, static_cast<size_t>(r.bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            r.status = SharedRead::Unreadable;
+            r.reason = qt_error_string(errno);
+            r.bytes.clear();
+            ::close(fd);
+            return r;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    r.bytes.truncate(got);
+    r.status = got > limit ? SharedRead::TooLarge : SharedRead::Ok;
+    if (got > limit) {
+        r.stamp.size = got;
+        r.bytes.clear();
+    }
+    return r;
+}
+
+bool heldOpenUnshared(const QString &) { return false; }
+
+// xdg-open says itself when nothing opens a type.
+bool hasProgramToOpen(const QString &) { return true; }
 
 } // namespace larendo::platform

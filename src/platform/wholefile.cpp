@@ -1,12 +1,17 @@
 #include "wholefile.h"
 
+#include "error.h"
 #include "filelock.h"
+#include "system.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
+
+#include <chrono>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -143,36 +148,29 @@ bool rewriteInPlace(const QString &fullPath, const QByteArray &content, QString 
 FileRead readDataFile(const QString &fullPath)
 {
     FileRead r;
-    const QFileInfo info(fullPath);
-    if (!info.exists()) {
-        noteFileRead(fullPath, -1);
-        return r;
-    }
-    if (!info.isFile()) {
+    const SharedRead read = readSharedFile(fullPath, kDataFileLimit);
+    switch (read.status) {
+    case SharedRead::Ok:
+        noteFileRead(fullPath, read.stamp);
+        r.status = FileRead::Ok;
+        r.bytes = read.bytes;
+        break;
+    case SharedRead::Missing:
+        noteFileRead(fullPath, FileStamp{});
+        break;
+    case SharedRead::NotRegular:
         r.status = FileRead::Refused;
         r.reason = notRegularReason();
-        return r;
-    }
-    if (info.size() > kDataFileLimit) {
+        break;
+    case SharedRead::TooLarge:
         r.status = FileRead::Refused;
-        r.reason = tooLargeReason(info.size());
-        return r;
-    }
-    QFile file(fullPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+        r.reason = tooLargeReason(read.stamp.size);
+        break;
+    case SharedRead::Unreadable:
         r.status = FileRead::Unreadable;
-        r.reason = file.errorString();
-        return r;
+        r.reason = read.reason;
+        break;
     }
-    noteFileRead(fullPath, file.handle());
-    r.bytes = file.readAll(); // a regular file, checked just now: its end is near
-    if (r.bytes.size() > kDataFileLimit) {
-        r.status = FileRead::Refused;
-        r.reason = tooLargeReason(r.bytes.size());
-        r.bytes.clear();
-        return r;
-    }
-    r.status = FileRead::Ok;
     return r;
 }
 
@@ -185,20 +183,37 @@ bool replaceFile(const QString &fullPath, const QByteArray &content, QString *re
 {
     if (beginFileChange(fullPath))
         removeLeftCopies(fullPath);
-    QSaveFile file(fullPath);
-    if (file.open(QIODevice::WriteOnly)) {
-        adoptModeAndGroup(file.handle(), fullPath);
-        if (file.write(content) == content.size()) {
-            confirmLockHeld(fullPath); // a robbed holder stops here; its copy is discarded
-            if (file.commit()) {
-                syncFolder(fullPath);
-                noteFileWritten(fullPath);
-                return true;
+    const auto giveUp = std::chrono::steady_clock::now() + lockTimings().replaceFor;
+    for (;;) {
+        QSaveFile file(fullPath);
+        if (file.open(QIODevice::WriteOnly)) {
+            adoptModeAndGroup(file.handle(), fullPath);
+            if (file.write(content) == content.size()) {
+                confirmLockHeld(fullPath); // a robbed holder stops here; its copy is discarded
+                if (file.commit()) {
+                    syncFolder(fullPath);
+                    noteFileWritten(fullPath);
+                    return true;
+                }
             }
         }
+        if (reason)
+            *reason = file.errorString().isEmpty() ? QStringLiteral("Unknown error") : file.errorString();
+        // Windows refuses the rename while another program reads the file
+        // without sharing its removal: an older version of this program, an
+        // antivirus, a backup. They let go within moments, as a rule.
+        if (file.error() == QFileDevice::RenameError && heldOpenUnshared(fullPath)) {
+            if (std::chrono::steady_clock::now() < giveUp) {
+                QThread::msleep(20);
+                continue;
+            }
+            raise(QStringLiteral("Файл \"%1\" не изменен: другая программа держит его открытым и не дает заменить "
+                                 "(другая версия этой программы, антивирус, резервное копирование). Повторите "
+                                 "действие; если сообщение повторяется, проверьте, какая программа открывает файл")
+                      .arg(fullPath));
+        }
+        break;
     }
-    if (reason)
-        *reason = file.errorString().isEmpty() ? QStringLiteral("Unknown error") : file.errorString();
     if (!renameRefusedHere(fullPath))
         return false;
     confirmLockHeld(fullPath);
