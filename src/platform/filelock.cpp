@@ -52,6 +52,10 @@ constexpr int kRedoLimit = 10;
 
 // A lock with no tag of its holder is looked for its tag again this often.
 constexpr milliseconds kRelistEvery{500};
+// A waiter asks the server itself about a lock that looks unchanged at most
+// this often; in between the system's cache answers. Asked on every try, 30
+// waiters kept a Samba server so busy that holders missed the give-up time.
+constexpr milliseconds kAskServerEvery{1000};
 
 bool createExclusively(const QString &lockPath, const QByteArray &content)
 {
@@ -143,9 +147,9 @@ QString tagOf(const QString &lockPath, const FileStamp &lock)
     return {};
 }
 
-// Looks at a lock without opening it: its stamp from the server on every
-// try, the folder's listing only when the stamp changed (or, while no tag
-// shows, now and then).
+// Looks at a lock without opening it: its stamp from the system's cache, and
+// from the server when it has looked unchanged for a while; the folder's
+// listing only when the stamp changed (or, while no tag shows, now and then).
 class Looker {
 public:
     explicit Looker(QString lockPath) : lockPath_(std::move(lockPath)) {}
@@ -153,7 +157,13 @@ public:
     Seen look(Clock::time_point now)
     {
         Seen s;
-        s.lock = freshStamp(lockPath_);
+        s.lock = cachedStamp(lockPath_);
+        // A lock the cache does not show, just after its creation failed,
+        // is asked for at once: a cache may remember its absence.
+        if (!s.lock.present() || (signatureOf(s.lock) == signature_ && now - asked_ >= kAskServerEvery)) {
+            s.lock = freshStamp(lockPath_);
+            asked_ = now;
+        }
         s.signature = s.lock.present() ? signatureOf(s.lock) : QByteArray();
         if (!s.lock.present())
             return s;
@@ -171,6 +181,7 @@ private:
     QByteArray signature_;
     QString tag_;
     Clock::time_point listed_{};
+    Clock::time_point asked_{};
 };
 
 // Whether the process pid of this computer that started at start (empty:

@@ -56,6 +56,9 @@ struct FileStamp {
     bool operator==(const FileStamp &) const = default;
 };
 FileStamp freshStamp(const QString &path);
+// The same from the system's cache where it keeps one (a network share's
+// attributes: a second old on SMB, longer on NFS): costs the server nothing.
+FileStamp cachedStamp(const QString &path);
 
 // The entries of a folder whose names begin with prefix (letter case as the
 // folder keeps it), as one listing of the folder shows them: none is opened.
@@ -84,6 +87,20 @@ struct SharedRead {
     FileStamp stamp; // the file that was read, as opened
 };
 SharedRead readSharedFile(const QString &path, qint64 limit);
+
+// Gives the new file at fd the mode a file of its folder needs: readable and
+// writable by its owner, and by the folder's group when the folder is
+// writable by it (the folder's group may then change it too). Failures are
+// left alone: the file keeps what it got.
+void adoptNewFileMode(int fd, const QString &fullPath);
+// Gives the replacement at fd of the file at fullPath that file's group and
+// its group's and others' bits; its owner, the writer (a rename makes it the
+// owner), can always read and write it. A new file: adoptNewFileMode.
+void adoptReplacedMode(int fd, const QString &fullPath);
+// A sticky folder refuses a rename over a file of another account.
+bool renameRefusedInStickyFolder(const QString &fullPath);
+// Makes the folder of fullPath durable: a rename in it survives a power cut.
+void syncFolderOf(const QString &fullPath);
 
 // True when another program holds the file open without sharing its removal
 // (a reader of an older program, an antivirus, a backup), so that a rename

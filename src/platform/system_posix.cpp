@@ -1,6 +1,7 @@
 #include "system.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -61,6 +62,21 @@ FileStamp stampOf(const struct stat &st)
             static_cast<qint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+// Whoever writes a file owns it afterwards (a rename makes the writer its
+// owner), so the owner must always be able to write it again: a read-only
+// owner bit would otherwise lock the writer out of a file its group may write.
+constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
+
 } // namespace
 
 FileStamp freshStamp(const QString &path)
@@ -77,9 +93,14 @@ FileStamp freshStamp(const QString &path)
             static_cast<qint64>(sx.stx_ino), static_cast<qint64>(sx.stx_size),
             static_cast<qint64>(sx.stx_mtime.tv_sec) * 1000000000 + sx.stx_mtime.tv_nsec};
 #else
+    return cachedStamp(path);
+#endif
+}
+
+FileStamp cachedStamp(const QString &path)
+{
     struct stat st {};
     return ::lstat(nativePath(path).constData(), &st) == 0 ? stampOf(st) : FileStamp{};
-#endif
 }
 
 QList<FolderEntry> listFolder(const QString &folder, const QString &prefix)
@@ -175,6 +196,54 @@ SharedRead readSharedFile(const QString &path, qint64 limit)
         r.bytes.clear();
     }
     return r;
+}
+
+void adoptNewFileMode(int fd, const QString &fullPath)
+{
+    struct stat dir {};
+    if (::stat(nativePath(QFileInfo(fullPath).absolutePath()).constData(), &dir) != 0)
+        return;
+    mode_t mode = (0666 & ~processUmask()) | kOwnerReadWrite;
+    if (dir.st_mode & S_IWGRP)
+        mode |= S_IRGRP | S_IWGRP;
+    if (::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) {
+        // not a member of the folder's group: the file keeps the writer's
+    }
+    (void)::fchmod(fd, mode);
+}
+
+void adoptReplacedMode(int fd, const QString &fullPath)
+{
+    struct stat st {};
+    if (::stat(nativePath(fullPath).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // not a member of the file's group: the replacement keeps the writer's
+        }
+        (void)::fchmod(fd, (st.st_mode & 07777) | kOwnerReadWrite);
+        return;
+    }
+    adoptNewFileMode(fd, fullPath);
+}
+
+bool renameRefusedInStickyFolder(const QString &fullPath)
+{
+    struct stat st {
+    }, dir{};
+    return ::stat(nativePath(fullPath).constData(), &st) == 0
+           && ::stat(nativePath(QFileInfo(fullPath).absolutePath()).constData(), &dir) == 0 && (dir.st_mode & S_ISVTX)
+           && st.st_uid != ::geteuid();
+}
+
+// A rename is durable only once its folder is: without this a power cut may
+// bring back the file a reported save replaced.
+void syncFolderOf(const QString &fullPath)
+{
+    const int fd =
+        ::open(nativePath(QFileInfo(fullPath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd); // some shares refuse it for folders: the server then decides
+        ::close(fd);
+    }
 }
 
 bool heldOpenUnshared(const QString &) { return false; }

@@ -145,6 +145,9 @@ FileStamp freshStamp(const QString &path)
     return stampOf(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
 }
 
+// Windows keeps a share's attributes for some seconds whichever way they are asked.
+FileStamp cachedStamp(const QString &path) { return freshStamp(path); }
+
 QList<FolderEntry> listFolder(const QString &folder, const QString &prefix)
 {
     QList<FolderEntry> entries;
@@ -247,6 +250,12 @@ SharedRead readSharedFile(const QString &path, qint64 limit)
     }
     return r;
 }
+
+// Windows has no modes or groups to keep, nor sticky folders.
+void adoptNewFileMode(int, const QString &) {}
+void adoptReplacedMode(int, const QString &) {}
+bool renameRefusedInStickyFolder(const QString &) { return false; }
+void syncFolderOf(const QString &) {}
 
 bool heldOpenUnshared(const QString &path)
 {

@@ -13,12 +13,6 @@
 
 #include <chrono>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace larendo::platform {
 
 namespace {
@@ -30,85 +24,6 @@ QString tooLargeReason(qint64 size)
     return QStringLiteral("его размер %1 МБ больше допустимых %2 МБ")
         .arg(size / (1024 * 1024))
         .arg(kDataFileLimit / (1024 * 1024));
-}
-
-#ifdef Q_OS_UNIX
-mode_t processUmask()
-{
-    static const mode_t mask = [] {
-        const mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-    }();
-    return mask;
-}
-
-// Whoever writes a file owns it afterwards (a rename makes the writer its
-// owner), so the owner must always be able to write it again: a read-only
-// owner bit would otherwise lock the writer out of a file its group may write.
-constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
-
-// Gives the file at fd the group's rights of its folder, for a new file: the
-// folder's group may then change it too. Failures are left alone (the file
-// keeps what it got).
-void adoptFolderGroup(int fd, const QString &fullPath)
-{
-    struct stat dir {};
-    if (::stat(QFile::encodeName(QFileInfo(fullPath).absolutePath()).constData(), &dir) != 0)
-        return;
-    mode_t mode = (0666 & ~processUmask()) | kOwnerReadWrite;
-    if (dir.st_mode & S_IWGRP)
-        mode |= S_IRGRP | S_IWGRP;
-    if (::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) {
-        // not a member of the folder's group: the file keeps the writer's
-    }
-    (void)::fchmod(fd, mode);
-}
-
-// A replacement keeps the group's and others' bits and the group of the file
-// it replaces; its owner, the writer, can read and write it.
-void adoptModeAndGroup(int fd, const QString &fullPath)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(fullPath).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-            // not a member of the file's group: the replacement keeps the writer's
-        }
-        (void)::fchmod(fd, (st.st_mode & 07777) | kOwnerReadWrite);
-        return;
-    }
-    adoptFolderGroup(fd, fullPath);
-}
-
-// A sticky folder refuses to let us rename over a file of another account.
-bool renameRefusedHere(const QString &fullPath)
-{
-    struct stat st {
-    }, dir{};
-    return ::stat(QFile::encodeName(fullPath).constData(), &st) == 0
-           && ::stat(QFile::encodeName(QFileInfo(fullPath).absolutePath()).constData(), &dir) == 0
-           && (dir.st_mode & S_ISVTX) && st.st_uid != ::geteuid();
-}
-#else
-void adoptFolderGroup(int, const QString &) {}
-void adoptModeAndGroup(int, const QString &) {}
-bool renameRefusedHere(const QString &) { return false; }
-#endif
-
-// A rename is durable only once its folder is: without this a power cut may
-// bring back the file a reported save replaced.
-void syncFolder(const QString &fullPath)
-{
-#ifdef Q_OS_UNIX
-    const int fd =
-        ::open(QFile::encodeName(QFileInfo(fullPath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd); // some shares refuse it for folders: the server then decides
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(fullPath);
-#endif
 }
 
 // The temporary copies a replacement killed before its rename left beside
@@ -187,11 +102,11 @@ bool replaceFile(const QString &fullPath, const QByteArray &content, QString *re
     for (;;) {
         QSaveFile file(fullPath);
         if (file.open(QIODevice::WriteOnly)) {
-            adoptModeAndGroup(file.handle(), fullPath);
+            adoptReplacedMode(file.handle(), fullPath);
             if (file.write(content) == content.size()) {
                 confirmLockHeld(fullPath); // a robbed holder stops here; its copy is discarded
                 if (file.commit()) {
-                    syncFolder(fullPath);
+                    syncFolderOf(fullPath);
                     noteFileWritten(fullPath);
                     return true;
                 }
@@ -214,7 +129,7 @@ bool replaceFile(const QString &fullPath, const QByteArray &content, QString *re
         }
         break;
     }
-    if (!renameRefusedHere(fullPath))
+    if (!renameRefusedInStickyFolder(fullPath))
         return false;
     confirmLockHeld(fullPath);
     const bool rewritten = rewriteInPlace(fullPath, content, reason);
@@ -222,6 +137,6 @@ bool replaceFile(const QString &fullPath, const QByteArray &content, QString *re
     return rewritten;
 }
 
-void adoptFolderMode(int fd, const QString &fullPath) { adoptFolderGroup(fd, fullPath); }
+void adoptFolderMode(int fd, const QString &fullPath) { adoptNewFileMode(fd, fullPath); }
 
 } // namespace larendo::platform
