@@ -17,7 +17,8 @@
 #   KILLS       programs killed in the kill test (default 40)
 #   SEED        users in the folder before the class starts (default 500, as
 #               in the README's table)
-#   VM_MEMORY   guest memory in MiB (default 3072), VM_CPUS (default 2)
+#   VM_MEMORY   guest memory in MiB (default 3072), VM_CPUS (default 2),
+#   VM_ACCEL    QEMU's accelerator (default tcg; kvm where nested guests work)
 #   MIRROR      a Debian mirror for debootstrap (default: debootstrap's own)
 # Needs root (debootstrap), qemu-system-x86, qemu-utils and debootstrap.
 set -euo pipefail
@@ -253,10 +254,13 @@ GUEST
 chmod +x "$RUN/guest.sh"
 
 echo "booting the guest (log: $RUN/console.log, $RUN/guest.log)" >&2
-timeout "${VM_TIMEOUT:-10800}" qemu-system-x86_64 -machine q35 -m "$VM_MEMORY" -smp "$VM_CPUS" \
+# Emulated by default (VM_ACCEL=kvm where nested virtualisation works: the
+# guest did not boot under it here). A loaded host can make an emulated
+# guest's timer check fail at boot: it is skipped.
+timeout "${VM_TIMEOUT:-10800}" qemu-system-x86_64 -machine "q35,accel=${VM_ACCEL:-tcg}" -m "$VM_MEMORY" -smp "$VM_CPUS" \
   -nographic -no-reboot -nic none \
   -kernel "$CACHE/vmlinuz" -initrd "$CACHE/initrd.img" \
-  -append "root=/dev/vda rw console=ttyS0 init=/sbin/larendo-init panic=1 quiet" \
+  -append "root=/dev/vda rw console=ttyS0 init=/sbin/larendo-init panic=1 quiet no_timer_check" \
   -drive "file=$CACHE/root.img,format=raw,if=virtio,snapshot=on" \
   -virtfs "local,path=$RUN,mount_tag=work,security_model=none" \
   </dev/null >"$RUN/console.log" 2>&1 || true

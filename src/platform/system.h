@@ -102,10 +102,15 @@ bool renameRefusedInStickyFolder(const QString &fullPath);
 // Makes the folder of fullPath durable: a rename in it survives a power cut.
 void syncFolderOf(const QString &fullPath);
 
-// True when another program holds the file open without sharing its removal
-// (a reader of an older program, an antivirus, a backup), so that a rename
-// over it fails for as long as it stays open. Only Windows has such opens.
-bool heldOpenUnshared(const QString &path);
+// True when another program holds the file open in a way that makes a rename
+// over it fail for as long as it stays open: Windows refuses to replace a file
+// that any program has open (one that does not share its removal, such as an
+// older version of this program, an antivirus or a backup, with a sharing
+// violation; on older Windows and under Wine any reader). Never elsewhere.
+bool heldOpenElsewhere(const QString &path);
+// True where a rename over a file can fail only because someone has it open
+// at that moment (Windows): such a rename is worth trying again.
+bool openFilesBlockRenames();
 
 // False when the system surely has no program to open a file of this type
 // (on Windows: no program is registered for its extension); true when it has

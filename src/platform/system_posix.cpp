@@ -246,7 +246,9 @@ void syncFolderOf(const QString &fullPath)
     }
 }
 
-bool heldOpenUnshared(const QString &) { return false; }
+bool heldOpenElsewhere(const QString &) { return false; }
+
+bool openFilesBlockRenames() { return false; }
 
 // xdg-open says itself when nothing opens a type.
 bool hasProgramToOpen(const QString &) { return true; }

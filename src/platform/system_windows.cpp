@@ -257,19 +257,21 @@ void adoptReplacedMode(int, const QString &) {}
 bool renameRefusedInStickyFolder(const QString &) { return false; }
 void syncFolderOf(const QString &) {}
 
-bool heldOpenUnshared(const QString &path)
+bool heldOpenElsewhere(const QString &path)
 {
-    // An open for removal that shares everything is refused only for a
-    // sharing violation; missing rights give "access denied" instead.
-    const HANDLE file =
-        ::CreateFileW(nativePath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // An open that shares nothing is refused for a sharing violation while
+    // any other handle reads or writes the file; missing rights give "access
+    // denied" instead.
+    const HANDLE file = ::CreateFileW(nativePath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         ::CloseHandle(file);
         return false;
     }
     return ::GetLastError() == ERROR_SHARING_VIOLATION;
 }
+
+bool openFilesBlockRenames() { return true; }
 
 bool hasProgramToOpen(const QString &path)
 {

@@ -114,18 +114,21 @@ bool replaceFile(const QString &fullPath, const QByteArray &content, QString *re
         }
         if (reason)
             *reason = file.errorString().isEmpty() ? QStringLiteral("Unknown error") : file.errorString();
-        // Windows refuses the rename while another program reads the file
-        // without sharing its removal: an older version of this program, an
-        // antivirus, a backup. They let go within moments, as a rule.
-        if (file.error() == QFileDevice::RenameError && heldOpenUnshared(fullPath)) {
+        // Windows refuses the rename while another program has the file
+        // open: a reader of this program for a moment; an older version of
+        // it, an antivirus or a backup that does not share the file's
+        // removal for longer. They let go within moments, as a rule.
+        if (file.error() == QFileDevice::RenameError && openFilesBlockRenames()) {
             if (std::chrono::steady_clock::now() < giveUp) {
                 QThread::msleep(20);
                 continue;
             }
-            raise(QStringLiteral("Файл \"%1\" не изменен: другая программа держит его открытым и не дает заменить "
-                                 "(другая версия этой программы, антивирус, резервное копирование). Повторите "
-                                 "действие; если сообщение повторяется, проверьте, какая программа открывает файл")
-                      .arg(fullPath));
+            if (heldOpenElsewhere(fullPath))
+                raise(QStringLiteral("Файл \"%1\" не изменен: другая программа держит его открытым и не дает "
+                                     "заменить (другая версия этой программы, антивирус, резервное копирование). "
+                                     "Повторите действие; если сообщение повторяется, проверьте, какая программа "
+                                     "открывает файл")
+                          .arg(fullPath));
         }
         break;
     }

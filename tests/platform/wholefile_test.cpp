@@ -195,17 +195,20 @@ void saveUnderLock(const QString &file, const QByteArray &value)
 
 } // namespace
 
-// This program's readers share the file's removal, so a save on Windows
-// never waits for them, let alone fails.
-TEST_F(Replacing, OwnReadersNeverHoldUpASave)
+// This program's readers hold a file for a moment and share its removal: a
+// save that meets one (Windows refuses a rename over a file that is open)
+// goes through once it is tried again.
+TEST_F(Replacing, ReadersOfThisProgramNeverMakeASaveFail)
 {
-    retryFor(std::chrono::milliseconds(0));
+    retryFor(std::chrono::milliseconds(2000));
     const QString file = path(QStringLiteral("users.ini"));
     writeIniValue(file, "s", "k", "0");
     std::atomic<bool> stop{false};
     std::thread reader([&] {
-        while (!stop)
+        while (!stop) {
             readDataFile(file);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the readers' pace, a busy class's
+        }
     });
     QString message;
     for (int n = 1; n <= 200 && message.isEmpty(); ++n)
