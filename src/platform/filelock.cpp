@@ -57,16 +57,31 @@ constexpr milliseconds kRelistEvery{500};
 // waiters kept a Samba server so busy that holders missed the give-up time.
 constexpr milliseconds kAskServerEvery{1000};
 
-bool createExclusively(const QString &lockPath, const QByteArray &content)
+// Creates path exclusively with content and a modification time in whole
+// milliseconds, set through the handle that wrote it: a file server (Samba)
+// may otherwise stamp its own time on the file when that handle closes, a
+// moment after a time set by other means.
+bool createExclusively(const QString &path, const QByteArray &content)
 {
-    QFile file(lockPath);
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     if (file.write(content) != content.size() || !file.flush()) {
         file.close();
-        QFile::remove(lockPath); // a full disk: an empty lock would only block the others
+        QFile::remove(path); // a full disk: an empty lock would only block the others
         return false;
     }
+    file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+    return true;
+}
+
+// A name tag with the given time, set the same way.
+bool createTag(const QString &path, qint64 msecs)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    file.setFileTime(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC), QFileDevice::FileModificationTime);
     return true;
 }
 
@@ -294,10 +309,16 @@ public:
     Holding(QString lockPath, const QByteArray &token)
         : lockPath_(std::move(lockPath)), tagPath_(lockTagPath(lockPath_, lockHolderHere(token)))
     {
-        if (!createExclusively(tagPath_, {}))
-            tagPath_.clear(); // waiters then judge the lock by its age alone
         std::lock_guard<std::mutex> guard(mutex_);
-        stampLocked();
+        // The tag takes the lock's time; a lock whose time is finer than a
+        // millisecond (made by other means) is given a whole one first.
+        const FileStamp made = freshStamp(lockPath_);
+        const qint64 msecs = made.modifiedNs / 1000000;
+        if (made.modifiedNs % 1000000 != 0)
+            setModifiedTime(lockPath_, msecs);
+        if (!createTag(tagPath_, msecs))
+            tagPath_.clear(); // waiters then judge the lock by its age alone
+        stamp_ = freshStamp(lockPath_);
     }
 
     // The lock is still this holding's: nobody took it over meanwhile.

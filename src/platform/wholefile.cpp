@@ -103,7 +103,12 @@ bool replaceFile(const QString &fullPath, const QByteArray &content, QString *re
         QSaveFile file(fullPath);
         if (file.open(QIODevice::WriteOnly)) {
             adoptReplacedMode(file.handle(), fullPath);
-            if (file.write(content) == content.size()) {
+            if (file.write(content) == content.size() && file.flush()) {
+                // Its time set through the writing handle: a file server
+                // (Samba) would otherwise stamp the file again when that
+                // handle closes, a moment after the rename, and the next
+                // holder would take the file for one changed under it.
+                file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
                 confirmLockHeld(fullPath); // a robbed holder stops here; its copy is discarded
                 if (file.commit()) {
                     syncFolderOf(fullPath);
