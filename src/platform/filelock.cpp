@@ -51,10 +51,11 @@ QByteArray hostOverride;
 constexpr int kRedoLimit = 10;
 
 // A lock with no tag of its holder is looked for its tag again this often.
-constexpr milliseconds kRelistEvery{500};
-// A waiter asks the server itself about a lock that looks unchanged at most
-// this often; in between the system's cache answers. Asked on every try, 30
-// waiters kept a Samba server so busy that holders missed the give-up time.
+constexpr milliseconds kRelistEvery{1000};
+// A waiter asks the server itself about a lock that looks unchanged or
+// absent at most this often; in between the system's cache answers. Asked on
+// every try, 30 waiters kept a Samba server so busy that holders missed the
+// give-up time.
 constexpr milliseconds kAskServerEvery{1000};
 
 // Creates path exclusively with content and a modification time in whole
@@ -173,9 +174,11 @@ public:
     {
         Seen s;
         s.lock = cachedStamp(lockPath_);
-        // A lock the cache does not show, just after its creation failed,
-        // is asked for at once: a cache may remember its absence.
-        if (!s.lock.present() || (signatureOf(s.lock) == signature_ && now - asked_ >= kAskServerEvery)) {
+        // The cache may remember a lock that has changed or gone, or the
+        // absence of one that is there (its creation just failed): the server
+        // is asked once a second. Asked on every try, it is kept so busy by
+        // a class of waiters that the holder's own work drags.
+        if ((!s.lock.present() || signatureOf(s.lock) == signature_) && now - asked_ >= kAskServerEvery) {
             s.lock = freshStamp(lockPath_);
             asked_ = now;
         }

@@ -63,12 +63,15 @@ void setLockWaitHook(LockWaitHook hook); // empty: wait silently
 struct LockTimings {
     std::chrono::milliseconds staleAfter{30000};  // unchanged this long: left by a crash
     std::chrono::milliseconds giveUpAfter{60000}; // no change of hands this long: report
-    std::chrono::milliseconds failingAfter{3000}; // no lock made and none there this long: the folder refuses
+    // No lock made and none there this long: the folder refuses. An SMB
+    // server may refuse a new lock for a while after the last one was
+    // removed, while a client still has it open: seconds on a busy server.
+    std::chrono::milliseconds failingAfter{10000};
     std::chrono::milliseconds refreshEvery{5000}; // a holder touches its lock this often
     std::chrono::milliseconds tryMin{4};          // a busy lock is tried again after
     std::chrono::milliseconds tryMax{16};         // a random pause within [tryMin, tryMax]
-    std::chrono::milliseconds replaceFor{
-        10000}; // a replacement that another program's open file blocks is tried this long
+    // A replacement that another program's open file blocks is tried this long.
+    std::chrono::milliseconds replaceFor{10000};
 };
 void setLockTimings(const LockTimings &timings); // for tests
 LockTimings lockTimings();

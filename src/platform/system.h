@@ -108,9 +108,12 @@ void syncFolderOf(const QString &fullPath);
 // older version of this program, an antivirus or a backup, with a sharing
 // violation; on older Windows and under Wine any reader). Never elsewhere.
 bool heldOpenElsewhere(const QString &path);
-// True where a rename over a file can fail only because someone has it open
-// at that moment (Windows): such a rename is worth trying again.
-bool openFilesBlockRenames();
+// True where a rename over the file at path can fail only because someone
+// has it open at that moment, so that trying again is worth it: on Windows,
+// and on Linux in a folder of an SMB share (the server refuses to replace a
+// file that a client still holds open, the kernel's own client included: it
+// closes a file a moment after the program did).
+bool openFilesBlockRenames(const QString &path);
 
 // False when the system surely has no program to open a file of this type
 // (on Windows: no program is registered for its extension); true when it has

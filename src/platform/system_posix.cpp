@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -248,7 +249,20 @@ void syncFolderOf(const QString &fullPath)
 
 bool heldOpenElsewhere(const QString &) { return false; }
 
-bool openFilesBlockRenames() { return false; }
+bool openFilesBlockRenames(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    constexpr unsigned long kCifs = 0xFF534D42, kSmb2 = 0xFE534D42;
+    struct statfs fs {};
+    if (::statfs(nativePath(QFileInfo(path).absolutePath()).constData(), &fs) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return type == kCifs || type == kSmb2;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
 
 // xdg-open says itself when nothing opens a type.
 bool hasProgramToOpen(const QString &) { return true; }

@@ -271,7 +271,7 @@ bool heldOpenElsewhere(const QString &path)
     return ::GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-bool openFilesBlockRenames() { return true; }
+bool openFilesBlockRenames(const QString &) { return true; }
 
 bool hasProgramToOpen(const QString &path)
 {

@@ -119,11 +119,11 @@ bool replaceFile(const QString &fullPath, const QByteArray &content, QString *re
         }
         if (reason)
             *reason = file.errorString().isEmpty() ? QStringLiteral("Unknown error") : file.errorString();
-        // Windows refuses the rename while another program has the file
-        // open: a reader of this program for a moment; an older version of
-        // it, an antivirus or a backup that does not share the file's
-        // removal for longer. They let go within moments, as a rule.
-        if (file.error() == QFileDevice::RenameError && openFilesBlockRenames()) {
+        // Windows and SMB servers refuse the rename while another program has
+        // the file open: a reader of this program for a moment; an older
+        // version of it, an antivirus or a backup that does not share the
+        // file's removal for longer. They let go within moments, as a rule.
+        if (file.error() == QFileDevice::RenameError && openFilesBlockRenames(fullPath)) {
             if (std::chrono::steady_clock::now() < giveUp) {
                 QThread::msleep(20);
                 continue;
