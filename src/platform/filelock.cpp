@@ -231,21 +231,29 @@ Holder holderState(const QString &lockPath, const QString &tag)
 struct Watch {
     QByteArray signature;
     QString tag;
+    qint64 inode = 0;
     Clock::time_point since;
     Clock::time_point progress;
 
-    // Notes what is seen now; true when the lock changed holder. A lock
-    // without a tag that keeps changing never counts: it would hold the
-    // give-up clock back for ever.
-    bool see(const QByteArray &seenSignature, const QString &seenTag, Clock::time_point now)
+    // Notes what is seen now; true when the lock changed holder: another tag
+    // shows, or another file stands there (where the system numbers files;
+    // a tag may show late on a share). A lock without a tag that keeps
+    // changing in place never counts: it would hold the give-up clock back
+    // for ever.
+    bool see(const QByteArray &seenSignature, const QString &seenTag, qint64 seenInode, Clock::time_point now)
     {
         if (seenSignature != signature) {
             signature = seenSignature;
             since = now;
         }
-        if (seenTag.isEmpty() || seenTag == tag)
+        const bool newFile = seenInode != 0 && inode != 0 && seenInode != inode;
+        if (seenInode != 0)
+            inode = seenInode;
+        const bool newTag = !seenTag.isEmpty() && seenTag != tag;
+        if (newTag)
+            tag = seenTag;
+        if (!newTag && !newFile)
             return false;
-        tag = seenTag;
         progress = now;
         return true;
     }
@@ -432,8 +440,8 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
     const QString rmPath = lockPath + QStringLiteral(".rmlock");
     const Clock::time_point start = Clock::now();
     Looker looker(lockPath);
-    Watch watch{{}, {}, start, start};
-    Watch rmWatch{{}, {}, start, start};
+    Watch watch{{}, {}, 0, start, start};
+    Watch rmWatch{{}, {}, 0, start, start};
     Clock::time_point failingSince = start;
     Stuck cannotRemove; // the stale lock in the way that could not be removed
     bool waited = false;
@@ -457,7 +465,7 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
             finish();
             raise(QStringLiteral("Unable to write to %1").arg(fullPath));
         }
-        if (watch.see(seen.signature, seen.tag, now))
+        if (watch.see(seen.signature, seen.tag, seen.lock.inode, now))
             cannotRemove = {};
         // Watched alongside a lock that shows no holder or stops being
         // refreshed, so that a stale .rmlock beside a stale lock costs the
@@ -468,7 +476,7 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
             && (seen.tag.isEmpty()
                 || now - watch.since >= std::min(currentTimings.refreshEvery, currentTimings.staleAfter))) {
             const FileStamp rm = freshStamp(rmPath);
-            rmWatch.see(rm.present() ? signatureOf(rm) : QByteArray(), {}, now);
+            rmWatch.see(rm.present() ? signatureOf(rm) : QByteArray(), {}, 0, now);
             rmStale = rm.present() && now - rmWatch.since >= currentTimings.staleAfter;
         }
         if (stale(lockPath, seen, watch, now))
