@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QSysInfo>
 #include <QThread>
 
@@ -14,6 +15,16 @@
 #include <shlwapi.h>
 
 namespace larendo::platform {
+
+namespace {
+
+bool underWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
+} // namespace
 
 // The browser's sandbox has no such rule on Windows.
 bool runningAsRoot() { return false; }
@@ -88,9 +99,7 @@ QByteArray processTableId()
     static const QByteArray id = [] {
         // Under Wine every prefix has a Wine server of its own, and with it a
         // process table; the prefix's machine id tells prefixes apart.
-        const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-        const bool wine = ntdll && ::GetProcAddress(ntdll, "wine_get_version");
-        if (!wine || bootId().isEmpty())
+        if (!underWine() || bootId().isEmpty())
             return bootId();
         return bootId() + "-wine-" + QSysInfo::machineUniqueId();
     }();
@@ -273,16 +282,49 @@ bool heldOpenElsewhere(const QString &path)
 
 bool openFilesBlockRenames(const QString &) { return true; }
 
+namespace {
+
+// Wine hands a file of a type Windows has no program for to Linux
+// (winebrowser, then the desktop's opener), which says nothing when it has
+// none either: whether a Linux program declares the type, from the desktop's
+// lists on drive Z:.
+bool linuxHasProgramFor(const QString &path)
+{
+    const QString type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+    const QString home = qEnvironmentVariable("HOME");
+    const QStringList lists{QStringLiteral("Z:/usr/share/applications/mimeinfo.cache"),
+                            QStringLiteral("Z:/usr/local/share/applications/mimeinfo.cache"),
+                            QStringLiteral("Z:") + home + QStringLiteral("/.local/share/applications/mimeinfo.cache")};
+    const QByteArray key = type.toUtf8() + '=';
+    for (const QString &list : lists) {
+        QFile file(list);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.startsWith(key) && line.trimmed().size() > key.size())
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool hasProgramToOpen(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix();
     if (suffix.isEmpty())
         return true; // Windows asks which program; nothing to look up
     const std::wstring extension = (u'.' + suffix).toStdWString();
-    DWORD size = 0;
-    const HRESULT found =
-        ::AssocQueryStringW(ASSOCF_INIT_IGNOREUNKNOWN, ASSOCSTR_EXECUTABLE, extension.c_str(), L"open", nullptr, &size);
-    return found == S_OK || found == S_FALSE;
+    wchar_t program[MAX_PATH + 1] = {};
+    DWORD size = MAX_PATH;
+    if (::AssocQueryStringW(ASSOCF_INIT_IGNOREUNKNOWN, ASSOCSTR_EXECUTABLE, extension.c_str(), L"open", program, &size)
+        != S_OK)
+        return false;
+    if (underWine()
+        && QString::fromWCharArray(program).endsWith(QStringLiteral("winebrowser.exe"), Qt::CaseInsensitive))
+        return linuxHasProgramFor(path);
+    return true;
 }
 
 } // namespace larendo::platform
