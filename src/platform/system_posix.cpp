@@ -1,4 +1,5 @@
 #include "system.h"
+#include "system_p.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -167,35 +168,7 @@ SharedRead readSharedFile(const QString &path, qint64 limit)
         return r;
     }
     r.stamp = stampOf(st);
-    r.bytes.resize(static_cast<qsizetype>(std::min<qint64>(st.st_size, limit)) + 1);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == r.bytes.size()) {
-            if (got > limit)
-                break;
-            r.bytes.resize(std::min<qint64>(limit + 1, 2 * got));
-        }
-        const ssize_t n = ::read(fd, r.bytes.data() + got, static_cast<size_t>(r.bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            r.status = SharedRead::Unreadable;
-            r.reason = qt_error_string(errno);
-            r.bytes.clear();
-            ::close(fd);
-            return r;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    ::close(fd);
-    r.bytes.truncate(got);
-    r.status = got > limit ? SharedRead::TooLarge : SharedRead::Ok;
-    if (got > limit) {
-        r.stamp.size = got;
-        r.bytes.clear();
-    }
+    readOpenFile(fd, limit, r);
     return r;
 }
 

@@ -1,4 +1,5 @@
 #include "system.h"
+#include "system_p.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +10,9 @@
 #include <QThread>
 
 #include <string>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <windows.h>
 
@@ -230,33 +234,14 @@ SharedRead readSharedFile(const QString &path, qint64 limit)
         r.status = SharedRead::TooLarge;
         return r;
     }
-    r.bytes.resize(static_cast<qsizetype>(r.stamp.size) + 1);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == r.bytes.size()) {
-            if (got > limit)
-                break;
-            r.bytes.resize(std::min<qint64>(limit + 1, 2 * got));
-        }
-        DWORD n = 0;
-        if (!::ReadFile(file, r.bytes.data() + got, static_cast<DWORD>(r.bytes.size() - got), &n, nullptr)) {
-            r.status = SharedRead::Unreadable;
-            r.reason = qt_error_string(static_cast<int>(::GetLastError()));
-            r.bytes.clear();
-            ::CloseHandle(file);
-            return r;
-        }
-        if (n == 0)
-            break;
-        got += n;
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY);
+    if (fd < 0) {
+        ::CloseHandle(file);
+        r.status = SharedRead::Unreadable;
+        r.reason = qt_error_string(errno);
+        return r;
     }
-    ::CloseHandle(file);
-    r.bytes.truncate(got);
-    r.status = got > limit ? SharedRead::TooLarge : SharedRead::Ok;
-    if (got > limit) {
-        r.stamp.size = got;
-        r.bytes.clear();
-    }
+    readOpenFile(fd, limit, r);
     return r;
 }
 
