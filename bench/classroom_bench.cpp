@@ -3,13 +3,15 @@
 // grades three times, the last time all "5". Then every name is checked.
 //
 //   classroom_bench [--processes N] [--prefix P] [--folder DIR] [--seed USERS]
-//                   [--folder2 DIR2 [--host2 NAME]] [--kills K]
+//                   [--folder2 DIR2 [--host2 NAME]] [--kills K] [--start-when FILE]
 //
 // Without --folder a new temporary folder seeded with 10,000 users (--seed) is
 // used; a given folder is seeded only when it holds no users.ini. The files stay.
 // With --folder2 the second half of the programs works through DIR2 (a second
 // mount of the same share: another computer) and, with --host2, runs under
-// that host name (needs unshare and root).
+// that host name (needs unshare and root). With --start-when the class, once
+// every program is ready, prints "class ready" and starts when FILE exists:
+// classes of several runs (Linux and Windows programs) then start together.
 // The last line printed:
 //   classroom: N of N registered, M of M saves, F failed, L lost, slowest X s
 // failed: programs that reported an error (nothing claimed); lost: students
@@ -62,6 +64,7 @@ struct Options {
     QString host2;
     int seed = 10000;
     int kills = 0;
+    QString startWhen;
     int child = 0; // k of a child program; 0 in the parent
 };
 
@@ -86,6 +89,8 @@ Options parse(const QStringList &args)
             o.seed = value.toInt();
         else if (key == u"--kills")
             o.kills = value.toInt();
+        else if (key == u"--start-when")
+            o.startWhen = value;
     }
     return o;
 }
@@ -264,6 +269,12 @@ int runClass(Options o, const QString &self)
         return runKillTest(o, self);
 
     const QList<QProcess *> programs = startClass(o, self);
+    if (!o.startWhen.isEmpty()) {
+        std::puts("class ready");
+        std::fflush(stdout);
+        while (!QFileInfo::exists(o.startWhen))
+            QThread::msleep(10);
+    }
     QElapsedTimer wall;
     wall.start();
     // All at once: QProcess holds written bytes until asked to pass them on.

@@ -12,10 +12,13 @@
 #   CACHE       where the image lives (default ~/.cache/larendo/share-vm)
 #   PROGRAMS    class sizes to run (default "30 60")
 #   SHARES      which shares (default "smb smb-nooplocks nfs3 nfs4.2")
-#   RUN_TIMEOUT seconds after which one run counts as hung (default 1800)
+#   RUN_TIMEOUT seconds after which one run counts as hung (default 900): the
+#               blocked calls of its programs are written down, then they are ended
 #   KILLS       programs killed in the kill test (default 40)
-#   SEED        users in the folder before the class starts (default 10000)
-#   VM_MEMORY   guest memory in MiB (default 3072), VM_CPUS (default 2)
+#   SEED        users in the folder before the class starts (default 500, as
+#               in the README's table)
+#   VM_MEMORY   guest memory in MiB (default 3072), VM_CPUS (default 2),
+#   VM_ACCEL    QEMU's accelerator (default tcg; kvm where nested guests work)
 #   MIRROR      a Debian mirror for debootstrap (default: debootstrap's own)
 # Needs root (debootstrap), qemu-system-x86, qemu-utils and debootstrap.
 set -euo pipefail
@@ -30,8 +33,8 @@ BUILD="${1:-$ROOT/build-test}"
 PROGRAMS="${PROGRAMS:-30 60}"
 SHARES="${SHARES:-smb smb-nooplocks nfs3 nfs4.2}"
 KILLS="${KILLS:-40}"
-SEED="${SEED:-10000}"
-RUN_TIMEOUT="${RUN_TIMEOUT:-1800}"
+SEED="${SEED:-500}"
+RUN_TIMEOUT="${RUN_TIMEOUT:-900}"
 VM_MEMORY="${VM_MEMORY:-3072}"
 VM_CPUS="${VM_CPUS:-2}"
 
@@ -182,29 +185,58 @@ mount_share() { # share mountpoint
   esac
 }
 
-# A run that hangs is ended and reported, with what the blocked processes wait in.
+# What every program of the class and every blocked process waits in, while
+# they still wait: the kernel's stack, the system call and its arguments.
+blocked_calls() {
+  for pid in $( (pgrep -f /host/classroom_bench; ps -eo pid=,stat= | awk '$2 ~ /D/ {print $1}') | sort -un); do
+    [ -d "/proc/$pid" ] || continue
+    echo "== $pid $(tr '\0' ' ' <"/proc/$pid/cmdline") state $(awk '{print $3}' "/proc/$pid/stat") wchan $(cat "/proc/$pid/wchan")"
+    for task in /proc/$pid/task/*; do
+      echo "-- thread ${task##*/}: syscall $(cat "$task/syscall" 2>/dev/null)"
+      cat "$task/stack" 2>/dev/null
+    done
+    ls -l "/proc/$pid/fd" 2>/dev/null | awk '$NF ~ /^\/mnt\// {print "   open: " $NF}'
+  done
+}
+
+# Unmounts a share; a server that no longer answers cannot hold the script:
+# a forced unmount gets some seconds, then the mount is detached.
+unmount_shares() {
+  for m in /mnt/a /mnt/b; do
+    timeout -k 5 20 umount -f "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
+  done
+}
+
+# A run that hangs is reported with what its programs wait in, taken before
+# they are ended.
 run() { # share label bench-arguments...
   share=$1 label=$2
   shift 2
-  mount_share "$share" /mnt/a && mount_share "$share" /mnt/b || { echo "RESULT $share $label: cannot mount"; return; }
+  mount_share "$share" /mnt/a && mount_share "$share" /mnt/b || { echo "RESULT $share $label: cannot mount"; unmount_shares; return; }
   options=$(awk '$2 == "/mnt/a" {print $3 " " $4}' /proc/mounts)
   dir="$share-$label-$$"
   dir=$(echo "$dir" | tr ' ' '_')
   mkdir -p "/srv/class/$dir"
   start=$(date +%s)
-  line=$(timeout -k 10 "$RUN_TIMEOUT" /host/classroom_bench --seed "$SEED" --folder "/mnt/a/$dir" \
-           --folder2 "/mnt/b/$dir" --host2 other-pc "$@" 2>"/host/$dir.err" | tail -1)
-  if [ $(( $(date +%s) - start )) -ge "$RUN_TIMEOUT" ]; then
-    line="hung: ended after $RUN_TIMEOUT s"
-    for pid in $(ps -eo pid=,stat= | awk '$2 ~ /D/ {print $1}'); do
-      echo "== $pid $(cat /proc/$pid/cmdline | tr '\0' ' ')"
-      cat "/proc/$pid/stack"
-    done >"/host/$dir.stacks" 2>&1
-    dmesg | tail -50 >"/host/$dir.dmesg"
-    pkill -9 -f /host/classroom_bench
-  fi
+  /host/classroom_bench --seed "$SEED" --folder "/mnt/a/$dir" --folder2 "/mnt/b/$dir" --host2 other-pc "$@" \
+    >"/host/$dir.out" 2>"/host/$dir.err" &
+  bench=$!
+  hung=0
+  while kill -0 "$bench" 2>/dev/null; do
+    if [ $(( $(date +%s) - start )) -ge "$RUN_TIMEOUT" ]; then
+      hung=1
+      blocked_calls >"/host/$dir.stacks" 2>&1
+      dmesg | tail -50 >"/host/$dir.dmesg"
+      pkill -9 -f /host/classroom_bench
+      break
+    fi
+    sleep 1
+  done
+  wait "$bench" 2>/dev/null || true
+  line=$(tail -1 "/host/$dir.out")
+  [ "$hung" -eq 1 ] && line="hung: ended after $RUN_TIMEOUT s, blocked calls in $dir.stacks"
   echo "RESULT $share $label ($options): $line [$(( $(date +%s) - start )) s]"
-  umount -f /mnt/a /mnt/b || umount -l /mnt/a /mnt/b
+  unmount_shares
 }
 
 for n in $PROGRAMS; do
@@ -222,10 +254,13 @@ GUEST
 chmod +x "$RUN/guest.sh"
 
 echo "booting the guest (log: $RUN/console.log, $RUN/guest.log)" >&2
-timeout "${VM_TIMEOUT:-10800}" qemu-system-x86_64 -machine q35 -m "$VM_MEMORY" -smp "$VM_CPUS" \
+# Emulated by default (VM_ACCEL=kvm where nested virtualisation works: the
+# guest did not boot under it here). A loaded host can make an emulated
+# guest's timer check fail at boot: it is skipped.
+timeout "${VM_TIMEOUT:-10800}" qemu-system-x86_64 -machine "q35,accel=${VM_ACCEL:-tcg}" -m "$VM_MEMORY" -smp "$VM_CPUS" \
   -nographic -no-reboot -nic none \
   -kernel "$CACHE/vmlinuz" -initrd "$CACHE/initrd.img" \
-  -append "root=/dev/vda rw console=ttyS0 init=/sbin/larendo-init panic=1 quiet" \
+  -append "root=/dev/vda rw console=ttyS0 init=/sbin/larendo-init panic=1 quiet no_timer_check" \
   -drive "file=$CACHE/root.img,format=raw,if=virtio,snapshot=on" \
   -virtfs "local,path=$RUN,mount_tag=work,security_model=none" \
   </dev/null >"$RUN/console.log" 2>&1 || true

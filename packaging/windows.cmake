@@ -38,8 +38,24 @@ set(CPACK_NSIS_EXECUTABLE ${CMAKE_CURRENT_SOURCE_DIR}/makensis-utf8.sh)
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-# The installed course is only ever copied: read-only, and writable again for the uninstaller.
-set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "nsExec::Exec '\\\"$SYSDIR\\\\attrib.exe\\\" +R \\\"$INSTDIR\\\\course\\\\*\\\" /S'")
+# The licence page shows the project's licence, not CPack's placeholder.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# Every Start menu entry in Russian: CPack names the uninstaller's link
+# "Uninstall" itself, so it is renamed once made and removed by its new name.
+# A desktop shortcut is offered (made without asking in a silent install).
+# The commands are read twice (here and from CPack's configuration): quotes
+# and backslashes are escaped twice.
+set(larendo_uninstall_link "$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Удалить Ларендо.lnk")
+set(larendo_desktop_link "$DESKTOP\\\\Ларендо.lnk")
+string(CONCAT CPACK_NSIS_EXTRA_INSTALL_COMMANDS
+  "nsExec::Exec '\\\"$SYSDIR\\\\attrib.exe\\\" +R \\\"$INSTDIR\\\\course\\\\*\\\" /S'\n"
+  "  Rename \\\"$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Uninstall.lnk\\\" \\\"${larendo_uninstall_link}\\\"\n"
+  "  MessageBox MB_YESNO|MB_ICONQUESTION \\\"Создать ярлык «Ларендо» на рабочем столе?\\\" /SD IDYES IDNO +2\n"
+  "  CreateShortCut \\\"${larendo_desktop_link}\\\" \\\"$INSTDIR\\\\larendo.exe\\\"")
+string(CONCAT CPACK_NSIS_DELETE_ICONS_EXTRA
+  "Delete \\\"$SMPROGRAMS\\\\$MUI_TEMP\\\\Удалить Ларендо.lnk\\\"\n"
+  "  Delete \\\"${larendo_desktop_link}\\\"")
+# The installed course is only ever copied: read-only (above), and writable again for the uninstaller.
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "nsExec::Exec '\\\"$SYSDIR\\\\attrib.exe\\\" -R \\\"$INSTDIR\\\\course\\\\*\\\" /S'")
 # The zip holds one folder, larendo-<version>-win64, that runs where it is unpacked.
 set(CPACK_ZIP_COMPONENT_INSTALL OFF)

@@ -71,8 +71,10 @@ configure_windows() {
   if [ ${#need[@]} -gt 0 ]; then
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    # Another apt that is running is waited for, not failed on.
+    while pgrep -x 'apt|apt-get|aptitude|dpkg|unattended-upgr' >/dev/null; do sleep 1; done
     $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${need[@]}"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${need[@]}"
   fi
   local qt libpq
   qt="$("$ROOT/scripts/windows-toolchain.sh" | tail -n1)"

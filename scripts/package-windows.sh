@@ -23,6 +23,9 @@ done
 
 # The installer runs silently under Wine, in a Wine prefix of its own, and the
 # installed program starts (offscreen) and keeps running until it is ended.
+# The installer's licence page shows the project's licence.
+grep -q "MUI_PAGE_LICENSE \"$ROOT/LICENSE\"" "$DIR/_CPack_Packages/win64/NSIS/project.nsi" \
+  || { echo "the installer's licence page does not show LICENSE" >&2; exit 1; }
 WINE=/usr/lib/wine/wine64
 prefix="$(mktemp -d)"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
@@ -35,6 +38,10 @@ grep -q '^LARENDO_LIBPQ_DLL:FILEPATH=.*libpq.dll$' "$DIR/CMakeCache.txt" && ship
 for f in "${shipped[@]}"; do
   [ -f "$installed/$f" ] || { echo "the installer did not install $f" >&2; exit 1; }
 done
+# Every Start menu entry in Russian, and the desktop shortcut a silent install makes.
+menu="$(find "$prefix/drive_c" -path '*Start Menu/Programs*' -name '*.lnk' -printf '%f\n' | sort | tr '\n' ' ')"
+[ "$menu" = "Ларендо.lnk Удалить Ларендо.lnk " ] || { echo "Start menu entries: $menu" >&2; exit 1; }
+find "$prefix/drive_c" -path '*Desktop*' -name 'Ларендо.lnk' | grep -q . || { echo "no desktop shortcut" >&2; exit 1; }
 # Wine shows the read-only attribute as a file without write permission.
 [ "$(stat -c %A "$installed/course/data/info/tumb.db")" = "-r--r--r--" ] || { echo "the installed course is not read-only" >&2; exit 1; }
 # Started from a folder without a course, it makes the user's own copy of the

@@ -6,7 +6,9 @@
 # by LARENDO_TOOLCHAINS (default: ../shared/toolchains beside the clone) holds
 # the archive of the same key and its .sha256 matches, the archive is
 # unpacked; otherwise qtbase is built from Debian's source package (about an
-# hour on two cores; 53 minutes here). Prints the Qt folder as its last line.
+# hour on two cores; 53 minutes here), and only then is a deb-src line for
+# Debian's archive added to apt's sources. Another apt that is running is
+# waited for. Prints the Qt folder as its last line.
 #
 #   scripts/windows-toolchain.sh            # find, unpack or build
 #   scripts/windows-toolchain.sh --source   # build from source even when an archive is there
@@ -24,6 +26,14 @@ log() { echo "windows-toolchain: $*" >&2; }
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
+# Waits while another apt or dpkg runs (at most 15 minutes): two at once fail.
+wait_for_apt() {
+  for _ in $(seq 900); do
+    pgrep -x 'apt|apt-get|aptitude|dpkg|unattended-upgr' >/dev/null || return 0
+    sleep 1
+  done
+}
+
 need_packages() {
   local missing=()
   for p in "$@"; do
@@ -31,8 +41,11 @@ need_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   log "installing ${missing[*]}"
+  wait_for_apt
   $SUDO apt-get update >&2
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}" >&2
+  wait_for_apt
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends \
+    "${missing[@]}" >&2
 }
 
 need_packages g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
@@ -58,6 +71,7 @@ Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
+  wait_for_apt
   $SUDO apt-get update >&2 || log "apt-get update failed; Debian's source packages may not be found"
 }
 
@@ -101,11 +115,17 @@ unpack_archive() {
   rmdir "$CACHE/unpack"
 }
 
-# Qt's own dialogs and buttons in Russian: qtbase_ru.qm made with the build
-# machine's lrelease from Debian's translations source; where that source
-# cannot be fetched, the same file as Debian built it (qt6-translations-l10n).
+# Qt's own dialogs and buttons in Russian: for a Qt built from source,
+# qtbase_ru.qm made with the build machine's lrelease from Debian's
+# translations source; otherwise, or where that source cannot be fetched, the
+# same file as Debian built it (qt6-translations-l10n).
 build_translations() {
   mkdir -p "$PREFIX/translations"
+  if [ ! -f "$PREFIX/.from-source" ]; then
+    need_packages qt6-translations-l10n
+    cp /usr/share/qt6/translations/qtbase_ru.qm "$PREFIX/translations/"
+    return
+  fi
   enable_sources
   local work="$CACHE/tr-work" src=""
   rm -rf "$work"

@@ -2,6 +2,7 @@
 
 #include "desktop/dialogs.h"
 #include "platform/codec.h"
+#include "platform/system.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -20,7 +21,17 @@ namespace {
 
 OutsideOpener outsideOpener;
 
-bool openOutside(const QUrl &url) { return outsideOpener ? outsideOpener(url) : QDesktopServices::openUrl(url); }
+// A file of a type no program is registered for is not handed over: Windows
+// would offer a program picker, and Wine a stand-in that shows nothing at
+// all; the caller's box says what is missing instead.
+bool openOutside(const QUrl &url)
+{
+    if (outsideOpener)
+        return outsideOpener(url);
+    if (url.isLocalFile() && !platform::hasProgramToOpen(url.toLocalFile()))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
 
 bool isCoursePage(const QUrl &url)
 {

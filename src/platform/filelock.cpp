@@ -4,6 +4,7 @@
 #include "system.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -16,11 +17,6 @@
 #include <mutex>
 #include <thread>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 // Why not QLockFile alone: measured in computer classes, it
 //  - judges "same computer" by the machine id, which cloned disk images share,
 //    and then takes a live lock of another computer for one left before a
@@ -29,7 +25,10 @@
 //    a creation race with EPERM instead of "exists", and the change then ran
 //    unlocked;
 //  - never takes over a dangling link, and waits out an empty lock by age;
-//  - sleeps ever longer between tries, so late arrivals overtake early ones.
+//  - sleeps ever longer between tries, so late arrivals overtake early ones;
+//  - reads the lock on every try: on a Samba share with its default settings
+//    each such open breaks the holder's lease, and an open of a lock its
+//    holder is just deleting may never be answered, which hung whole classes.
 // The lock file keeps QLockFile's layout (pid, program, host, machine id,
 // boot id; we add a token line), so earlier versions of the program that use
 // QLockFile on the same folder still see a held lock as held.
@@ -44,69 +43,164 @@ using std::chrono::milliseconds;
 LockTimings currentTimings;
 LockWaitHook waitHook;
 LockCreator lockCreator;
+QByteArray hostOverride;
 
 // A robbed holder's change is dropped and done again this many times at most;
 // each time needs another freeze past the stale time, so the limit is never
 // reached in practice.
 constexpr int kRedoLimit = 10;
 
-bool createExclusively(const QString &lockPath, const QByteArray &content)
+// A lock with no tag of its holder is looked for its tag again this often.
+constexpr milliseconds kRelistEvery{1000};
+// A waiter asks the server itself about a lock that looks unchanged or
+// absent at most this often; in between the system's cache answers. Asked on
+// every try, 30 waiters kept a Samba server so busy that holders missed the
+// give-up time.
+constexpr milliseconds kAskServerEvery{1000};
+
+// Creates path exclusively with content and a modification time in whole
+// milliseconds, set through the handle that wrote it: a file server (Samba)
+// may otherwise stamp its own time on the file when that handle closes, a
+// moment after a time set by other means.
+bool createExclusively(const QString &path, const QByteArray &content)
 {
-    QFile file(lockPath);
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     if (file.write(content) != content.size() || !file.flush()) {
         file.close();
-        QFile::remove(lockPath); // a full disk: an empty lock would only block the others
+        QFile::remove(path); // a full disk: an empty lock would only block the others
         return false;
     }
+    file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
     return true;
 }
 
-QByteArray newToken()
+// A name tag with the given time, set the same way.
+bool createTag(const QString &path, qint64 msecs)
 {
-    static const QByteArray start = processStart(QCoreApplication::applicationPid());
-    QByteArray token = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    if (!start.isEmpty())
-        token += '@' + start;
-    return token;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    file.setFileTime(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC), QFileDevice::FileModificationTime);
+    return true;
 }
 
+QByteArray hostName() { return hostOverride.isEmpty() ? QSysInfo::machineHostName().toUtf8() : hostOverride; }
+
+// The host name and the process table, not the machine id: cloned computers
+// share that. Where the system names no process table, a value no other
+// program has: nobody then judges this program's process.
+QByteArray computerId()
+{
+    static const QByteArray ownTable = [] {
+        const QByteArray table = processTableId();
+        return table.isEmpty() ? "none-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) : table;
+    }();
+    return QCryptographicHash::hash(hostName() + '\n' + ownTable, QCryptographicHash::Sha1).toHex().left(12);
+}
+
+QByteArray ownStart()
+{
+    static const QByteArray start = processStart(QCoreApplication::applicationPid());
+    return start;
+}
+
+QByteArray newToken() { return QByteArray::number(QRandomGenerator::global()->generate64(), 16); }
+
+// The lock's content, in the layout of QLockFile for older versions; the
+// process table stands where they expect the boot, so that an older version
+// in another Wine prefix does not judge this program's process either.
 QByteArray ownContent(const QByteArray &token)
 {
     return QByteArray::number(QCoreApplication::applicationPid()) + '\n' + QCoreApplication::applicationName().toUtf8()
-           + '\n' + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' + bootId() + '\n'
-           + token + '\n';
+           + '\n' + hostName() + '\n' + QSysInfo::machineUniqueId() + '\n' + processTableId() + '\n' + token + '@'
+           + ownStart() + '\n';
 }
 
-bool ownedBy(const QByteArray &holder, const QByteArray &token) { return holder.endsWith('\n' + token + '\n'); }
+QString tagPrefix(const QString &lockPath) { return QFileInfo(lockPath).fileName() + u'.'; }
+
+// The holder a tag's name gives; nullopt for any other name beside the lock.
+std::optional<LockHolder> parseTag(const QString &tagName, const QString &prefix)
+{
+    if (!tagName.startsWith(prefix))
+        return std::nullopt;
+    const QList<QByteArray> parts = tagName.mid(prefix.size()).toLatin1().split('-');
+    if (parts.size() != 4 || parts[0].size() != 12 || parts[3].isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    LockHolder h{parts[0], parts[1].toLongLong(&ok), parts[2], parts[3]};
+    if (!ok || h.pid <= 0)
+        return std::nullopt;
+    return h;
+}
 
 // What stands at the lock path, as far as deciding about it goes.
 struct Seen {
-    bool present = false;
+    FileStamp lock;
     QByteArray signature; // changes whenever the lock changes hands or is refreshed
-    QByteArray holder;    // the lines naming the holder (pid, program, host, machine, boot, token)
+    QString tag;          // the holder's name tag; empty when none shows
+    bool present() const { return lock.present(); }
 };
 
-Seen look(const QString &lockPath)
+QByteArray signatureOf(const FileStamp &s)
 {
-    Seen s;
-    const QFileInfo info(lockPath);
-    s.present = info.exists() || info.isSymLink();
-    if (!s.present)
-        return s;
-    if (info.isSymLink() && !info.exists()) {
-        s.signature = "link:" + info.symLinkTarget().toUtf8();
-        return s;
-    }
-    if (info.isFile()) { // never open a device or a FIFO standing in its place
-        QFile file(lockPath);
-        if (file.open(QIODevice::ReadOnly))
-            s.holder = file.read(4096);
-    }
-    s.signature = s.holder + '\n' + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
-    return s;
+    return QByteArray::number(s.kind) + ':' + QByteArray::number(s.inode) + ':' + QByteArray::number(s.size) + ':'
+           + QByteArray::number(s.modifiedNs);
 }
+
+// The tag of the lock seen: the one whose time is the lock's (a tag left by
+// a crashed holder keeps an older time).
+QString tagOf(const QString &lockPath, const FileStamp &lock)
+{
+    if (lock.kind != FileStamp::File)
+        return {};
+    const QString prefix = tagPrefix(lockPath);
+    for (const FolderEntry &e : listFolder(QFileInfo(lockPath).absolutePath(), prefix)) {
+        if (e.stamp.kind == FileStamp::File && e.stamp.modifiedNs == lock.modifiedNs && parseTag(e.name, prefix))
+            return e.name;
+    }
+    return {};
+}
+
+// Looks at a lock without opening it: its stamp from the system's cache, and
+// from the server when it has looked unchanged for a while; the folder's
+// listing only when the stamp changed (or, while no tag shows, now and then).
+class Looker {
+public:
+    explicit Looker(QString lockPath) : lockPath_(std::move(lockPath)) {}
+
+    Seen look(Clock::time_point now)
+    {
+        Seen s;
+        s.lock = cachedStamp(lockPath_);
+        // The cache may remember a lock that has changed or gone, or the
+        // absence of one that is there (its creation just failed): the server
+        // is asked once a second. Asked on every try, it is kept so busy by
+        // a class of waiters that the holder's own work drags.
+        if ((!s.lock.present() || signatureOf(s.lock) == signature_) && now - asked_ >= kAskServerEvery) {
+            s.lock = freshStamp(lockPath_);
+            asked_ = now;
+        }
+        s.signature = s.lock.present() ? signatureOf(s.lock) : QByteArray();
+        if (!s.lock.present())
+            return s;
+        if (s.signature != signature_ || (tag_.isEmpty() && now - listed_ >= kRelistEvery)) {
+            signature_ = s.signature;
+            tag_ = tagOf(lockPath_, s.lock);
+            listed_ = now;
+        }
+        s.tag = tag_;
+        return s;
+    }
+
+private:
+    QString lockPath_;
+    QByteArray signature_;
+    QString tag_;
+    Clock::time_point listed_{};
+    Clock::time_point asked_{};
+};
 
 // Whether the process pid of this computer that started at start (empty:
 // not told) is still there.
@@ -119,60 +213,57 @@ bool processRunning(qint64 pid, const QByteArray &start)
 }
 
 enum class Holder {
-    Unknown,   // another computer, another boot, or nothing readable: the stale time decides
+    Unknown,   // another computer or process table, or no tag: the stale time decides
     AliveHere, // a running program of this computer: never taken, however long it takes
     GoneHere,  // a program of this computer that has ended: taken at once
 };
 
-Holder holderState(const QByteArray &holder)
+Holder holderState(const QString &lockPath, const QString &tag)
 {
-    const QList<QByteArray> lines = holder.split('\n');
-    if (lines.size() < 5)
+    const std::optional<LockHolder> h = parseTag(tag, tagPrefix(lockPath));
+    if (!h || h->computer != computerId())
         return Holder::Unknown;
-    bool ok = false;
-    const qint64 pid = lines[0].toLongLong(&ok);
-    if (!ok || pid <= 0)
-        return Holder::Unknown;
-    // The host name and the boot id, not the machine id: cloned computers share that.
-    const bool sameComputer =
-        lines[2] == QSysInfo::machineHostName().toUtf8() && !lines[4].isEmpty() && lines[4] == bootId();
-    if (!sameComputer)
-        return Holder::Unknown;
-    const qsizetype at = lines.size() > 5 ? lines[5].indexOf('@') : -1;
-    const QByteArray start = at >= 0 ? lines[5].mid(at + 1) : QByteArray();
-    return processRunning(pid, start) ? Holder::AliveHere : Holder::GoneHere;
+    return processRunning(h->pid, h->start) ? Holder::AliveHere : Holder::GoneHere;
 }
 
 // How long a lock has stood unchanged while this waiter watched, and when a
-// readable lock last changed holder (the give-up clock).
+// lock last changed holder (the give-up clock).
 struct Watch {
     QByteArray signature;
-    QByteArray holder;
+    QString tag;
+    qint64 inode = 0;
     Clock::time_point since;
     Clock::time_point progress;
 
-    // Notes what is seen now; true when a readable lock changed holder. An
-    // empty or unreadable lock that keeps changing never counts: it would
-    // hold the give-up clock back for ever.
-    bool see(const Seen &s, Clock::time_point now)
+    // Notes what is seen now; true when the lock changed holder: another tag
+    // shows, or another file stands there (where the system numbers files;
+    // a tag may show late on a share). A lock without a tag that keeps
+    // changing in place never counts: it would hold the give-up clock back
+    // for ever.
+    bool see(const QByteArray &seenSignature, const QString &seenTag, qint64 seenInode, Clock::time_point now)
     {
-        if (s.signature != signature) {
-            signature = s.signature;
+        if (seenSignature != signature) {
+            signature = seenSignature;
             since = now;
         }
-        if (s.holder.isEmpty() || s.holder == holder)
+        const bool newFile = seenInode != 0 && inode != 0 && seenInode != inode;
+        if (seenInode != 0)
+            inode = seenInode;
+        const bool newTag = !seenTag.isEmpty() && seenTag != tag;
+        if (newTag)
+            tag = seenTag;
+        if (!newTag && !newFile)
             return false;
-        holder = s.holder;
         progress = now;
         return true;
     }
 };
 
-bool stale(const Seen &s, const Watch &w, Clock::time_point now)
+bool stale(const QString &lockPath, const Seen &s, const Watch &w, Clock::time_point now)
 {
-    if (!s.present)
+    if (!s.present())
         return false;
-    switch (holderState(s.holder)) {
+    switch (holderState(lockPath, s.tag)) {
     case Holder::AliveHere:
         return false;
     case Holder::GoneHere:
@@ -187,9 +278,9 @@ bool stale(const Seen &s, const Watch &w, Clock::time_point now)
 QString removeFailure(const QString &path)
 {
     QFile file(path);
-    if (file.remove() || !(QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
+    if (file.remove() || !freshStamp(path).present())
         return {};
-    if (QFileInfo(path).isDir())
+    if (freshStamp(path).kind == FileStamp::Folder)
         return QStringLiteral("на его месте папка");
     return file.errorString().isEmpty() ? QStringLiteral("Unknown error") : file.errorString();
 }
@@ -203,37 +294,111 @@ struct Stuck {
 
 // Removes a stale lock, unless it changed since it was judged: the removal is
 // itself done under "<lock>.rmlock", so two waiters never remove each other's
-// fresh lock.
-Stuck takeOver(const QString &lockPath, const QByteArray &judged, const QByteArray &token, const Seen &rm,
-               const Watch &rmWatch, Clock::time_point now)
+// fresh lock. The removed holder's tag goes with it.
+Stuck takeOver(const QString &lockPath, const Seen &judged, const QByteArray &token, bool rmStale)
 {
     const QString rmPath = lockPath + QStringLiteral(".rmlock");
     if (!createLockFile(rmPath, ownContent(token))) {
-        if (stale(rm, rmWatch, now)) // a taker that crashed in these few instructions
+        if (rmStale) // a taker that crashed in these few instructions
             return {rmPath, removeFailure(rmPath)};
         return {};
     }
     Stuck stuck;
-    if (look(lockPath).signature == judged)
+    if (signatureOf(freshStamp(lockPath)) == judged.signature) {
         stuck = {lockPath, removeFailure(lockPath)}; // also a dangling link: the link itself goes
+        if (stuck.isEmpty() && !judged.tag.isEmpty())
+            removeSharedFile(QFileInfo(lockPath).absolutePath() + u'/' + judged.tag);
+    }
     removeSharedFile(rmPath);
     return stuck;
 }
+
+// A lock this program holds: it keeps the tag's time equal to the lock's and
+// knows the lock by what the server shows of it.
+class Holding {
+public:
+    Holding(QString lockPath, const QByteArray &token)
+        : lockPath_(std::move(lockPath)), tagPath_(lockTagPath(lockPath_, lockHolderHere(token)))
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        // The tag takes the lock's time; a lock whose time is finer than a
+        // millisecond (made by other means) is given a whole one first.
+        const FileStamp made = freshStamp(lockPath_);
+        const qint64 msecs = made.modifiedNs / 1000000;
+        if (made.modifiedNs % 1000000 != 0)
+            setModifiedTime(lockPath_, msecs);
+        if (!createTag(tagPath_, msecs))
+            tagPath_.clear(); // waiters then judge the lock by its age alone
+        stamp_ = freshStamp(lockPath_);
+    }
+
+    // The lock is still this holding's: nobody took it over meanwhile.
+    bool owned()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return ownedLocked();
+    }
+
+    // Shows the lock alive to waiters elsewhere; false once it is no longer ours.
+    bool refresh()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (!ownedLocked())
+            return false;
+        stampLocked();
+        return true;
+    }
+
+    // The lock is renamed aside before it is removed: an SMB server keeps a
+    // removed file's name taken until every handle to it is closed, and a
+    // Linux client closes its own a moment after the program, so the next
+    // holder could not make its lock meanwhile.
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (ownedLocked()) {
+            const QString aside = tagPath_ + QStringLiteral(".gone");
+            if (tagPath_.isEmpty() || !renameToNew(lockPath_, aside))
+                removeSharedFile(lockPath_);
+            else
+                removeSharedFile(aside); // one left over goes with the left tags
+        }
+        if (!tagPath_.isEmpty())
+            removeSharedFile(tagPath_);
+    }
+
+    const QString &lockPath() const { return lockPath_; }
+
+private:
+    bool ownedLocked() const { return freshStamp(lockPath_) == stamp_; }
+
+    // The tag first: a lock whose time is new and whose tag's is not yet
+    // shows no holder for a moment, never a wrong one.
+    void stampLocked()
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (!tagPath_.isEmpty())
+            setModifiedTime(tagPath_, now);
+        setModifiedTime(lockPath_, now);
+        stamp_ = freshStamp(lockPath_);
+    }
+
+    QString lockPath_;
+    QString tagPath_;
+    std::mutex mutex_;
+    FileStamp stamp_;
+};
 
 // Keeps a held lock's time fresh, so waiters on other computers see it alive;
 // stops once the lock is no longer ours (taken from a frozen holder).
 class Refresher {
 public:
-    Refresher(const QString &lockPath, const QByteArray &token)
-        : thread_([this, lockPath, token] {
+    explicit Refresher(Holding &holding)
+        : thread_([this, &holding] {
               std::unique_lock<std::mutex> guard(mutex_);
               while (!cv_.wait_for(guard, currentTimings.refreshEvery, [this] { return done_; })) {
-                  QFile file(lockPath);
-                  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-                      continue; // a share refusing one open: the next turn tries again
-                  if (!ownedBy(file.read(4096), token))
+                  if (!holding.refresh())
                       return;
-                  file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
               }
           })
     {
@@ -255,6 +420,20 @@ private:
     std::thread thread_;
 };
 
+// Tags that crashed holders left, older than the stale time: removed by the
+// next holder, which alone may change the folder's locks now.
+void removeLeftTags(const QString &lockPath, const QString &ownTag)
+{
+    const QString prefix = tagPrefix(lockPath);
+    const QString folder = QFileInfo(lockPath).absolutePath();
+    const qint64 before = (QDateTime::currentMSecsSinceEpoch() - currentTimings.staleAfter.count()) * 1000000;
+    for (const FolderEntry &e : listFolder(folder, prefix)) {
+        if (e.name != ownTag && e.stamp.kind == FileStamp::File && e.stamp.modifiedNs < before
+            && parseTag(e.name, prefix))
+            removeSharedFile(folder + u'/' + e.name);
+    }
+}
+
 // Nothing can lock in a folder that is missing or that we may not write.
 bool folderUnusable(const QString &lockPath)
 {
@@ -269,8 +448,9 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
     const QByteArray content = ownContent(token);
     const QString rmPath = lockPath + QStringLiteral(".rmlock");
     const Clock::time_point start = Clock::now();
-    Watch watch{{}, {}, start, start};
-    Watch rmWatch{{}, {}, start, start};
+    Looker looker(lockPath);
+    Watch watch{{}, {}, 0, start, start};
+    Watch rmWatch{{}, {}, 0, start, start};
     Clock::time_point failingSince = start;
     Stuck cannotRemove; // the stale lock in the way that could not be removed
     bool waited = false;
@@ -284,31 +464,32 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
             finish();
             return;
         }
-        const Seen seen = look(lockPath);
+        const Seen seen = looker.look(Clock::now());
         const Clock::time_point now = Clock::now();
-        if (seen.present)
+        if (seen.present())
             failingSince = now;
         // Any other failure with nothing in the way (a share answering EPERM to
         // the loser of a race) is tried again like a busy lock, unless it lasts.
-        if (!seen.present && (folderUnusable(lockPath) || now - failingSince >= currentTimings.failingAfter)) {
+        if (!seen.present() && (folderUnusable(lockPath) || now - failingSince >= currentTimings.failingAfter)) {
             finish();
             raise(QStringLiteral("Unable to write to %1").arg(fullPath));
         }
-        if (watch.see(seen, now))
+        if (watch.see(seen.signature, seen.tag, seen.lock.inode, now))
             cannotRemove = {};
         // Watched alongside a lock that shows no holder or stops being
         // refreshed, so that a stale .rmlock beside a stale lock costs the
         // stale time once, not twice; a lock that changes hands as usual
         // costs no look at it.
-        Seen rm;
-        if (seen.present
-            && (seen.holder.isEmpty()
+        bool rmStale = false;
+        if (seen.present()
+            && (seen.tag.isEmpty()
                 || now - watch.since >= std::min(currentTimings.refreshEvery, currentTimings.staleAfter))) {
-            rm = look(rmPath);
-            rmWatch.see(rm, now);
+            const FileStamp rm = freshStamp(rmPath);
+            rmWatch.see(rm.present() ? signatureOf(rm) : QByteArray(), {}, 0, now);
+            rmStale = rm.present() && now - rmWatch.since >= currentTimings.staleAfter;
         }
-        if (stale(seen, watch, now))
-            cannotRemove = takeOver(lockPath, seen.signature, token, rm, rmWatch, now);
+        if (stale(lockPath, seen, watch, now))
+            cannotRemove = takeOver(lockPath, seen, token, rmStale);
         if (now - watch.progress >= currentTimings.giveUpAfter) {
             finish();
             if (!cannotRemove.isEmpty())
@@ -328,59 +509,16 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
         // not crowd out the holder's own reading and writing.
         const int lo = static_cast<int>(currentTimings.tryMin.count()),
                   hi = static_cast<int>(currentTimings.tryMax.count());
-        // A try that hung (a server waiting out an oplock break) pushes the
-        // next one at most a second away.
+        // A try that hung pushes the next one at most a second away.
         const auto tryCost = std::chrono::duration_cast<milliseconds>(Clock::now() - tryStart);
         std::this_thread::sleep_for(milliseconds(QRandomGenerator::global()->bounded(lo, hi + 1))
                                     + std::min<milliseconds>(4 * tryCost, std::chrono::seconds(1)));
     }
 }
 
-// Removes the lock if it is still ours.
-void release(const QString &lockPath, const QByteArray &token)
-{
-    if (ownedBy(look(lockPath).holder, token))
-        removeSharedFile(lockPath);
-}
-
-// What a file was when a change read or wrote it: a replacement by anyone
-// else makes another file (a rename) or changes its size or time.
-struct FileStamp {
-    bool present = false;
-    qint64 device = 0, inode = 0, size = 0, modified = 0;
-    bool operator==(const FileStamp &) const = default;
-};
-
-#ifdef Q_OS_UNIX
-FileStamp stampOf(const struct stat &st)
-{
-    return {true, static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino), static_cast<qint64>(st.st_size),
-            static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-FileStamp stampOf(int fd)
-{
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 ? stampOf(st) : FileStamp{};
-}
-
-FileStamp stampOf(const QString &path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? stampOf(st) : FileStamp{};
-}
-#else
-FileStamp stampOf(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() ? FileStamp{true, 0, 0, info.size(), info.lastModified().toMSecsSinceEpoch()} : FileStamp{};
-}
-#endif
-
 // The lock this thread's change runs under.
 struct HeldLock {
-    QString lockPath;
-    QByteArray token;
+    Holding *holding = nullptr;
     QHash<QString, FileStamp> files; // as the change read them, or last wrote them
     QSet<QString> changed;           // files the change has begun to replace
     HeldLock *outer = nullptr;
@@ -407,24 +545,39 @@ bool createLockFile(const QString &lockPath, const QByteArray &content)
     return lockCreator ? lockCreator(lockPath, content) : createExclusively(lockPath, content);
 }
 
+LockHolder lockHolderHere(const QByteArray &token)
+{
+    return {computerId(), QCoreApplication::applicationPid(), ownStart(), token};
+}
+
+QString lockTagPath(const QString &lockPath, const LockHolder &holder)
+{
+    return lockPath + u'.' + QString::fromLatin1(holder.computer) + u'-' + QString::number(holder.pid) + u'-'
+           + QString::fromLatin1(holder.start) + u'-' + QString::fromLatin1(holder.token);
+}
+
+void setLockHostName(const QByteArray &host) { hostOverride = host; }
+
 void withFileLock(const QString &fullPath, const std::function<void()> &change)
 {
     const QString lockPath = fullPath + QStringLiteral(".lock");
     for (int attempt = 1;; ++attempt) {
         const QByteArray token = newToken();
         acquire(fullPath, lockPath, token);
-        HeldLock lock{lockPath, token, {}, {}, held};
+        Holding holding(lockPath, token);
+        HeldLock lock{&holding, {}, {}, held};
         struct Releaser {
             HeldLock &lock;
             ~Releaser()
             {
                 held = lock.outer;
-                release(lock.lockPath, lock.token);
+                lock.holding->release();
             }
         } releaser{lock};
         held = &lock;
+        removeLeftTags(lockPath, QFileInfo(lockTagPath(lockPath, lockHolderHere(token))).fileName());
         try {
-            Refresher refresher(lockPath, token);
+            Refresher refresher(holding);
             change();
             return;
         } catch (const LockLost &) {
@@ -436,15 +589,10 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change)
     }
 }
 
-void noteFileRead(const QString &fullPath, int fd)
+void noteFileRead(const QString &fullPath, const FileStamp &read)
 {
-    if (!held)
-        return;
-#ifdef Q_OS_UNIX
-    held->files.insert(fileKey(fullPath), fd >= 0 ? stampOf(fd) : FileStamp{});
-#else
-    held->files.insert(fileKey(fullPath), fd >= 0 ? stampOf(fullPath) : FileStamp{});
-#endif
+    if (held)
+        held->files.insert(fileKey(fullPath), read);
 }
 
 bool beginFileChange(const QString &fullPath)
@@ -462,17 +610,17 @@ void confirmLockHeld(const QString &fullPath)
 {
     if (!held)
         return;
-    if (!ownedBy(look(held->lockPath).holder, held->token))
+    if (!held->holding->owned())
         throw LockLost{};
     const auto read = held->files.constFind(fileKey(fullPath));
-    if (read != held->files.cend() && stampOf(fullPath) != *read)
+    if (read != held->files.cend() && freshStamp(fullPath) != *read)
         throw LockLost{};
 }
 
 void noteFileWritten(const QString &fullPath)
 {
     if (held)
-        held->files.insert(fileKey(fullPath), stampOf(fullPath));
+        held->files.insert(fileKey(fullPath), freshStamp(fullPath));
 }
 
 } // namespace larendo::platform

@@ -1,18 +1,26 @@
 #pragma once
 // Serialises read-change-write of a shared file between programs, also on a
 // shared drive that several computers of a class use at once: a lock file
-// beside it ("<file>.lock").
+// beside it ("<file>.lock", in the layout older versions of the program read)
+// and a name tag beside that ("<file>.lock.<computer>-<pid>-<start>-<token>")
+// whose modification time the holder keeps equal to the lock's.
 //
-// Waiters try again in short jittered steps, so nobody overtakes by luck of a
-// shorter sleep. A lock is taken over when it is stale: at once when its
-// holder ran on this computer (same host name and same boot) and is gone;
-// otherwise (another computer, an empty or unreadable lock, a dangling link)
-// when it has not changed for the stale time while we watched. A running
-// holder on this computer is never taken over, however long it takes; one on
-// another computer keeps its lock fresh while it works. A holder that was
-// frozen past the stale time (a suspended laptop, a paused virtual machine)
-// and robbed finds out before it replaces a file: its change is dropped and
-// done again under a fresh lock. No change ever runs without the lock.
+// Waiters never open either: a file server answers an open of a file another
+// computer holds (or is just deleting) late or never. They judge from the
+// lock's size and time, as the server tells them, and from the folder's
+// listing, which names the holder. They try again in short jittered steps, so
+// nobody overtakes by luck of a shorter sleep. A lock is taken over when it
+// is stale: at once when its holder ran on this computer (same host name and
+// same process table) and is gone; otherwise (another computer, a lock
+// without its tag, a dangling link) when it has not changed for the stale
+// time while we watched. A running holder on this computer is never taken
+// over, however long it takes; one on another computer keeps its lock fresh
+// while it works. A holder that was frozen past the stale time (a suspended
+// laptop, a paused virtual machine) and robbed finds out before it replaces a
+// file: its change is dropped and done again under a fresh lock. No change
+// ever runs without the lock.
+#include "system.h"
+
 #include <QString>
 
 #include <chrono>
@@ -30,13 +38,13 @@ namespace larendo::platform {
 void withFileLock(const QString &fullPath, const std::function<void()> &change);
 
 // For the file layer while a change runs under a lock on this thread; no-ops
-// otherwise. noteFileRead records the file a change read (fd: its open file,
-// -1 when there was none). beginFileChange is true the first time the change
+// otherwise. noteFileRead records the file a change read (read: the file as
+// it was opened, not present when there was none). beginFileChange is true the first time the change
 // is about to replace a file. confirmLockHeld, just before a file is replaced
 // or appended to, drops the change (to be done again under a fresh lock) when
 // the lock is no longer this change's or the file is not the one it read;
 // noteFileWritten records what the change wrote.
-void noteFileRead(const QString &fullPath, int fd);
+void noteFileRead(const QString &fullPath, const FileStamp &read);
 bool beginFileChange(const QString &fullPath);
 void confirmLockHeld(const QString &fullPath);
 void noteFileWritten(const QString &fullPath);
@@ -55,10 +63,15 @@ void setLockWaitHook(LockWaitHook hook); // empty: wait silently
 struct LockTimings {
     std::chrono::milliseconds staleAfter{30000};  // unchanged this long: left by a crash
     std::chrono::milliseconds giveUpAfter{60000}; // no change of hands this long: report
-    std::chrono::milliseconds failingAfter{3000}; // no lock made and none there this long: the folder refuses
+    // No lock made and none there this long: the folder refuses. An SMB
+    // server may refuse a new lock for a while after the last one was
+    // removed, while a client still has it open: seconds on a busy server.
+    std::chrono::milliseconds failingAfter{10000};
     std::chrono::milliseconds refreshEvery{5000}; // a holder touches its lock this often
     std::chrono::milliseconds tryMin{4};          // a busy lock is tried again after
     std::chrono::milliseconds tryMax{16};         // a random pause within [tryMin, tryMax]
+    // A replacement that another program's open file blocks is tried this long.
+    std::chrono::milliseconds replaceFor{10000};
 };
 void setLockTimings(const LockTimings &timings); // for tests
 LockTimings lockTimings();
@@ -68,5 +81,20 @@ LockTimings lockTimings();
 using LockCreator = std::function<bool(const QString &lockPath, const QByteArray &content)>;
 void setLockCreator(LockCreator creator); // empty restores the real one
 bool createLockFile(const QString &lockPath, const QByteArray &content);
+
+// Who holds a lock, as its name tag shows it.
+struct LockHolder {
+    QByteArray computer; // the host name and process table, hashed
+    qint64 pid = 0;
+    QByteArray start; // when the process started (processStart), empty when untold
+    QByteArray token; // this holding of the lock
+};
+// This program, with token: what its locks show.
+LockHolder lockHolderHere(const QByteArray &token);
+// The name tag's path of a lock held by holder.
+QString lockTagPath(const QString &lockPath, const LockHolder &holder);
+// For tests: the host name this program's locks give, as a program of another
+// computer would (empty: the system's).
+void setLockHostName(const QByteArray &host);
 
 } // namespace larendo::platform

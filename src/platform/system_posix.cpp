@@ -1,10 +1,17 @@
 #include "system.h"
+#include "system_p.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace larendo::platform {
@@ -31,6 +38,214 @@ QByteArray processStart(qint64) { return {}; }
 
 QByteArray bootId() { return QSysInfo::bootUniqueId(); }
 
+// One process table per boot here.
+QByteArray processTableId() { return bootId(); }
+
 bool removeSharedFile(const QString &path) { return QFile::remove(path) || !QFile::exists(path); }
+
+namespace {
+
+QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
+
+FileStamp::Kind kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileStamp::File;
+    if (S_ISDIR(mode))
+        return FileStamp::Folder;
+    if (S_ISLNK(mode))
+        return FileStamp::Link;
+    return FileStamp::Other;
+}
+
+FileStamp stampOf(const struct stat &st)
+{
+    return {kindOf(st.st_mode), static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino),
+            static_cast<qint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+// Whoever writes a file owns it afterwards (a rename makes the writer its
+// owner), so the owner must always be able to write it again: a read-only
+// owner bit would otherwise lock the writer out of a file its group may write.
+constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
+
+} // namespace
+
+FileStamp freshStamp(const QString &path)
+{
+#if defined(Q_OS_LINUX) && defined(STATX_BASIC_STATS)
+    // A network file system answers from its attribute cache for seconds
+    // (NFS: up to a minute); forced, it asks the server.
+    struct statx sx {};
+    if (::statx(AT_FDCWD, nativePath(path).constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+                STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, &sx)
+        != 0)
+        return {};
+    return {kindOf(sx.stx_mode), static_cast<qint64>(makedev(sx.stx_dev_major, sx.stx_dev_minor)),
+            static_cast<qint64>(sx.stx_ino), static_cast<qint64>(sx.stx_size),
+            static_cast<qint64>(sx.stx_mtime.tv_sec) * 1000000000 + sx.stx_mtime.tv_nsec};
+#else
+    return cachedStamp(path);
+#endif
+}
+
+bool renameToNew(const QString &from, const QString &to)
+{
+    struct stat st {};
+    if (::lstat(nativePath(to).constData(), &st) == 0)
+        return false;
+    return ::rename(nativePath(from).constData(), nativePath(to).constData()) == 0;
+}
+
+FileStamp cachedStamp(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(nativePath(path).constData(), &st) == 0 ? stampOf(st) : FileStamp{};
+}
+
+QList<FolderEntry> listFolder(const QString &folder, const QString &prefix)
+{
+    QList<FolderEntry> entries;
+    DIR *dir = ::opendir(nativePath(folder).constData());
+    if (!dir)
+        return entries;
+    const QByteArray start = nativePath(prefix);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(start))
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // removed since the listing
+        FileStamp stamp = stampOf(st);
+        stamp.device = stamp.inode = 0;
+        entries.append({QFile::decodeName(name), stamp});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+bool setModifiedTime(const QString &path, qint64 msecsSinceEpoch)
+{
+    const struct timespec times[2] = {
+        {0, UTIME_OMIT},
+        {static_cast<time_t>(msecsSinceEpoch / 1000), static_cast<long>(msecsSinceEpoch % 1000) * 1000000}};
+    return ::utimensat(AT_FDCWD, nativePath(path).constData(), times, 0) == 0;
+}
+
+SharedRead readSharedFile(const QString &path, qint64 limit)
+{
+    SharedRead r;
+    const QByteArray name = nativePath(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            r.status = SharedRead::Unreadable;
+            r.reason = qt_error_string(errno);
+        }
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) { // never opened: a device or FIFO may block or act on an open
+        r.status = SharedRead::NotRegular;
+        return r;
+    }
+    if (st.st_size > limit) {
+        r.status = SharedRead::TooLarge;
+        r.stamp.size = st.st_size;
+        return r;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        r.status = errno == ENOENT ? SharedRead::Missing : SharedRead::Unreadable;
+        r.reason = qt_error_string(errno);
+        return r;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) { // swapped for something else since
+        ::close(fd);
+        r.status = SharedRead::NotRegular;
+        return r;
+    }
+    r.stamp = stampOf(st);
+    readOpenFile(fd, limit, r);
+    return r;
+}
+
+void adoptNewFileMode(int fd, const QString &fullPath)
+{
+    struct stat dir {};
+    if (::stat(nativePath(QFileInfo(fullPath).absolutePath()).constData(), &dir) != 0)
+        return;
+    mode_t mode = (0666 & ~processUmask()) | kOwnerReadWrite;
+    if (dir.st_mode & S_IWGRP)
+        mode |= S_IRGRP | S_IWGRP;
+    if (::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) {
+        // not a member of the folder's group: the file keeps the writer's
+    }
+    (void)::fchmod(fd, mode);
+}
+
+void adoptReplacedMode(int fd, const QString &fullPath)
+{
+    struct stat st {};
+    if (::stat(nativePath(fullPath).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // not a member of the file's group: the replacement keeps the writer's
+        }
+        (void)::fchmod(fd, (st.st_mode & 07777) | kOwnerReadWrite);
+        return;
+    }
+    adoptNewFileMode(fd, fullPath);
+}
+
+bool renameRefusedInStickyFolder(const QString &fullPath)
+{
+    struct stat st {
+    }, dir{};
+    return ::stat(nativePath(fullPath).constData(), &st) == 0
+           && ::stat(nativePath(QFileInfo(fullPath).absolutePath()).constData(), &dir) == 0 && (dir.st_mode & S_ISVTX)
+           && st.st_uid != ::geteuid();
+}
+
+// A rename is durable only once its folder is: without this a power cut may
+// bring back the file a reported save replaced.
+void syncFolderOf(const QString &fullPath)
+{
+    const int fd =
+        ::open(nativePath(QFileInfo(fullPath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd); // some shares refuse it for folders: the server then decides
+        ::close(fd);
+    }
+}
+
+bool heldOpenElsewhere(const QString &) { return false; }
+
+bool openFilesBlockRenames(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    constexpr unsigned long kCifs = 0xFF534D42, kSmb2 = 0xFE534D42;
+    struct statfs fs {};
+    if (::statfs(nativePath(QFileInfo(path).absolutePath()).constData(), &fs) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return type == kCifs || type == kSmb2;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+// xdg-open says itself when nothing opens a type.
+bool hasProgramToOpen(const QString &) { return true; }
 
 } // namespace larendo::platform

@@ -1,12 +1,34 @@
 #include "system.h"
+#include "system_p.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSysInfo>
 #include <QThread>
+
+#include <string>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <windows.h>
 
+#include <shlwapi.h>
+
 namespace larendo::platform {
+
+namespace {
+
+bool underWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
+} // namespace
 
 // The browser's sandbox has no such rule on Windows.
 bool runningAsRoot() { return false; }
@@ -76,15 +98,223 @@ QByteArray bootId()
     return id;
 }
 
+QByteArray processTableId()
+{
+    static const QByteArray id = [] {
+        // Under Wine every prefix has a Wine server of its own, and with it a
+        // process table; the prefix's machine id tells prefixes apart.
+        if (!underWine() || bootId().isEmpty())
+            return bootId();
+        return bootId() + "-wine-" + QSysInfo::machineUniqueId();
+    }();
+    return id;
+}
+
 bool removeSharedFile(const QString &path)
 {
-    // About a second: a reader holds a lock file for microseconds.
+    // About a second: a reader holds a file for a moment.
     for (int tries = 0; tries < 500; ++tries) {
         if (QFile::remove(path) || !QFile::exists(path))
             return true;
         QThread::msleep(2);
     }
     return false;
+}
+
+namespace {
+
+std::wstring nativePath(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
+
+// FILETIME counts 100-nanosecond steps from 1601.
+constexpr qint64 kEpochSteps = 116444736000000000LL;
+
+qint64 nanosecondsOf(const FILETIME &t)
+{
+    const qint64 steps = static_cast<qint64>((static_cast<quint64>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    return (steps - kEpochSteps) * 100;
+}
+
+FileStamp stampOf(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIME &written)
+{
+    FileStamp s;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        s.kind = FileStamp::Link;
+    else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        s.kind = FileStamp::Folder;
+    else
+        s.kind = FileStamp::File;
+    s.size = static_cast<qint64>((static_cast<quint64>(sizeHigh) << 32) | sizeLow);
+    s.modifiedNs = nanosecondsOf(written);
+    return s;
+}
+
+} // namespace
+
+FileStamp freshStamp(const QString &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(nativePath(path).c_str(), GetFileExInfoStandard, &data))
+        return {};
+    return stampOf(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
+}
+
+bool renameToNew(const QString &from, const QString &to)
+{
+    return ::MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(), 0);
+}
+
+// Windows keeps a share's attributes for some seconds whichever way they are asked.
+FileStamp cachedStamp(const QString &path) { return freshStamp(path); }
+
+QList<FolderEntry> listFolder(const QString &folder, const QString &prefix)
+{
+    QList<FolderEntry> entries;
+    const std::wstring pattern = nativePath(folder + u'/' + prefix + u'*');
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        const QString name = QString::fromWCharArray(found.cFileName);
+        if (name.startsWith(prefix)) // the pattern also matches short names and ignores case
+            entries.append({name, stampOf(found.dwFileAttributes, found.nFileSizeHigh, found.nFileSizeLow,
+                                          found.ftLastWriteTime)});
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return entries;
+}
+
+bool setModifiedTime(const QString &path, qint64 msecsSinceEpoch)
+{
+    const HANDLE file = ::CreateFileW(nativePath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const quint64 steps = static_cast<quint64>(msecsSinceEpoch * 10000 + kEpochSteps);
+    const FILETIME written{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+    const bool set = ::SetFileTime(file, nullptr, nullptr, &written);
+    ::CloseHandle(file);
+    return set;
+}
+
+SharedRead readSharedFile(const QString &path, qint64 limit)
+{
+    SharedRead r;
+    const std::wstring name = nativePath(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            r.status = SharedRead::Unreadable;
+            r.reason = qt_error_string(static_cast<int>(error));
+        }
+        return r;
+    }
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        r.status = SharedRead::NotRegular;
+        return r;
+    }
+    // Shared for removal too: a rename over the file by another program goes
+    // through while this one reads it.
+    const HANDLE file =
+        ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        r.status = error == ERROR_FILE_NOT_FOUND ? SharedRead::Missing : SharedRead::Unreadable;
+        r.reason = qt_error_string(static_cast<int>(error));
+        return r;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)) {
+        ::CloseHandle(file);
+        r.status = SharedRead::NotRegular;
+        return r;
+    }
+    r.stamp = stampOf(info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
+    if (r.stamp.size > limit) {
+        ::CloseHandle(file);
+        r.status = SharedRead::TooLarge;
+        return r;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY);
+    if (fd < 0) {
+        ::CloseHandle(file);
+        r.status = SharedRead::Unreadable;
+        r.reason = qt_error_string(errno);
+        return r;
+    }
+    readOpenFile(fd, limit, r);
+    return r;
+}
+
+// Windows has no modes or groups to keep, nor sticky folders.
+void adoptNewFileMode(int, const QString &) {}
+void adoptReplacedMode(int, const QString &) {}
+bool renameRefusedInStickyFolder(const QString &) { return false; }
+void syncFolderOf(const QString &) {}
+
+bool heldOpenElsewhere(const QString &path)
+{
+    // An open that shares nothing is refused for a sharing violation while
+    // any other handle reads or writes the file; missing rights give "access
+    // denied" instead.
+    const HANDLE file = ::CreateFileW(nativePath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(file);
+        return false;
+    }
+    return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+bool openFilesBlockRenames(const QString &) { return true; }
+
+namespace {
+
+// Wine hands a file of a type Windows has no program for to Linux
+// (winebrowser, then the desktop's opener), which says nothing when it has
+// none either: whether a Linux program declares the type, from the desktop's
+// lists on drive Z:.
+bool linuxHasProgramFor(const QString &path)
+{
+    const QString type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+    const QString home = qEnvironmentVariable("HOME");
+    const QStringList lists{QStringLiteral("Z:/usr/share/applications/mimeinfo.cache"),
+                            QStringLiteral("Z:/usr/local/share/applications/mimeinfo.cache"),
+                            QStringLiteral("Z:") + home + QStringLiteral("/.local/share/applications/mimeinfo.cache")};
+    const QByteArray key = type.toUtf8() + '=';
+    for (const QString &list : lists) {
+        QFile file(list);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.startsWith(key) && line.trimmed().size() > key.size())
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool hasProgramToOpen(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty())
+        return true; // Windows asks which program; nothing to look up
+    const std::wstring extension = (u'.' + suffix).toStdWString();
+    wchar_t program[MAX_PATH + 1] = {};
+    DWORD size = MAX_PATH;
+    if (::AssocQueryStringW(ASSOCF_INIT_IGNOREUNKNOWN, ASSOCSTR_EXECUTABLE, extension.c_str(), L"open", program, &size)
+        != S_OK)
+        return false;
+    if (underWine()
+        && QString::fromWCharArray(program).endsWith(QStringLiteral("winebrowser.exe"), Qt::CaseInsensitive))
+        return linuxHasProgramFor(path);
+    return true;
 }
 
 } // namespace larendo::platform

@@ -22,7 +22,8 @@ struct FileRead {
 };
 
 // Reads a whole file. Never opens a device, FIFO or folder, and never reads
-// more than the limit.
+// more than the limit. Others may replace or remove the file while it is
+// read (on Windows too: the read shares removal).
 FileRead readDataFile(const QString &fullPath);
 
 // The Russian text for a file that is there but refused.
@@ -33,8 +34,11 @@ QString refusalMessage(const QString &fullPath, const QString &reason);
 // replaces, and is readable and writable by its owner; a new file is readable
 // and writable by its owner, and by the folder's group when the folder is
 // writable by it. Where the folder is sticky and the file belongs to another account (a
-// rename is refused there), the file is rewritten in place. On failure gives
-// false and the system's reason; the file is then as it was.
+// rename is refused there), the file is rewritten in place. A rename that
+// another program's open file blocks (Windows) is tried again for
+// LockTimings::replaceFor, then raises a Russian message naming that cause.
+// On other failures gives false and the system's reason; the file is then as
+// it was.
 bool replaceFile(const QString &fullPath, const QByteArray &content, QString *reason = nullptr);
 
 // Mode and group for a file about to be created in a folder, as replaceFile

@@ -63,7 +63,77 @@ QByteArray holderLine(qint64 pid, const QByteArray &host, const QByteArray &boot
            + token + '\n';
 }
 
+// Leaves a lock as a program that held it would: the lock in the layout older
+// versions read, and its name tag with the lock's time. tagTime: the tag's
+// own time instead (a tag a crashed holder left beside another lock).
+void plantLock(const QString &lockPath, const LockHolder &holder, std::optional<qint64> tagTime = std::nullopt)
+{
+    {
+        QFile f(lockPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(holderLine(holder.pid, "host", "boot", holder.token));
+    }
+    const QString tag = lockTagPath(lockPath, holder);
+    ASSERT_TRUE(QFile(tag).open(QIODevice::WriteOnly));
+    const qint64 time = QDateTime::currentMSecsSinceEpoch() - 1000;
+    ASSERT_TRUE(setModifiedTime(tag, tagTime.value_or(time)));
+    ASSERT_TRUE(setModifiedTime(lockPath, time));
+}
+
+LockHolder holderHere(qint64 pid, const QByteArray &start = {})
+{
+    LockHolder h = lockHolderHere("token");
+    h.pid = pid;
+    h.start = start;
+    return h;
+}
+
+// The lock's name tags, whoever left them.
+QStringList tagsBeside(const QString &lockPath)
+{
+    QStringList tags;
+    for (const FolderEntry &e : listFolder(QFileInfo(lockPath).absolutePath(), QFileInfo(lockPath).fileName() + u'.'))
+        tags.append(e.name);
+    return tags;
+}
+
 } // namespace
+
+// While a change runs, its lock shows the holder the ways both readers look:
+// older versions read the lock's first lines (pid, program, host), waiters of
+// this version the name tag whose time the holder keeps equal to the lock's.
+// Afterwards neither is left.
+TEST_F(FileLock, AHeldLockShowsItsHolderToOlderAndNewerVersions)
+{
+    withFileLock(target(), [&] {
+        QFile f(lock());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        ASSERT_GE(lines.size(), 6);
+        EXPECT_EQ(lines[0], QByteArray::number(QCoreApplication::applicationPid()));
+        EXPECT_EQ(lines[2], QSysInfo::machineHostName().toUtf8());
+        const QStringList tags = tagsBeside(lock());
+        ASSERT_EQ(tags.size(), 1);
+        const QString tag = path(tags.first());
+        EXPECT_TRUE(tag.startsWith(lockTagPath(lock(), lockHolderHere("t")).chopped(1))) << tag.toStdString();
+        // Refreshed together: wait until the lock's time moves, then compare.
+        const FileStamp first = freshStamp(lock());
+        EXPECT_EQ(freshStamp(tag).modifiedNs, first.modifiedNs);
+        const QDateTime deadline = QDateTime::currentDateTimeUtc().addSecs(5);
+        FileStamp later = first;
+        while (later.modifiedNs == first.modifiedNs && QDateTime::currentDateTimeUtc() < deadline) {
+            std::this_thread::yield();
+            later = freshStamp(lock());
+        }
+        EXPECT_NE(later.modifiedNs, first.modifiedNs);
+        const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(5);
+        while (freshStamp(tag).modifiedNs != freshStamp(lock()).modifiedNs && QDateTime::currentDateTimeUtc() < settled)
+            std::this_thread::yield(); // the tag's time is set just before the lock's
+        EXPECT_EQ(freshStamp(tag).modifiedNs, freshStamp(lock()).modifiedNs);
+    });
+    EXPECT_FALSE(QFile::exists(lock()));
+    EXPECT_EQ(tagsBeside(lock()), QStringList());
+}
 
 // A file system that answers the creation of a lock with an error other than
 // "exists" (a network share's EPERM to the loser of a race): the change waits
@@ -123,22 +193,16 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
         bool atOnce;
         bool madeHere = true; // false: this system cannot make the case
     } cases[] = {
-        {"dead-program-here",
-         [&](const QString &l) {
-             QFile f(l);
-             f.open(QIODevice::WriteOnly);
-             f.write(holderLine(deadPid, QSysInfo::machineHostName().toUtf8(), bootId()));
-         },
-         true},
+        {"dead-program-here", [&](const QString &l) { plantLock(l, holderHere(deadPid)); }, true},
         // A running program now has the pid of the one that left the lock: its start tells them apart.
         {"pid-used-again-here",
-         [&](const QString &l) {
-             QFile f(l);
-             f.open(QIODevice::WriteOnly);
-             f.write(holderLine(QCoreApplication::applicationPid(), QSysInfo::machineHostName().toUtf8(), bootId(),
-                                "token@1"));
-         },
-         true, !processStart(QCoreApplication::applicationPid()).isEmpty()}, // the system tells when a process started
+         [&](const QString &l) { plantLock(l, holderHere(QCoreApplication::applicationPid(), "1")); }, true,
+         !processStart(QCoreApplication::applicationPid()).isEmpty()}, // the system tells when a process started
+        // The tag of a crashed holder beside a lock it did not leave (a newer
+        // holder's, before its own tag shows): it names nobody.
+        {"tag-of-another-lock",
+         [&](const QString &l) { plantLock(l, holderHere(deadPid), QDateTime::currentMSecsSinceEpoch() - 60000); },
+         false},
         {"empty",
          [](const QString &l) {
              QFile f(l);
@@ -148,11 +212,13 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
 #ifdef Q_OS_UNIX // a link on Windows is a shortcut file, a lock like any other
         {"dangling-link", [this](const QString &l) { QFile::link(path(QStringLiteral("nowhere")), l); }, false},
 #endif
+        // Another computer, or another process table on this one (a Windows
+        // program in another Wine prefix): its process cannot be looked up here.
         {"other-computer-gone",
          [&](const QString &l) {
-             QFile f(l);
-             f.open(QIODevice::WriteOnly);
-             f.write(holderLine(QCoreApplication::applicationPid(), "another-pc", "another-boot"));
+             LockHolder h = holderHere(QCoreApplication::applicationPid());
+             h.computer = "0123456789ab";
+             plantLock(l, h);
          },
          false},
     };
@@ -171,6 +237,7 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
         else
             EXPECT_GE(waited, 300);
         EXPECT_FALSE(QFileInfo(lock()).isSymLink() || QFile::exists(lock()));
+        EXPECT_EQ(tagsBeside(lock()), QStringList()) << "a take-over or the next holder removes the tag";
     }
 }
 
@@ -178,17 +245,15 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
 // also when the computers share a machine id (cloned disk images).
 TEST_F(FileLock, ALiveHolderElsewhereIsNeverRobbed)
 {
-    {
-        QFile f(lock());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(holderLine(QCoreApplication::applicationPid(), "another-pc", "another-boot"));
-    }
+    LockHolder elsewhere = holderHere(QCoreApplication::applicationPid());
+    elsewhere.computer = "0123456789ab";
+    plantLock(lock(), elsewhere);
     std::atomic<bool> stop{false};
     std::thread holder([&] {
         while (!stop) {
-            QFile f(lock());
-            if (f.open(QIODevice::ReadWrite))
-                f.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            setModifiedTime(lockTagPath(lock(), elsewhere), now);
+            setModifiedTime(lock(), now);
             std::this_thread::sleep_for(50ms);
         }
     });
@@ -457,11 +522,7 @@ TEST_F(FileLock, ATakeOverNeverRemovesTheLockThatReplacedTheStaleOne)
 {
     const qint64 deadPid = goneProgramId();
     ASSERT_GT(deadPid, 0);
-    {
-        QFile f(lock());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(holderLine(deadPid, QSysInfo::machineHostName().toUtf8(), bootId()));
-    }
+    plantLock(lock(), holderHere(deadPid));
     const QByteArray fresh = holderLine(QCoreApplication::applicationPid(), "another-pc", "another-boot");
     bool replaced = false;
     std::optional<bool> freshStoodAfterTakeOver;

@@ -11,7 +11,6 @@
 #include "platform/inifile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,14 +22,7 @@ namespace {
 
 int hold(const QString &file, const QByteArray &section, const QByteArray &host)
 {
-    if (!host.isEmpty()) {
-        setLockCreator([host](const QString &lockPath, const QByteArray &content) {
-            QList<QByteArray> lines = content.split('\n');
-            lines[2] = host;
-            QFile lock(lockPath);
-            return lock.open(QIODevice::WriteOnly | QIODevice::NewOnly) && lock.write(lines.join('\n')) > 0;
-        });
-    }
+    setLockHostName(host);
     int attempts = 0;
     try {
         withFileLock(file, [&] {

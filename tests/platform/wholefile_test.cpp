@@ -2,6 +2,7 @@
 
 #include "platform/codec.h"
 #include "platform/error.h"
+#include "platform/filelock.h"
 #include "platform/inifile.h"
 #include "platform/textfile.h"
 #include "support/tempdir.h"
@@ -9,6 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -151,6 +156,110 @@ TEST_F(WholeFile, ReplacementIsAlwaysWritableByItsOwner)
     ::umask(savedMask);
 }
 #endif
+
+namespace {
+
+// Short retry times for the tests, restored afterwards.
+class Replacing : public WholeFile {
+protected:
+    void SetUp() override
+    {
+        WholeFile::SetUp();
+        saved_ = lockTimings();
+    }
+    void TearDown() override
+    {
+        setLockTimings(saved_);
+        WholeFile::TearDown();
+    }
+    void retryFor(std::chrono::milliseconds span)
+    {
+        LockTimings t = saved_;
+        t.replaceFor = span;
+        setLockTimings(t);
+    }
+
+private:
+    LockTimings saved_;
+};
+
+// A save of users.ini the way registration makes it: read, change, replace, under the lock.
+void saveUnderLock(const QString &file, const QByteArray &value)
+{
+    withFileLock(file, [&] {
+        QByteArray content = readIniFile(file);
+        iniSetValue(content, "s", "k", value);
+        replaceIniFile(file, content);
+    });
+}
+
+} // namespace
+
+// This program's readers hold a file for a moment and share its removal: a
+// save that meets one (Windows refuses a rename over a file that is open)
+// goes through once it is tried again.
+TEST_F(Replacing, ReadersOfThisProgramNeverMakeASaveFail)
+{
+    retryFor(std::chrono::milliseconds(2000));
+    const QString file = path(QStringLiteral("users.ini"));
+    writeIniValue(file, "s", "k", "0");
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop) {
+            readDataFile(file);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the readers' pace, a busy class's
+        }
+    });
+    QString message;
+    for (int n = 1; n <= 200 && message.isEmpty(); ++n)
+        message = messageOf([&] { saveUnderLock(file, QByteArray::number(n)); });
+    stop = true;
+    reader.join();
+    EXPECT_EQ(message, QString());
+    EXPECT_EQ(readIniValue(file, "s", "k"), "200");
+}
+
+// A reader that does not share the removal (an older version of the
+// program, an antivirus) blocks a rename over the file on Windows while it
+// reads: the save waits for it under the lock, and one held past the retry
+// time is reported as such, with nothing written. Elsewhere nothing blocks.
+TEST_F(Replacing, AnUnsharedReaderDelaysASaveAndIsNamedWhenItLasts)
+{
+    const QString file = path(QStringLiteral("users.ini"));
+    writeIniValue(file, "s", "k", "0");
+    struct Case {
+        const char *name;
+        std::chrono::milliseconds held; // how long the reader keeps the file open
+        bool saved;
+    } cases[] = {
+        {"lets-go", std::chrono::milliseconds(200), true},
+#ifdef Q_OS_WIN
+        {"holds-on", std::chrono::milliseconds(3000), false},
+#else
+        {"holds-on", std::chrono::milliseconds(3000), true},
+#endif
+    };
+    retryFor(std::chrono::milliseconds(1000));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile reader(file); // Qt's own way of reading: no sharing of removal
+        ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+        std::thread letGo([&] {
+            std::this_thread::sleep_for(c.held); // the reader's own reading time, not a wait for the save
+            reader.close();
+        });
+        const QString message = messageOf([&] { saveUnderLock(file, c.name); });
+        letGo.join();
+        if (c.saved) {
+            EXPECT_EQ(message, QString());
+            EXPECT_EQ(readIniValue(file, "s", "k"), c.name);
+        } else {
+            EXPECT_TRUE(message.contains(QStringLiteral("другая программа держит его открытым")))
+                << message.toStdString();
+            EXPECT_NE(readIniValue(file, "s", "k"), c.name);
+        }
+    }
+}
 
 TEST(Decoder, LargeTextsDecodeWhole)
 {
