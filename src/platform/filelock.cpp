@@ -349,20 +349,11 @@ public:
         return true;
     }
 
-    // The lock is renamed aside before it is removed: an SMB server keeps a
-    // removed file's name taken until every handle to it is closed, and a
-    // Linux client closes its own a moment after the program, so the next
-    // holder could not make its lock meanwhile.
     void release()
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        if (ownedLocked()) {
-            const QString aside = tagPath_ + QStringLiteral(".gone");
-            if (tagPath_.isEmpty() || !renameToNew(lockPath_, aside))
-                removeSharedFile(lockPath_);
-            else
-                removeSharedFile(aside); // one left over goes with the left tags
-        }
+        if (ownedLocked())
+            removeSharedFile(lockPath_);
         if (!tagPath_.isEmpty())
             removeSharedFile(tagPath_);
     }

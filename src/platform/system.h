@@ -43,9 +43,6 @@ QByteArray processTableId();
 // short while.
 bool removeSharedFile(const QString &path);
 
-// Renames a file to a name that must not exist yet; false when it could not.
-bool renameToNew(const QString &from, const QString &to);
-
 // What a path is, as the file server tells it now: never from a cache that
 // may be older than the last change another computer made, where the system
 // can force that, and never by opening the file for reading or writing. Links

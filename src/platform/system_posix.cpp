@@ -99,14 +99,6 @@ FileStamp freshStamp(const QString &path)
 #endif
 }
 
-bool renameToNew(const QString &from, const QString &to)
-{
-    struct stat st {};
-    if (::lstat(nativePath(to).constData(), &st) == 0)
-        return false;
-    return ::rename(nativePath(from).constData(), nativePath(to).constData()) == 0;
-}
-
 FileStamp cachedStamp(const QString &path)
 {
     struct stat st {};

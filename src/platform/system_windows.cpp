@@ -158,11 +158,6 @@ FileStamp freshStamp(const QString &path)
     return stampOf(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
 }
 
-bool renameToNew(const QString &from, const QString &to)
-{
-    return ::MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(), 0);
-}
-
 // Windows keeps a share's attributes for some seconds whichever way they are asked.
 FileStamp cachedStamp(const QString &path) { return freshStamp(path); }
 
