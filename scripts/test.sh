@@ -5,4 +5,6 @@ install_packages
 build "$ROOT/build-test" -DLARENDO_TESTS=ON -DLARENDO_BENCH=ON -DLARENDO_WERROR=ON
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-ctest --test-dir "$ROOT/build-test" --output-on-failure -j"$JOBS"
+# Most tests wait (on a lock's pause, a child program, the browser engine) rather
+# than compute: two at a time per processor keeps the processors busy.
+ctest --test-dir "$ROOT/build-test" --output-on-failure -j"$((JOBS * 2))"
