@@ -1,7 +1,5 @@
 #include "paths.h"
 
-#include "codec.h"
-
 #include <QDir>
 #include <QFileInfo>
 

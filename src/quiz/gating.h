@@ -5,6 +5,9 @@
 
 namespace larendo::quiz {
 
+// The lowest grade that passes a test and opens what follows it.
+inline constexpr int kPassMark = 3;
+
 // The menu keys of the items that passing the named test unlocks, in lower
 // case, to be found without regard to case; nothing for a name that is not
 // exactly "test1" ... "test9" ("test10" and "Test1" open nothing).

@@ -67,7 +67,7 @@ QString resultMessage(const RunResult &r)
             numbers << QString::number(n);
         text += QStringLiteral(" Ошибки в вопросах: %1.").arg(numbers.join(QStringLiteral(", ")));
     }
-    if (r.grade < 3 && !unlockedBy(r.testName).isEmpty()) // test10 opens nothing
+    if (r.grade < kPassMark && !unlockedBy(r.testName).isEmpty()) // test10 opens nothing
         text += QStringLiteral("\nСледующая лекция останется закрытой, пока тест не будет сдан на оценку 3 или выше.");
     return text;
 }

@@ -130,12 +130,21 @@ QString Finished::message() const
     return text;
 }
 
-TestRun::TestRun(Test test, const RandomSource &random, const SteadyClock &clock)
-    : run_(Test{}, {}), limit_(test.settings.minutes, clock)
+namespace {
+
+// The test in the order drawn for one run of it.
+OrderedRun drawnRun(Test test, const RandomSource &random)
 {
     const auto hasAnswer = [&](int q, int a) { return !test.question(q).answers[size_t(a - 1)].isEmpty(); };
     RunOrder order = makeRunOrder(test.total(), test.settings, hasAnswer, random);
-    run_ = OrderedRun(std::move(test), std::move(order));
+    return OrderedRun(std::move(test), std::move(order));
+}
+
+} // namespace
+
+TestRun::TestRun(Test test, const RandomSource &random, const SteadyClock &clock)
+    : run_(drawnRun(std::move(test), random)), limit_(run_.test().settings.minutes, clock)
+{
 }
 
 ShownQuestion TestRun::shown() const

@@ -36,7 +36,6 @@ struct SettingsRead {
     QString problem; // empty when the settings are sound
 };
 SettingsRead readTestSettingsIn(const QByteArray &testFileContent);
-SettingsRead readTestSettings(const QString &path);
 
 // The writes that store the settings into section inf; every key is written,
 // so settings turned off replace ones stored before.

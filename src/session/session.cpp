@@ -93,7 +93,7 @@ QList<QByteArray> Session::lockedItems() const
     if (role_ != Role::Student)
         return items;
     for (int n = 1; n <= kTestCount; ++n) {
-        if (grades_[size_t(n)] < kPassMark)
+        if (grades_[size_t(n)] < quiz::kPassMark)
             items += quiz::unlockedBy(access::testKey(n));
     }
     return items;
@@ -103,7 +103,7 @@ QList<QByteArray> Session::openedItems() const
 {
     QList<QByteArray> items;
     for (int n = 1; n <= 12; ++n) {
-        if (grades_[size_t(n)] >= kPassMark)
+        if (grades_[size_t(n)] >= quiz::kPassMark)
             items += quiz::unlockedBy(access::testKey(n));
     }
     return items;

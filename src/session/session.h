@@ -9,6 +9,7 @@
 #include "access/adminsettings.h"
 #include "access/userregistry.h"
 #include "platform/course.h"
+#include "quiz/gating.h"
 #include "quiz/pendinggrades.h"
 #include "quiz/testrun.h"
 
@@ -24,8 +25,6 @@ class QTimer;
 
 namespace larendo::session {
 
-// The lowest grade that passes a test and opens what follows it.
-inline constexpr int kPassMark = 3;
 // The tests a student takes; tests 11 and 12 have places in users.ini only.
 inline constexpr int kTestCount = 10;
 

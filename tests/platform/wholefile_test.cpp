@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #ifdef Q_OS_UNIX
@@ -244,11 +246,21 @@ TEST_F(Replacing, AnUnsharedReaderDelaysASaveAndIsNamedWhenItLasts)
         SCOPED_TRACE(c.name);
         QFile reader(file); // Qt's own way of reading: no sharing of removal
         ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+        // The reader reads for its own time, or until the save is over where nothing blocks it.
+        std::mutex m;
+        std::condition_variable saveOver;
+        bool over = false;
         std::thread letGo([&] {
-            std::this_thread::sleep_for(c.held); // the reader's own reading time, not a wait for the save
+            std::unique_lock lock(m);
+            saveOver.wait_for(lock, c.held, [&] { return over; });
             reader.close();
         });
         const QString message = messageOf([&] { saveUnderLock(file, c.name); });
+        {
+            const std::lock_guard lock(m);
+            over = true;
+        }
+        saveOver.notify_one();
         letGo.join();
         if (c.saved) {
             EXPECT_EQ(message, QString());

@@ -4,6 +4,7 @@
 
 #include "access/store.h"
 #include "platform/error.h"
+#include "platform/inifile.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -20,7 +21,7 @@ class PerTest : public InTempDir {};
 TEST_F(PerTest, AFileWithoutTheKeysRunsAsAlways)
 {
     ASSERT_TRUE(buildTestFile(kSource, data(kFile)).ok);
-    const SettingsRead read = readTestSettings(data(kFile));
+    const SettingsRead read = readTestSettingsIn(larendo::platform::readIniContent(data(kFile)));
     EXPECT_TRUE(read.problem.isEmpty());
     EXPECT_EQ(read.settings, TestSettings{});
     EXPECT_FALSE(readFile(QStringLiteral("t.ini")).contains("shuffle"));
@@ -31,13 +32,13 @@ TEST_F(PerTest, SettingsAreStoredEncodedInSectionInfAndReadBack)
     const TestSettings s{
         .shuffleQuestions = true, .shuffleAnswers = true, .draw = 2, .minutes = 15, .review = Review::WrongWithCorrect};
     ASSERT_TRUE(buildTestFile(kSource, data(kFile), {}, s).ok);
-    EXPECT_EQ(readTestSettings(data(kFile)).settings, s);
+    EXPECT_EQ(readTestSettingsIn(larendo::platform::readIniContent(data(kFile))).settings, s);
     const QByteArray raw = readFile(QStringLiteral("t.ini"));
     EXPECT_TRUE(raw.contains("minutes=")) << "names stay plain";
     EXPECT_FALSE(raw.contains("minutes=15")) << "values are encoded";
     // Turned off again: every key is rewritten, nothing of the old settings stays.
     ASSERT_TRUE(buildTestFile(kSource, data(kFile), {}, TestSettings{}).ok);
-    EXPECT_EQ(readTestSettings(data(kFile)).settings, TestSettings{});
+    EXPECT_EQ(readTestSettingsIn(larendo::platform::readIniContent(data(kFile))).settings, TestSettings{});
 }
 
 TEST_F(PerTest, AValueTheProgramNeverWritesStopsTheRunNamingTheKey)
@@ -51,7 +52,7 @@ TEST_F(PerTest, AValueTheProgramNeverWritesStopsTheRunNamingTheKey)
     for (const Case &c : cases) {
         ASSERT_TRUE(buildTestFile(kSource, data(kFile), {}, TestSettings{.minutes = 5}).ok);
         larendo::access::writeEncodedValue("inf", c.key, c.value, data(kFile));
-        const SettingsRead read = readTestSettings(data(kFile));
+        const SettingsRead read = readTestSettingsIn(larendo::platform::readIniContent(data(kFile)));
         EXPECT_TRUE(read.problem.contains(QLatin1String(c.key))) << c.key << "=" << c.value;
         EXPECT_EQ(read.settings, TestSettings{}) << "nothing half-read";
     }
