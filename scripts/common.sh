@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libinih-dev
   fonts-liberation fonts-dejavu-core qt6-translations-l10n
   dpkg-dev file desktop-file-utils appstream
-  xvfb dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  xvfb xauth x11-utils dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   postgresql-15 libpq-dev
 )
 
