@@ -1,5 +1,6 @@
 #include "test.h"
 
+#include "grading.h"
 #include "testfile.h"
 
 #include "access/store.h"
@@ -20,6 +21,13 @@ const QList<QByteArray> kQuestionKeys = {"q", "a1", "a2", "a3", "a4", "a5", "ap"
 int answerNumber(const QByteArray &stored)
 {
     return stored.size() == 1 && stored[0] >= '1' && stored[0] <= '5' ? stored[0] - '0' : 0;
+}
+
+// The test as the menu names it.
+QString testCaption(const QByteArray &testName)
+{
+    const int index = testIndex(testName);
+    return index > 0 ? QStringLiteral("Тестирование №%1").arg(index) : QString::fromLatin1(testName);
 }
 
 } // namespace
@@ -63,7 +71,10 @@ TestRead testOf(const std::optional<QByteArray> &content, const QByteArray &test
     }
     const SettingsRead settings = readTestSettingsIn(*content);
     if (!settings.problem.isEmpty()) {
-        read.problem = settings.problem;
+        // The student reads it: which test, which file, and who can mend it.
+        read.problem = QStringLiteral("Тест «%1» нельзя начать. %2 (файл \"%3\"). Сообщите преподавателю: параметры "
+                                      "теста нужно исправить в окне «Редактировать тесты».")
+                           .arg(testCaption(testName), settings.problem, path);
         return read;
     }
     QByteArray missing; // what a missing key reads as, decoded
