@@ -61,11 +61,24 @@ QString analysisSummary(const quiz::AnswersAnalysis &analysis)
     if (analysis.tests.isEmpty())
         return QStringLiteral("Ответов пока нет: ни один тест не пройден с тех пор, как программа их записывает.");
     QStringList parts;
-    for (const quiz::TestStats &t : analysis.tests)
-        parts << QStringLiteral("%1: прохождений %2, средний балл %3")
-                     .arg(testCaption(quiz::testIndex(t.testName)))
-                     .arg(t.runs)
-                     .arg(decimal(t.meanGrade(), 2));
+    for (const quiz::TestStats &t : analysis.tests) {
+        QString part = QStringLiteral("%1: прохождений %2, средний балл %3")
+                           .arg(testCaption(quiz::testIndex(t.testName)))
+                           .arg(t.runs)
+                           .arg(decimal(t.meanGrade(), 2));
+        // The table is of the test as it is now; the teacher is told what it leaves out.
+        if (const int left = t.leftOutRuns(); left > 0) {
+            QStringList versions;
+            for (auto it = t.leftOut.cbegin(); it != t.leftOut.cend(); ++it)
+                versions << (it.key().isEmpty() ? QStringLiteral("записанных до отметки версий: %1").arg(*it)
+                                                : QStringLiteral("версии %1: %2").arg(QString::fromLatin1(it.key()))
+                                                      .arg(*it));
+            part += QStringLiteral(" (не учтено прохождений прежних версий теста: %1 — %2)")
+                        .arg(left)
+                        .arg(versions.join(QStringLiteral(", ")));
+        }
+        parts << part;
+    }
     QString text = parts.join(QStringLiteral("; ")) + u'.';
     if (analysis.unreadLines > 0)
         text += QStringLiteral(" Непонятных строк в файле ответов: %1.").arg(analysis.unreadLines);

@@ -9,6 +9,7 @@
 #include "platform/textfile.h"
 #include "platform/wholefile.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 
 namespace larendo::quiz {
@@ -82,6 +83,7 @@ TestRead testOf(const std::optional<QByteArray> &content, const QByteArray &test
     Test test;
     test.name = testName;
     test.settings = settings.settings;
+    test.version = testVersion(*content);
     test.questions.reserve(*count);
     for (int n = 1; n <= *count; ++n) {
         const QList<std::optional<QByteArray>> v = file.valuesIfPresent(QByteArray::number(n), kQuestionKeys);
@@ -94,6 +96,11 @@ TestRead testOf(const std::optional<QByteArray> &content, const QByteArray &test
     }
     read.test = std::move(test);
     return read;
+}
+
+QByteArray testVersion(const QByteArray &content)
+{
+    return QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex().left(8);
 }
 
 TestRead readTest(const QString &path, const QByteArray &testName)

@@ -43,9 +43,35 @@ void FolderStore::saveGrade(const QByteArray &user, int index, int grade)
 
 int FolderStore::runCount(const QByteArray &user, int index) { return access::readRunCount(course_, user, index); }
 
-access::StoredRun FolderStore::saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade)
+access::StoredRun FolderStore::saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade,
+                                       int addedRuns)
 {
-    return access::saveRun(course_, user, index, grade);
+    return access::saveRun(course_, user, index, grade, addedRuns);
+}
+
+access::CountedRun FolderStore::countRun(const QByteArray &user, int index, int allowed)
+{
+    return access::countRun(course_, user, index, allowed);
+}
+
+void FolderStore::recordRunBegun(const QByteArray &logPath, const quiz::StartedRun &run)
+{
+    quiz::appendRunLine(course_, logPath, quiz::begunLine(run));
+}
+
+void FolderStore::recordAnswer(const QByteArray &logPath, const QByteArray &token, int chosen, bool correct)
+{
+    quiz::appendRunLine(course_, logPath, quiz::answerLine(token, chosen, correct));
+}
+
+void FolderStore::recordRunEnded(const QByteArray &logPath, const QByteArray &token, bool cutShort)
+{
+    quiz::appendRunLine(course_, logPath, quiz::endedLine(token, cutShort));
+}
+
+QList<quiz::StartedRun> FolderStore::unfinishedRuns(const QByteArray &logPath, const QByteArray &user)
+{
+    return quiz::readUnfinishedRuns(course_, logPath, user);
 }
 
 void FolderStore::appendLogLine(const QByteArray &logPath, const QByteArray &line)

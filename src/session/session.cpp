@@ -64,6 +64,7 @@ SignInResult Session::signIn(const QString &name, const QString &password)
         if (typed != admin_.password)
             return SignInResult::WrongAdminPassword;
         role_ = Role::Administrator;
+        signInNote_ = finishCutShortRuns();
         return SignInResult::Administrator;
     }
     const std::optional<access::UserRecord> record = store_->signIn(user_, typed);
@@ -74,17 +75,18 @@ SignInResult Session::signIn(const QString &name, const QString &password)
         grades[size_t(n)] = access::gradeOf(record->gradeTexts[size_t(n)]);
     grades_ = grades;
     role_ = Role::Student; // only now: a sign-in stopped by an error saves nothing on leaving
+    signInNote_ = finishCutShortRuns();
     return SignInResult::Student;
 }
 
 void Session::signOut()
 {
-    clock_->stop();
-    run_.reset();
+    leaveRun();
     role_ = Role::Nobody;
     user_.clear();
     grades_ = {};
     unsaved_.clear();
+    signInNote_.clear();
 }
 
 QList<QByteArray> Session::lockedItems() const
@@ -132,14 +134,47 @@ QString Session::beginRun(const QByteArray &testName, const quiz::RandomSource &
     if (!read.test)
         return read.problem;
     const quiz::CourseSettings course = store_->courseSettings().settings; // damaged: the course's old rules
+    // Counted before the first question: a run left by killing the program counts all the same.
     if (const int index = quiz::testIndex(testName); index > 0) {
-        if (QString refusal = quiz::runsRefusal(course, store_->runCount(user_, index)); !refusal.isEmpty())
-            return refusal;
+        access::CountedRun counted;
+        try {
+            counted = store_->countRun(user_, index, course.runsLimit);
+        } catch (const platform::PlatformError &e) {
+            return QStringLiteral("Тест не начат: попытку не удалось записать. %1. Попросите администратора дать "
+                                  "право записи в папку курса.")
+                .arg(e.message());
+        }
+        if (!counted.begun)
+            return quiz::runsRefusal(course, counted.runs);
     }
     run_ = std::make_unique<quiz::TestRun>(std::move(*read.test), random, clock);
+    started_ = {};
+    started_.token = quiz::newRunToken();
+    started_.user = user_;
+    started_.testName = testName;
+    started_.begun = platform::now();
+    started_.minutes = run_->settings().minutes;
+    started_.version = run_->test().version;
+    started_.asked = run_->run().askedNumbers();
+    recordStep([&] { store_->recordRunBegun(admin_.testLogPath, started_); });
     if (timed())
         clock_->start();
     return {};
+}
+
+// A step the record of runs could not take leaves the run as it is: the
+// student goes on, and its end is recorded whole all the same. Only a run cut
+// short then goes unfinished.
+void Session::recordStep(const std::function<void()> &step)
+{
+    if (started_.token.isEmpty() || admin_.testLogPath.isEmpty())
+        return;
+    try {
+        step();
+    } catch (const platform::PlatformError &e) {
+        std::fprintf(stderr, "larendo: %s\n", qPrintable(e.message()));
+        started_.token.clear(); // the record would miss this step: none of the later ones helps
+    }
 }
 
 bool Session::timed() const { return run_ && run_->limit().limited(); }
@@ -156,7 +191,11 @@ std::optional<quiz::Ending> Session::answer(int position)
         return std::nullopt; // no run on screen: nothing to answer
     if (run_->limit().expired())
         return quiz::Ending::TimeUp; // an answer after the time is not counted
-    if (run_->answer(position))
+    const qsizetype mistakes = run_->run().mistakes().size();
+    const bool last = run_->answer(position);
+    const bool correct = run_->run().mistakes().size() == mistakes;
+    recordStep([&] { store_->recordAnswer(admin_.testLogPath, started_.token, run_->run().chosenAnswers().last(), correct); });
+    if (last)
         return quiz::Ending::Answered;
     return std::nullopt;
 }
@@ -192,8 +231,9 @@ quiz::Finished Session::finishRun(quiz::Ending ending)
         try {
             const int grade = f.result.grade;
             f.storedGrade = store_
-                                ->saveRun(user_, index,
-                                          [&](int stored) { return quiz::gradeToStore(course.grades, stored, grade); })
+                                ->saveRun(
+                                    user_, index,
+                                    [&](int stored) { return quiz::gradeToStore(course.grades, stored, grade); }, 0)
                                 .grade;
         } catch (const platform::PlatformError &e) {
             f.record.gradeProblem = QStringLiteral("Оценка не записана в файл пользователей: %1.").arg(e.message());
@@ -208,7 +248,8 @@ quiz::Finished Session::finishRun(quiz::Ending ending)
     try {
         store_->appendAnswersLine(
             admin_.testLogPath,
-            quiz::answersLine(user_, f.at, f.result.testName, run->run().askedNumbers(), run->run().chosenAnswers()));
+            quiz::answersLine(user_, f.at, f.result.testName, run->run().askedNumbers(), run->run().chosenAnswers(),
+                              run->test().version));
     } catch (const platform::PlatformError &e) {
         logProblems << e.message() + u'.';
     }
@@ -218,6 +259,8 @@ quiz::Finished Session::finishRun(quiz::Ending ending)
             f.record.logProblem += QStringLiteral(" Оценка сохранена.");
         f.record.logProblem += QStringLiteral(" Сообщите администратору, что журнал тестов недоступен.");
     }
+    recordStep([&] { store_->recordRunEnded(admin_.testLogPath, started_.token, false); });
+    started_ = {};
     f.review = run->review();
     if (index > 0) {
         // When the store refused the grade, the one the course keeps is worked out from the grade held here.
@@ -233,8 +276,86 @@ std::optional<quiz::Finished> Session::leaveRun()
     if (timed())
         return finishRun(quiz::Ending::Left);
     clock_->stop();
+    if (run_) // counted when it began; dropped now, so no sign-in finishes it
+        recordStep([&] { store_->recordRunEnded(admin_.testLogPath, started_.token, false); });
+    started_ = {};
     run_.reset();
     return std::nullopt;
+}
+
+QString Session::leavingRunText() const
+{
+    if (!run_)
+        return {};
+    if (timed())
+        return QStringLiteral("Идет тест с ограничением времени: он будет завершён, вопросы без ответа засчитаются как "
+                              "неверные, оценка будет выставлена и записана.");
+    return QStringLiteral("Идет тест: он будет прерван без оценки, ответы не будут учтены, а попытка будет засчитана.");
+}
+
+// Runs begun and never ended (the program killed, the power gone, on this
+// computer or another) end as the time would have ended them: the answers
+// given count, the rest are wrong. A run whose grade the course cannot take
+// stays unfinished for the next sign-in.
+QString Session::finishCutShortRuns()
+{
+    if (admin_.testLogPath.isEmpty())
+        return {};
+    QList<quiz::StartedRun> runs;
+    try {
+        runs = store_->unfinishedRuns(admin_.testLogPath, user_);
+    } catch (const platform::PlatformError &e) {
+        std::fprintf(stderr, "larendo: %s\n", qPrintable(e.message()));
+        return {};
+    }
+    const quiz::CourseSettings course = store_->courseSettings().settings;
+    QStringList told;
+    for (const quiz::StartedRun &run : runs) {
+        const quiz::RunResult result = run.result();
+        const int index = quiz::testIndex(run.testName);
+        const QDateTime at = platform::now();
+        try {
+            const int stored =
+                store_
+                    ->saveRun(
+                        user_, index, [&](int held) { return quiz::gradeToStore(course.grades, held, result.grade); },
+                        0)
+                    .grade;
+            if (index <= kTestCount)
+                grades_[size_t(index)] = static_cast<std::uint8_t>(stored);
+        } catch (const platform::PlatformError &e) {
+            told << QStringLiteral("Прерванный тест «Тестирование №%1» не удалось завершить: %2.")
+                        .arg(index)
+                        .arg(e.message());
+            continue;
+        }
+        QStringList problems;
+        try {
+            store_->appendLogLine(admin_.testLogPath, quiz::testLogLine(user_, at, run.testName, result.grade));
+        } catch (const platform::PlatformError &e) {
+            problems << e.message() + u'.';
+        }
+        try {
+            store_->appendAnswersLine(admin_.testLogPath,
+                                      quiz::answersLine(user_, at, run.testName, run.asked, run.allChosen(), run.version));
+        } catch (const platform::PlatformError &e) {
+            problems << e.message() + u'.';
+        }
+        try {
+            store_->recordRunEnded(admin_.testLogPath, run.token, true);
+        } catch (const platform::PlatformError &e) {
+            problems << e.message() + u'.';
+        }
+        told << QStringLiteral("Тест «Тестирование №%1», начатый %2 и прерванный, завершён: данные ответы учтены, "
+                               "остальные вопросы засчитаны как неверные, правильных ответов %3 из %4, оценка %5.")
+                    .arg(index)
+                    .arg(run.begun.toString(QStringLiteral("dd.MM.yyyy в HH:mm")))
+                    .arg(result.correct)
+                    .arg(result.total)
+                    .arg(result.grade);
+        told += problems;
+    }
+    return told.join(u' ');
 }
 
 void Session::saveFinishedGrade(const quiz::Finished &finished, const AskRetry &ask)

@@ -102,8 +102,12 @@ public:
     quiz::Finished finishRun(quiz::Ending ending);
     // Leaves the run for another view: a run with a time limit is finished
     // (starting again would give the time anew) and its result given; one
-    // without is dropped: nothing graded, logged or saved.
+    // without is dropped: counted when it began, nothing graded, logged or saved.
     std::optional<quiz::Finished> leaveRun();
+    // What leaving the run now does, in one sentence for a question; empty without a run.
+    QString leavingRunText() const;
+    // What the last sign-in did besides: runs cut short that it finished. Empty when nothing.
+    const QString &signInNote() const { return signInNote_; }
     // After finishRun, when the grade could not be stored.
     void saveFinishedGrade(const quiz::Finished &finished, const AskRetry &ask);
 
@@ -125,6 +129,8 @@ Q_SIGNALS:
 
 private:
     void tick();
+    void recordStep(const std::function<void()> &step);
+    QString finishCutShortRuns();
 
     platform::Course course_;
     std::unique_ptr<Store> store_;
@@ -135,6 +141,8 @@ private:
     access::GradeArray grades_{};
     QList<quiz::PendingGrade> unsaved_; // neither the store nor the recovery file took them
     std::unique_ptr<quiz::TestRun> run_;
+    quiz::StartedRun started_; // the run's record; no token when the record cannot follow it
+    QString signInNote_;
     QTimer *clock_ = nullptr;
 };
 

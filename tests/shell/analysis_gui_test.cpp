@@ -19,7 +19,7 @@ namespace {
 quiz::AnswersAnalysis twoQuestions()
 {
     quiz::AnswersAnalysis a;
-    quiz::TestStats t{"test1", 4, 14, {}};
+    quiz::TestStats t{"test1", 4, 14, {}, {}};
     t.questions = {{1, 1, 4, 3, {0, 3, 1, 0, 0, 0}}, {2, 3, 4, 1, {1, 1, 1, 1, 0, 0}}};
     a.tests = {t};
     return a;
