@@ -226,11 +226,9 @@ void MainWindow::enterSignedIn()
 // the program, then everything is as when the window was first shown.
 void MainWindow::switchUser()
 {
-    const QString user = session_.userName();
-    QString text = session_.running() ? QStringLiteral("Идет тестирование. Прервать его и завершить работу "
-                                                       "пользователя \"%1\"? Ответы этого теста не будут учтены.")
-                                            .arg(user)
-                                      : QStringLiteral("Завершить работу пользователя \"%1\"?").arg(user);
+    QString text = QStringLiteral("Завершить работу пользователя \"%1\"?").arg(session_.userName());
+    if (session_.running())
+        text += u' ' + session_.leavingRunText();
     // The administrator has no grades to save: the question says so only to a student.
     if (session_.role() != session::Role::Administrator)
         text += QStringLiteral(" Оценки будут сохранены.");
@@ -290,9 +288,11 @@ void MainWindow::showTestAnalysis()
 
 bool MainWindow::confirmExit()
 {
+    QString text = QStringLiteral("Вы действительно хотите выйти из программы?");
+    if (session_.running())
+        text += u' ' + session_.leavingRunText(); // what becomes of the run follows the course's question
     const desktop::Message question{desktop::MessageKind::Warning, desktop::captionOf(desktop::MessageKind::Warning),
-                                    QStringLiteral("Вы действительно хотите выйти из программы?"),
-                                    desktop::MessageButtons::OkCancel};
+                                    text, desktop::MessageButtons::OkCancel};
     return desktop::showMessage(this, question) == desktop::MessageAnswer::Ok;
 }
 
@@ -300,8 +300,8 @@ bool MainWindow::confirmExit()
 // yet taken anywhere in the recovery file, and the student can always go.
 void MainWindow::saveOnLeaving()
 {
-    if (session_.timed())
-        views_->test()->leave(); // leaving counts as finishing: the run is recorded first
+    if (session_.running())
+        views_->test()->leave(); // as the question said: a timed run is finished and recorded, another dropped
     session_.saveOnLeaving([this](const QString &question) { return shell::askRetryOrLeave(this, question); });
 }
 

@@ -94,6 +94,9 @@ void SignInView::signIn()
     case session::SignInResult::Student:
     case session::SignInResult::Administrator:
         Q_EMIT signedIn();
+        // A run cut short last time was finished by this sign-in: the student is told how.
+        if (!session_.signInNote().isEmpty())
+            showBox(this, MessageKind::Information, session_.signInNote());
         return;
     case session::SignInResult::Refused:
         showBox(this, MessageKind::Error, session::kWrongNameOrPassword);

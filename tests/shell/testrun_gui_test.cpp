@@ -554,7 +554,7 @@ TEST_F(TestRun, SwitchingUserHandsTheComputerToTheNextStudent)
 }
 
 // Switching users in the middle of a test says that the test is dropped, and
-// the settings read at start-up hold until the next start.
+// it is; the settings read at start-up hold until the next start.
 TEST_F(TestRun, SwitchingDuringATestAsksToAbandonItAndKeepsTheSettingsOfTheStart)
 {
     writeTest("test1", kShortTest);
@@ -568,13 +568,15 @@ TEST_F(TestRun, SwitchingDuringATestAsksToAbandonItAndKeepsTheSettingsOfTheStart
     trigger("NSmena");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text,
-              QStringLiteral("Идет тестирование. Прервать его и завершить работу пользователя \"student\"? "
-                             "Ответы этого теста не будут учтены. Оценки будут сохранены."));
+              QStringLiteral("Завершить работу пользователя \"student\"? Идет тест: он будет прерван без оценки, "
+                             "ответы не будут учтены, а попытка будет засчитана. Оценки будут сохранены."));
     EXPECT_EQ(frontView(), View::Test); // Cancel: the test goes on
     answers = {larendo::desktop::MessageAnswer::Ok};
     trigger("NSmena");
     EXPECT_EQ(frontView(), View::SignIn);
-    EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("1")); // the dropped run counted nothing
+    EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("1")); // the dropped run is not graded
+    EXPECT_EQ(stored(QStringLiteral("student"), "runs1"), QByteArray("1")); // but counted
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("log.txt")))) << "nor logged";
     EXPECT_EQ(session->adminSettings().login, QByteArray("admin"));
     signIn(QStringLiteral("admin"), QStringLiteral("secret"));
     EXPECT_EQ(session->role(), larendo::session::Role::Administrator);
@@ -607,11 +609,10 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     writeTest("test1", kShortTest);
     start();
     registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
+    trigger("test1");
     const QByteArray registry = readFile(QStringLiteral("users.ini"));
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("users.ini"))));
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("users.ini")))); // cannot be read or replaced
-
-    trigger("test1");
     messages.clear();
     using larendo::desktop::MessageAnswer;
     answers = {MessageAnswer::Ok, MessageAnswer::Ok,
@@ -633,6 +634,16 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     EXPECT_EQ(pending[0].testName, QByteArray("test1"));
     EXPECT_EQ(pending[0].grade, 5);
     EXPECT_EQ(frontView(), View::Progress);
+
+    // A run that cannot be counted does not begin: it could not be held to the course's rules.
+    messages.clear();
+    answers = {MessageAnswer::Ok};
+    click(ui().progressBackButton);
+    trigger("test1");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Тест не начат: попытку не удалось записать.")))
+        << messages[0].text.toStdString();
+    EXPECT_NE(frontView(), View::Test);
 
     // At exit the course still refuses: asked once more, and leaving closes the window.
     mainWindow->show();
@@ -729,7 +740,12 @@ TEST_F(TestRun, LeavingATimedRunRecordsIt)
     trigger("test1");
     ASSERT_EQ(frontView(), View::Test);
     answer(1); // right
+    messages.clear();
     trigger("NSmena");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Идет тест с ограничением времени: он будет завершён, "
+                                                         "вопросы без ответа засчитаются как неверные")))
+        << messages[0].text.toStdString();
     EXPECT_EQ(frontView(), View::SignIn);
     EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("3")); // 1 of 2: 50 %
     EXPECT_EQ(larendo::access::readRunCount(course(), "student", 1), 1);
