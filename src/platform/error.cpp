@@ -1,5 +1,9 @@
 #include "error.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
 namespace larendo::platform {
 
 const char *PlatformError::what() const noexcept
@@ -26,5 +30,28 @@ void raise(ErrorKind kind)
     }
     throw PlatformError(QStringLiteral("I/O error"), ErrorKind::IoError);
 }
+
+QString writeFailureText(const QString &fullPath)
+{
+    const QFileInfo file(fullPath);
+    const QString folder = QDir::toNativeSeparators(file.absolutePath());
+    const QFileInfo folderInfo(file.absolutePath());
+    QString why;
+    if (!folderInfo.isDir()) {
+        why = QStringLiteral("папки \"%1\" нет. Проверьте путь к файлу в настройках").arg(folder);
+    } else if (!folderInfo.isWritable() || (file.exists() && !file.isWritable())) {
+        why = QStringLiteral("нет права записи в папку \"%1\". Попросите администратора дать право записи в эту папку")
+                  .arg(folder);
+    } else if (const QStorageInfo disk(folderInfo.absoluteFilePath()); disk.isValid() && disk.bytesAvailable() < 1024 * 1024) {
+        why = QStringLiteral("на диске, где лежит папка \"%1\", нет места. Попросите администратора освободить место")
+                  .arg(folder);
+    } else {
+        why = QStringLiteral("папка \"%1\" недоступна. Проверьте, доступна ли папка курса, и повторите попытку")
+                  .arg(folder);
+    }
+    return QStringLiteral("Unable to write to %1. Файл не записан: %2").arg(fullPath, why);
+}
+
+void raiseWriteFailure(const QString &fullPath) { raise(writeFailureText(fullPath)); }
 
 } // namespace larendo::platform

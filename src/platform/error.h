@@ -37,4 +37,9 @@ private:
 // knows for its kind: "Path not found", "File not found", "Access denied" or "I/O error".
 [[noreturn]] void raise(ErrorKind kind);
 
+// "Unable to write to <path>", the text the course's program gives, followed by
+// what stands in the way, in Russian, and what to do about it.
+QString writeFailureText(const QString &fullPath);
+[[noreturn]] void raiseWriteFailure(const QString &fullPath);
+
 } // namespace larendo::platform

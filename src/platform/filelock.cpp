@@ -463,7 +463,7 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
         // the loser of a race) is tried again like a busy lock, unless it lasts.
         if (!seen.present() && (folderUnusable(lockPath) || now - failingSince >= currentTimings.failingAfter)) {
             finish();
-            raise(QStringLiteral("Unable to write to %1").arg(fullPath));
+            raiseWriteFailure(fullPath);
         }
         if (watch.see(seen.signature, seen.tag, seen.lock.inode, now))
             cannotRemove = {};
