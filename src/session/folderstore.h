@@ -29,6 +29,7 @@ public:
     QList<quiz::StartedRun> unfinishedRuns(const QByteArray &logPath, const QByteArray &user) override;
     void appendLogLine(const QByteArray &logPath, const QByteArray &line) override;
     void appendAnswersLine(const QByteArray &logPath, const QByteArray &line) override;
+    StoreProblem writeProblem() override;
     access::AdminSettings adminSettings() override;
     quiz::CourseSettingsRead courseSettings() override;
     quiz::TestRead readTest(const QByteArray &testName) override;

@@ -283,6 +283,19 @@ std::optional<quiz::Finished> Session::leaveRun()
     return std::nullopt;
 }
 
+QString Session::courseProblemFor(Role role)
+{
+    const StoreProblem problem = store_->writeProblem();
+    if (problem.text.isEmpty() || role == Role::Administrator)
+        return problem.text;
+    if (problem.users)
+        return QStringLiteral("Файл пользователей курса повреждён: войти нельзя. Сообщите преподавателю.");
+    return QStringLiteral("Оценки на этом компьютере сохранить нельзя: папка курса недоступна для записи. Сообщите "
+                          "преподавателю.");
+}
+
+bool Session::usersUnreadable() { return store_->writeProblem().users; }
+
 QString Session::leavingRunText() const
 {
     if (!run_)

@@ -104,6 +104,11 @@ public:
     // (starting again would give the time anew) and its result given; one
     // without is dropped: counted when it began, nothing graded, logged or saved.
     std::optional<quiz::Finished> leaveRun();
+    // What keeps the course from taking grades, for the one who signs in: in
+    // full for the administrator, in one sentence for a student; empty when nothing.
+    QString courseProblemFor(Role role);
+    // Whether no sign-in can succeed, the users' record not being readable.
+    bool usersUnreadable();
     // What leaving the run now does, in one sentence for a question; empty without a run.
     QString leavingRunText() const;
     // What the last sign-in did besides: runs cut short that it finished. Empty when nothing.

@@ -18,6 +18,11 @@
 
 namespace larendo::session {
 
+struct StoreProblem {
+    QString text;          // empty: none
+    bool users = false;    // the users' record cannot be read: nobody can sign in
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -52,6 +57,10 @@ public:
     // The records of finished runs; logPath as the administrator settings hold it.
     virtual void appendLogLine(const QByteArray &logPath, const QByteArray &line) = 0;
     virtual void appendAnswersLine(const QByteArray &logPath, const QByteArray &line) = 0;
+
+    // What keeps the store from taking grades at all, in Russian for the
+    // administrator (what and what to do); empty when nothing does.
+    virtual StoreProblem writeProblem() = 0;
 
     // Settings.
     virtual access::AdminSettings adminSettings() = 0;

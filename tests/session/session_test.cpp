@@ -437,3 +437,21 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// A users.ini that is not an INI file keeps everyone out: the administrator is
+// told which file and what to do, a student in one sentence.
+TEST_F(Session, AUsersFileThatIsNoIniIsSaid)
+{
+    writeCourse();
+    session::Session s(course(), std::make_unique<session::FolderStore>(course()));
+    EXPECT_EQ(s.courseProblemFor(Role::Administrator), QString());
+    EXPECT_FALSE(s.usersUnreadable());
+    writeFile(QStringLiteral("users.ini"), "PK\x03\x04 not an ini at all");
+    EXPECT_TRUE(s.usersUnreadable());
+    EXPECT_TRUE(s.courseProblemFor(Role::Administrator)
+                    .startsWith(QStringLiteral("Файл пользователей \"%1\" не является файлом настроек (INI)")
+                                    .arg(native(path(QStringLiteral("users.ini"))))))
+        << s.courseProblemFor(Role::Administrator).toStdString();
+    EXPECT_EQ(s.courseProblemFor(Role::Student),
+              QStringLiteral("Файл пользователей курса повреждён: войти нельзя. Сообщите преподавателю."));
+}
