@@ -185,6 +185,8 @@ bool Session::hasAnswerAt(int position) const { return run_ && run_->hasAnswerAt
 
 QString Session::remainingText() const { return run_ ? run_->limit().remainingText() : QString(); }
 
+int Session::secondsLeft() const { return run_ ? run_->limit().secondsLeft() : 0; }
+
 std::optional<quiz::Ending> Session::answer(int position)
 {
     if (!run_)

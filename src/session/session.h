@@ -94,6 +94,7 @@ public:
     quiz::ShownQuestion question() const;
     bool hasAnswerAt(int position) const;
     QString remainingText() const;
+    int secondsLeft() const;
     // Answers the question on screen; how the run ended when this answer ended it.
     std::optional<quiz::Ending> answer(int position);
     // Ends the run and records it: the grade by the course's policy with the run
