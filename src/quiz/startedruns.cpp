@@ -181,4 +181,42 @@ QList<StartedRun> readUnfinishedRuns(const platform::Course &course, const QByte
     return unfinishedRunsIn(read.bytes, user);
 }
 
+CutShortRuns cutShortLastRunsIn(const QByteArray &content)
+{
+    struct Begun {
+        QString user;
+        QByteArray testName;
+    };
+    QHash<QByteArray, Begun> begun; // by token
+    QHash<QString, QHash<QByteArray, bool>> last; // user → test → the last ended run was cut short
+    platform::forEachLine(content, [&](QByteArrayView line) {
+        if (line.startsWith("begun | ")) {
+            const QList<QByteArray> f = fieldsOf(line, 8);
+            if (f.size() == 8)
+                begun.insert(f[1], {platform::fromAnsi(f[7]).toCaseFolded(), f[3]});
+        } else if (line.startsWith("ended | ")) {
+            const QList<QByteArray> f = fieldsOf(line, 3);
+            if (const auto it = begun.constFind(f.value(1)); it != begun.cend())
+                last[it->user][it->testName] = f.value(2) == kCut;
+        }
+        return true;
+    });
+    CutShortRuns cut;
+    for (auto user = last.cbegin(); user != last.cend(); ++user) {
+        for (auto test = user->cbegin(); test != user->cend(); ++test) {
+            if (*test)
+                cut[user.key()].insert(test.key());
+        }
+    }
+    return cut;
+}
+
+CutShortRuns readCutShortLastRuns(const platform::Course &course, const QByteArray &logPath)
+{
+    if (logPath.isEmpty())
+        return {};
+    const platform::FileRead read = platform::readDataFile(course.path(runsFileOf(logPath)));
+    return read.status == platform::FileRead::Ok ? cutShortLastRunsIn(read.bytes) : CutShortRuns{};
+}
+
 } // namespace larendo::quiz

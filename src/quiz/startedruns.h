@@ -20,6 +20,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
 #include <QList>
 
 namespace larendo::quiz {
@@ -62,5 +65,12 @@ QList<StartedRun> unfinishedRunsIn(const QByteArray &content, const QByteArray &
 // naming the file, when it exists but cannot be read.
 QList<StartedRun> readUnfinishedRuns(const platform::Course &course, const QByteArray &logPath,
                                      const QByteArray &user);
+
+// For the teacher: per user (case-folded, as Unicode) the tests whose last
+// ended run was cut short and finished at a later sign-in.
+using CutShortRuns = QHash<QString, QSet<QByteArray>>;
+CutShortRuns cutShortLastRunsIn(const QByteArray &content);
+// The same from the runs file of the log; none when it is missing or cannot be read.
+CutShortRuns readCutShortLastRuns(const platform::Course &course, const QByteArray &logPath);
 
 } // namespace larendo::quiz
