@@ -156,7 +156,10 @@ QString Session::beginRun(const QByteArray &testName, const quiz::RandomSource &
     started_.minutes = run_->settings().minutes;
     started_.version = run_->test().version;
     started_.asked = run_->run().askedNumbers();
+    recordBroken_ = false;
     recordStep([&] { store_->recordRunBegun(admin_.testLogPath, started_); });
+    if (recordBroken_)
+        started_.token.clear(); // never begun in the record: nothing to end there
     if (timed())
         clock_->start();
     return {};
@@ -167,13 +170,13 @@ QString Session::beginRun(const QByteArray &testName, const quiz::RandomSource &
 // short then goes unfinished.
 void Session::recordStep(const std::function<void()> &step)
 {
-    if (started_.token.isEmpty() || admin_.testLogPath.isEmpty())
+    if (started_.token.isEmpty() || admin_.testLogPath.isEmpty() || recordBroken_)
         return;
     try {
         step();
     } catch (const platform::PlatformError &e) {
         std::fprintf(stderr, "larendo: %s\n", qPrintable(e.message()));
-        started_.token.clear(); // the record would miss this step: none of the later ones helps
+        recordBroken_ = true; // the record would miss this step: no later answer helps, only the run's end
     }
 }
 
@@ -242,26 +245,34 @@ quiz::Finished Session::finishRun(quiz::Ending ending)
         }
     }
     QStringList logProblems;
-    try {
-        store_->appendLogLine(admin_.testLogPath, quiz::testLogLine(user_, f.at, f.result.testName, f.result.grade));
-    } catch (const platform::PlatformError &e) {
-        logProblems << e.message() + u'.';
-    }
-    try {
-        store_->appendAnswersLine(
-            admin_.testLogPath,
-            quiz::answersLine(user_, f.at, f.result.testName, run->run().askedNumbers(), run->run().chosenAnswers(),
-                              run->test().version));
-    } catch (const platform::PlatformError &e) {
-        logProblems << e.message() + u'.';
-    }
+    // Each line the course refuses is kept whole, to be written later in the same order.
+    const auto write = [&](quiz::KeptKind kind, const QByteArray &line) {
+        const quiz::KeptLine kept{course_.root(), kind, admin_.testLogPath, line};
+        try {
+            writeLine(kept);
+        } catch (const platform::PlatformError &e) {
+            logProblems << e.message() + u'.';
+            f.record.unwritten.append(kept);
+        }
+    };
+    write(quiz::KeptKind::LogLine, quiz::testLogLine(user_, f.at, f.result.testName, f.result.grade));
+    write(quiz::KeptKind::AnswersLine,
+          quiz::answersLine(user_, f.at, f.result.testName, run->run().askedNumbers(), run->run().chosenAnswers(),
+                            run->test().version));
     if (!logProblems.isEmpty()) {
         f.record.logProblem = logProblems.join(u' ');
         if (f.record.gradeProblem.isEmpty())
             f.record.logProblem += QStringLiteral(" Оценка сохранена.");
         f.record.logProblem += QStringLiteral(" Сообщите администратору, что журнал тестов недоступен.");
     }
-    recordStep([&] { store_->recordRunEnded(admin_.testLogPath, started_.token, false); });
+    if (!started_.token.isEmpty() && !admin_.testLogPath.isEmpty()) {
+        try {
+            writeLine({course_.root(), quiz::KeptKind::RunEnded, admin_.testLogPath, started_.token});
+        } catch (const platform::PlatformError &e) { // else the next sign-in would finish it once more
+            f.record.unwritten.append({course_.root(), quiz::KeptKind::RunEnded, admin_.testLogPath, started_.token});
+            std::fprintf(stderr, "larendo: %s\n", qPrintable(e.message()));
+        }
+    }
     started_ = {};
     f.review = run->review();
     if (index > 0) {
@@ -278,8 +289,19 @@ std::optional<quiz::Finished> Session::leaveRun()
     if (timed())
         return finishRun(quiz::Ending::Left);
     clock_->stop();
-    if (run_) // counted when it began; dropped now, so no sign-in finishes it
-        recordStep([&] { store_->recordRunEnded(admin_.testLogPath, started_.token, false); });
+    if (run_ && !started_.token.isEmpty() && !admin_.testLogPath.isEmpty()) {
+        // Counted when it began; dropped now, so that no sign-in finishes it.
+        const quiz::KeptLine ended{course_.root(), quiz::KeptKind::RunEnded, admin_.testLogPath, started_.token};
+        try {
+            writeLine(ended);
+        } catch (const platform::PlatformError &e) {
+            std::fprintf(stderr, "larendo: %s\n", qPrintable(e.message()));
+            try {
+                quiz::keepLines(quiz::keptLinesFile(), {ended}); // written at the next start
+            } catch (const platform::PlatformError &) {
+            }
+        }
+    }
     started_ = {};
     run_.reset();
     return std::nullopt;
@@ -345,21 +367,29 @@ QString Session::finishCutShortRuns()
             continue;
         }
         QStringList problems;
-        try {
-            store_->appendLogLine(admin_.testLogPath, quiz::testLogLine(user_, at, run.testName, result.grade));
-        } catch (const platform::PlatformError &e) {
-            problems << e.message() + u'.';
+        QList<quiz::KeptLine> unwritten;
+        const QList<quiz::KeptLine> lines{
+            {course_.root(), quiz::KeptKind::LogLine, admin_.testLogPath,
+             quiz::testLogLine(user_, at, run.testName, result.grade)},
+            {course_.root(), quiz::KeptKind::AnswersLine, admin_.testLogPath,
+             quiz::answersLine(user_, at, run.testName, run.asked, run.allChosen(), run.version)},
+            {course_.root(), quiz::KeptKind::RunCutShort, admin_.testLogPath, run.token}};
+        for (const quiz::KeptLine &line : lines) {
+            try {
+                writeLine(line);
+            } catch (const platform::PlatformError &e) {
+                problems << e.message() + u'.';
+                unwritten.append(line);
+            }
         }
-        try {
-            store_->appendAnswersLine(admin_.testLogPath,
-                                      quiz::answersLine(user_, at, run.testName, run.asked, run.allChosen(), run.version));
-        } catch (const platform::PlatformError &e) {
-            problems << e.message() + u'.';
-        }
-        try {
-            store_->recordRunEnded(admin_.testLogPath, run.token, true);
-        } catch (const platform::PlatformError &e) {
-            problems << e.message() + u'.';
+        if (!unwritten.isEmpty()) {
+            try {
+                quiz::keepLines(quiz::keptLinesFile(), unwritten);
+                problems << QStringLiteral("Строки сохранены на этом компьютере и будут дописаны при следующем запуске "
+                                           "программы.");
+            } catch (const platform::PlatformError &e) {
+                problems << e.message() + u'.';
+            }
         }
         told << QStringLiteral("Тест «Тестирование №%1», начатый %2 и прерванный, завершён: данные ответы учтены, "
                                "остальные вопросы засчитаны как неверные, правильных ответов %3 из %4, оценка %5.")
@@ -373,17 +403,52 @@ QString Session::finishCutShortRuns()
     return told.join(u' ');
 }
 
-void Session::saveFinishedGrade(const quiz::Finished &finished, const AskRetry &ask)
+void Session::writeLine(const quiz::KeptLine &line)
+{
+    switch (line.kind) {
+    case quiz::KeptKind::LogLine:
+        return store_->appendLogLine(line.logPath, line.line);
+    case quiz::KeptKind::AnswersLine:
+        return store_->appendAnswersLine(line.logPath, line.line);
+    case quiz::KeptKind::RunEnded:
+    case quiz::KeptKind::RunCutShort:
+        return store_->recordRunEnded(line.logPath, line.line, line.kind == quiz::KeptKind::RunCutShort);
+    }
+}
+
+QString Session::saveFinishedGrade(const quiz::Finished &finished, const AskRetry &ask)
 {
     const int index = quiz::testIndex(finished.result.testName);
-    if (finished.record.gradeProblem.isEmpty() || index <= 0)
-        return;
-    const int grade = grades_[size_t(index)];
-    const quiz::PendingGrade pending{course_.root(), user_, finished.result.testName, grade, finished.at};
-    const quiz::SaveOutcome outcome =
-        quiz::saveOrKeep([&] { store_->saveGrade(user_, index, grade); }, {pending}, quiz::pendingGradesFile(), ask);
-    if (outcome.status == quiz::SaveOutcome::Lost)
-        unsaved_.append(pending);
+    QList<quiz::KeptLine> lines = finished.record.unwritten;
+    QList<quiz::PendingGrade> pending;
+    if (!finished.record.gradeProblem.isEmpty() && index > 0)
+        pending.append({course_.root(), user_, finished.result.testName, grades_[size_t(index)], finished.at});
+    const auto writeAll = [&] { // a retry writes every part still missing, the grade first
+        if (!pending.isEmpty()) {
+            store_->saveGrade(user_, index, pending.front().grade);
+            pending.clear(); // saveOrKeep reads the list when the student leaves: a written grade is not kept
+        }
+        while (!lines.isEmpty()) {
+            writeLine(lines.front());
+            lines.removeFirst();
+        }
+    };
+    if (!pending.isEmpty()) {
+        const quiz::PendingGrade grade = pending.front();
+        const quiz::SaveOutcome outcome = quiz::saveOrKeep(writeAll, pending, quiz::pendingGradesFile(), ask);
+        if (outcome.status == quiz::SaveOutcome::Lost)
+            unsaved_.append(grade);
+    }
+    if (lines.isEmpty())
+        return {}; // all written: nothing is missing
+    try {
+        quiz::keepLines(quiz::keptLinesFile(), lines);
+    } catch (const platform::PlatformError &e) {
+        return finished.record.logProblem
+               + QStringLiteral(" Сохранить эти строки на этом компьютере тоже не удалось: %1.").arg(e.message());
+    }
+    return finished.record.logProblem
+           + QStringLiteral(" Строки сохранены на этом компьютере и будут дописаны при следующем запуске программы.");
 }
 
 void Session::saveOnLeaving(const AskRetry &ask)
@@ -407,7 +472,16 @@ QString Session::writeKeptGrades()
     // Still refused: they stay kept for a later start, and the student is not held up.
     if (!replay.problem.isEmpty())
         std::fprintf(stderr, "larendo: %s\n", qPrintable(replay.problem));
-    return replay.note();
+    // The lines of those runs follow their grades.
+    const quiz::LinesReplay lines =
+        quiz::replayKeptLines(quiz::keptLinesFile(), course_, [this](const quiz::KeptLine &l) { writeLine(l); });
+    if (!lines.problem.isEmpty())
+        std::fprintf(stderr, "larendo: %s\n", qPrintable(lines.problem));
+    QString note = replay.note();
+    if (lines.written > 0)
+        note += (note.isEmpty() ? QString() : QStringLiteral("\n"))
+                + QStringLiteral("Дописаны строки журнала тестов, сохранённые на этом компьютере: %1.").arg(lines.written);
+    return note;
 }
 
 } // namespace larendo::session

@@ -114,8 +114,11 @@ public:
     QString leavingRunText() const;
     // What the last sign-in did besides: runs cut short that it finished. Empty when nothing.
     const QString &signInNote() const { return signInNote_; }
-    // After finishRun, when the grade could not be stored.
-    void saveFinishedGrade(const quiz::Finished &finished, const AskRetry &ask);
+    // After finishRun: what the course refused is written again, the grade
+    // first (a failure asks to retry or to leave, and a retry writes every
+    // part), and what stays refused is kept on this computer for the next
+    // start. Gives the warning to show, naming the files; empty when all was written.
+    QString saveFinishedGrade(const quiz::Finished &finished, const AskRetry &ask);
 
     // On leaving (sign-out or closing), after leaveRun: a student's grades are
     // saved; a failed save is retried or left, the grades then kept on this computer.
@@ -136,6 +139,7 @@ Q_SIGNALS:
 private:
     void tick();
     void recordStep(const std::function<void()> &step);
+    void writeLine(const quiz::KeptLine &line);
     QString finishCutShortRuns();
 
     platform::Course course_;
@@ -147,7 +151,8 @@ private:
     access::GradeArray grades_{};
     QList<quiz::PendingGrade> unsaved_; // neither the store nor the recovery file took them
     std::unique_ptr<quiz::TestRun> run_;
-    quiz::StartedRun started_; // the run's record; no token when the record cannot follow it
+    quiz::StartedRun started_; // the run's record; no token when it could not begin there
+    bool recordBroken_ = false; // a step was refused: the record follows the run no further but to its end
     QString signInNote_;
     QTimer *clock_ = nullptr;
 };

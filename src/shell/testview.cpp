@@ -227,8 +227,8 @@ void TestView::present(const quiz::Finished &finished)
         review.exec();
     }
     Q_EMIT ended(!left);
-    session_.saveFinishedGrade(
+    const QString unwritten = session_.saveFinishedGrade(
         finished, [this](const QString &question) { return larendo::shell::askRetryOrLeave(this, question); });
-    if (!finished.record.logProblem.isEmpty())
-        showBox(this, MessageKind::Warning, finished.record.logProblem);
+    if (!unwritten.isEmpty())
+        showBox(this, MessageKind::Warning, unwritten);
 }

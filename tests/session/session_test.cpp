@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "quiz/answerlog.h"
 #include "quiz/coursesettings.h"
+#include "quiz/pendinggrades.h"
 #include "quiz/testfile.h"
 #include "quiz/testtakers.h"
 #include "support/tempdir.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 using namespace larendo;
 using namespace larendo::quiz;
@@ -454,4 +456,67 @@ TEST_F(Session, AUsersFileThatIsNoIniIsSaid)
         << s.courseProblemFor(Role::Administrator).toStdString();
     EXPECT_EQ(s.courseProblemFor(Role::Student),
               QStringLiteral("Файл пользователей курса повреждён: войти нельзя. Сообщите преподавателю."));
+}
+
+// Every part of a finished run reaches the course: a retry writes all that
+// is missing, the grade first; what stays refused is kept on this computer
+// and written at the next start, after the kept grades.
+TEST_F(Session, AFinishedRunIsKeptWhole)
+{
+    QStandardPaths::setTestModeEnabled(true); // the kept files of a test home, not the user's
+    QFile::remove(pendingGradesFile());
+    QFile::remove(keptLinesFile());
+    writeCourse(std::nullopt, "logs\\otchet.txt"); // a folder the log needs: missing for now
+    QDir().mkpath(path(QStringLiteral("logs")));
+    const QByteArray users = readFile(QStringLiteral("users.ini"));
+    {
+        // Retried once the folder is back: the grade, the log line, the answers line and the run's end, all.
+        const auto s = signedIn();
+        ASSERT_EQ(s->beginRun("test1"), QString());
+        QDir(path(QStringLiteral("logs"))).removeRecursively();
+        QFile::remove(path(QStringLiteral("users.ini")));
+        QDir().mkpath(path(QStringLiteral("users.ini")));
+        const Finished f = take(*s, kAllRight);
+        EXPECT_FALSE(f.record.gradeProblem.isEmpty());
+        EXPECT_EQ(f.record.unwritten.size(), 3);
+        int asked = 0;
+        const QString warning = s->saveFinishedGrade(f, [&](const QString &) {
+            ++asked;
+            QDir().rmdir(path(QStringLiteral("users.ini")));
+            writeFile(QStringLiteral("users.ini"), users);
+            QDir().mkpath(path(QStringLiteral("logs")));
+            return SaveChoice::Retry;
+        });
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(warning, QString());
+        EXPECT_EQ(storedGrade(kUser, 1), 5);
+        EXPECT_EQ(readFile(QStringLiteral("logs/otchet.txt")), testLogLine(kUser, kFinishedAt, "test1", 5) + "\r\n");
+        EXPECT_TRUE(readFile(QStringLiteral("logs/otchet.txt.answers")).startsWith("ivanov | "));
+        EXPECT_TRUE(readFile(QStringLiteral("logs/otchet.txt.runs")).contains("ended | "));
+        EXPECT_TRUE(readKeptLines(keptLinesFile()).isEmpty());
+    }
+    {
+        // The log's folder stays away: the lines are kept, and the next start writes them.
+        QFile::remove(path(QStringLiteral("logs/otchet.txt")));
+        const auto s = signedIn();
+        ASSERT_EQ(s->beginRun("test1"), QString());
+        QDir(path(QStringLiteral("logs"))).removeRecursively();
+        const Finished f = take(*s, kAllRight);
+        EXPECT_TRUE(f.record.gradeProblem.isEmpty());
+        const QString warning = s->saveFinishedGrade(f, [](const QString &) { return SaveChoice::Retry; });
+        EXPECT_TRUE(warning.contains(native(path(QStringLiteral("logs/otchet.txt")))));
+        EXPECT_TRUE(warning.contains(native(path(QStringLiteral("logs/otchet.txt.answers")))));
+        EXPECT_TRUE(warning.endsWith(QStringLiteral("Строки сохранены на этом компьютере и будут дописаны при "
+                                                    "следующем запуске программы.")))
+            << warning.toStdString();
+        EXPECT_EQ(readKeptLines(keptLinesFile()).size(), 3);
+    }
+    QDir().mkpath(path(QStringLiteral("logs")));
+    session::Session next(course(), std::make_unique<session::FolderStore>(course()));
+    EXPECT_EQ(next.writeKeptGrades(), QStringLiteral("Дописаны строки журнала тестов, сохранённые на этом компьютере: 3."));
+    EXPECT_EQ(readFile(QStringLiteral("logs/otchet.txt")), testLogLine(kUser, kFinishedAt, "test1", 5) + "\r\n");
+    EXPECT_TRUE(readFile(QStringLiteral("logs/otchet.txt.answers")).startsWith("ivanov | "));
+    EXPECT_TRUE(readKeptLines(keptLinesFile()).isEmpty());
+    EXPECT_EQ(signedIn()->signInNote(), QString()) << "its end was written too: no sign-in finishes it again";
+    QStandardPaths::setTestModeEnabled(false);
 }
