@@ -7,6 +7,7 @@
 #include "contentview.h"
 #include "desktop/dialogs.h"
 #include "desktop/look.h"
+#include "desktop/mnemonics.h"
 #include "desktop/placement.h"
 #include "gradesheetdialog.h"
 #include "progressview.h"
@@ -43,6 +44,7 @@ MainWindow::MainWindow(session::Session &session, QWidget *parent) : QMainWindow
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ЭУИ \"Ларендо\""));
     setFont(desktop::formFont("MS Sans Serif", 11));
+    desktop::installMnemonicsOnAnyLayout(); // every window's Alt-letters, on the English layout too
     QString mnemonics; // Alt-letters of the menu bar and the views' buttons: one window, no letter twice
     menu_ = std::make_unique<MainMenu>(menuBar(), mnemonics, [this](const shell::MenuEntry &e) { choose(e); });
     views_ = new ViewStack(session_, mnemonics, this);
