@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 
 namespace larendo::desktop {
@@ -54,6 +55,18 @@ protected:
             const auto *key = static_cast<QKeyEvent *>(event);
             const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
             const QChar letter = russianLetterOfKey(key->key());
+            // An open menu takes its items' letters without Alt.
+            if (auto *menu = qobject_cast<QMenu *>(watched); menu && mods == Qt::NoModifier && !letter.isNull()) {
+                for (QAction *action : menu->actions()) {
+                    if (action->isVisible() && action->isEnabled() && mnemonicOf(action->text()) == letter) {
+                        // Chosen as Return chooses it: the menus close, or its submenu opens.
+                        menu->setActiveAction(action);
+                        QKeyEvent choose(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                        QCoreApplication::sendEvent(menu, &choose);
+                        return true;
+                    }
+                }
+            }
             // With the Russian layout the key is Cyrillic already and Qt's own mnemonics take it.
             if (mods == Qt::AltModifier && !letter.isNull() && !QApplication::activePopupWidget()) {
                 QWidget *window = static_cast<QWidget *>(watched)->window();
@@ -107,7 +120,10 @@ bool triggerMnemonic(QWidget *window, QChar letter)
             continue;
         for (QAction *action : bar->actions()) {
             if (action->isVisible() && action->isEnabled() && mnemonicOf(action->text()) == letter) {
-                bar->setActiveAction(action);
+                if (action->menu())
+                    bar->setActiveAction(action); // opens it
+                else
+                    action->trigger(); // a command of the bar itself
                 return true;
             }
         }

@@ -140,9 +140,7 @@ QString Session::beginRun(const QByteArray &testName, const quiz::RandomSource &
         try {
             counted = store_->countRun(user_, index, course.runsLimit);
         } catch (const platform::PlatformError &e) {
-            return QStringLiteral("Тест не начат: попытку не удалось записать. %1. Попросите администратора дать "
-                                  "право записи в папку курса.")
-                .arg(e.message());
+            return QStringLiteral("Тест не начат: попытку не удалось записать. %1").arg(e.message());
         }
         if (!counted.begun)
             return quiz::runsRefusal(course, counted.runs);

@@ -280,6 +280,7 @@ void GradeSheetDialog::showSheet(const GradeSheet &sheet)
         for (const int grade : row.grades)
             cells.append(item(cellText(grade), grade, Qt::AlignHCenter));
         cells.append(item(row.problem, row.problem));
+        cells.back()->setToolTip(row.problem); // a long note is cut in the cell
         model_->appendRow(cells);
     }
     QList<QStandardItem *> means{item(kMeanCaption, QString())};

@@ -126,3 +126,19 @@ TEST_F(Mnemonics, AltWithTheKeyOfALetterWorksOnTheEnglishLayout)
     EXPECT_EQ(accessibleName(QApplication::focusWidget()), QStringLiteral("Время на тест, мин:"));
     authoring->hide();
 }
+
+// In the main window: Alt and the key of «и» (B) is «Сменить пользователя», a
+// command of the menu bar itself; in an open menu the key of a letter alone
+// chooses its item.
+TEST_F(Mnemonics, MenuLettersWorkOnTheEnglishLayout)
+{
+    start();
+    QTest::keyClicks(ui().userNameEdit, QStringLiteral("admin"));
+    QTest::keyClicks(ui().passwordEdit, QStringLiteral("secret"));
+    click(ui().signInButton);
+    messages.clear();
+    answers = {larendo::desktop::MessageAnswer::Cancel};
+    QTest::keyClick(mainWindow.get(), Qt::Key_B, Qt::AltModifier);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Сменить пользователя"));
+}
