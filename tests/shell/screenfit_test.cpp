@@ -151,14 +151,15 @@ TEST_F(ScreenFit, EveryViewIsWholeOnAClassScreen)
     EXPECT_GT(ui().answerPanel->width(), viewport->width() * 9 / 10);
 }
 
-// The administrator's views are whole on a class screen too.
+// The administrator's views are whole on a class screen too, in the window
+// as it opens: its width is the views' own.
 TEST_F(ScreenFit, TheAdministratorsViewsAreWholeOnAClassScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     if (screen.width() < 1280 || screen.height() < 700)
         GTEST_SKIP() << "not a class computer's screen";
     start();
-    mainWindow->showMaximized();
+    mainWindow->show();
     QCoreApplication::processEvents();
     ui().userNameEdit->setText(QStringLiteral("admin"));
     ui().passwordEdit->setText(QStringLiteral("secret"));
