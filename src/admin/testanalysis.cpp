@@ -62,10 +62,12 @@ QString analysisSummary(const quiz::AnswersAnalysis &analysis)
         return QStringLiteral("Ответов пока нет: ни один тест не пройден с тех пор, как программа их записывает.");
     QStringList parts;
     for (const quiz::TestStats &t : analysis.tests) {
-        QString part = QStringLiteral("%1: прохождений %2, средний балл %3")
-                           .arg(testCaption(quiz::testIndex(t.testName)))
-                           .arg(t.runs)
-                           .arg(decimal(t.meanGrade(), 2));
+        QString part = t.runs == 0 ? QStringLiteral("%1: прохождений теста в нынешнем виде нет")
+                                         .arg(testCaption(quiz::testIndex(t.testName)))
+                                   : QStringLiteral("%1: прохождений %2, средний балл %3")
+                                         .arg(testCaption(quiz::testIndex(t.testName)))
+                                         .arg(t.runs)
+                                         .arg(decimal(t.meanGrade(), 2));
         // The table is of the test as it is now; the teacher is told what it leaves out.
         if (const int left = t.leftOutRuns(); left > 0) {
             QStringList versions;

@@ -30,4 +30,12 @@ TEST(AnalysisTable, RowsPerQuestionWithTheTestsFiguresAndTheirCsv)
         << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("Непонятных строк в файле ответов: 1")));
     EXPECT_TRUE(admin::analysisSummary({}).startsWith(QStringLiteral("Ответов пока нет")));
+    // Only runs of a test replaced since: no mean of nothing.
+    a.tests[0].runs = 0;
+    a.tests[0].gradeSum = 0;
+    a.tests[0].leftOut = {{"0000aaaa", 2}};
+    EXPECT_TRUE(admin::analysisSummary(a).startsWith(QStringLiteral(
+        "Тест №2: прохождений теста в нынешнем виде нет (не учтено прохождений прежних версий теста: 2 — версии "
+        "0000aaaa: 2).")))
+        << admin::analysisSummary(a).toStdString();
 }
