@@ -751,3 +751,30 @@ TEST_F(TestRun, LeavingATimedRunRecordsIt)
     EXPECT_EQ(larendo::access::readRunCount(course(), "student", 1), 1);
     EXPECT_TRUE(readFile(QStringLiteral("log.txt")).contains("student | "));
 }
+
+// The program killed in the middle of a test: the windows made anew (a new
+// start) and the same student signed in again are told in one box how the
+// run was finished, and the progress view shows its grade.
+TEST_F(TestRun, ARunCutShortByAKilledProgramIsFinishedAtTheNextSignIn)
+{
+    writeTest("test1", kShortTest);
+    start();
+    registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
+    trigger("test1");
+    answer(1); // right
+    closeWindows(); // killed: nothing finishes the run
+    messages.clear();
+    start();
+    typeInto(ui().userNameEdit, QStringLiteral("student"));
+    typeInto(ui().passwordEdit, QStringLiteral("pw"));
+    click(ui().signInButton);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Information);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Тест «Тестирование №1», начатый ")))
+        << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.endsWith(QStringLiteral("правильных ответов 1 из 2, оценка 3.")))
+        << messages[0].text.toStdString();
+    EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("3"));
+    EXPECT_TRUE(item("test2")->isEnabled()) << "a pass opens what it opens";
+    EXPECT_TRUE(readFile(QStringLiteral("log.txt")).contains("student | "));
+}
