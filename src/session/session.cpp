@@ -23,6 +23,19 @@ Session::Session(platform::Course course, std::unique_ptr<Store> store, QObject 
 
 Session::~Session() = default;
 
+namespace {
+
+// The course's own text first, then what it means and who can mend it.
+[[noreturn]] void raiseUnreadableGrades(const platform::PlatformError &e, const QByteArray &user)
+{
+    platform::raise(QStringLiteral("%1. В файле пользователей у «%2» записана оценка, которая не является числом: "
+                                   "оценки этого пользователя прочитать нельзя. Сообщите преподавателю: файл "
+                                   "пользователей нужно исправить")
+                        .arg(e.message(), platform::fromAnsi(user)));
+}
+
+} // namespace
+
 void Session::readAdminSettings()
 {
     admin_ = store_->adminSettings();
@@ -71,8 +84,12 @@ SignInResult Session::signIn(const QString &name, const QString &password)
     if (!record)
         return SignInResult::Refused;
     access::GradeArray grades{};
-    for (int n = 1; n <= kTestCount; ++n)
-        grades[size_t(n)] = access::gradeOf(record->gradeTexts[size_t(n)]);
+    try {
+        for (int n = 1; n <= kTestCount; ++n)
+            grades[size_t(n)] = access::gradeOf(record->gradeTexts[size_t(n)]);
+    } catch (const platform::PlatformError &e) {
+        raiseUnreadableGrades(e, user_);
+    }
     grades_ = grades;
     role_ = Role::Student; // only now: a sign-in stopped by an error saves nothing on leaving
     signInNote_ = finishCutShortRuns();
@@ -115,10 +132,15 @@ QList<QByteArray> Session::openedItems() const
 QStringList Session::gradeTexts(const QByteArray &user)
 {
     access::GradeArray grades{};
-    if (role_ == Role::Student)
+    if (role_ == Role::Student) {
         grades = grades_;
-    else
-        grades = store_->grades(user);
+    } else {
+        try {
+            grades = store_->grades(user);
+        } catch (const platform::PlatformError &e) {
+            raiseUnreadableGrades(e, user);
+        }
+    }
     const std::optional<quiz::TestTakers> takers =
         grades[1] == 1 ? quiz::TestTakers::load(course_, admin_.testLogPath, access::testKey(1)) : std::nullopt;
     QStringList texts;

@@ -392,7 +392,8 @@ TEST_F(TestRun, AdministratorPicksAUserAndSeesTheirGrades)
     // A grade that is no number stops the load: no grades beside that name.
     chooser->setCurrentIndex(3);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("'x' is not a valid integer value."));
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("'x' is not a valid integer value. В файле пользователей у ")))
+        << messages[0].text.toStdString();
     EXPECT_EQ(gradesShown(), none);
 }
 
