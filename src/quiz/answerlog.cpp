@@ -168,7 +168,8 @@ int TestStats::leftOutRuns() const
     return n;
 }
 
-AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &correctAnswers)
+AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &correctAnswers,
+                               const std::optional<QByteArray> &onlyVersion)
 {
     struct Collect {
         TestStats stats;
@@ -209,12 +210,16 @@ AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &
             it = tests.insert(testName, {});
             it->stats.testName = testName;
             const CurrentTest current = correctAnswers(testName);
-            it->correct = current.correct;
             it->version = current.version;
+            // An earlier version's key is gone with its file: its runs are shown without one.
+            it->stats.keyKnown = !onlyVersion || *onlyVersion == current.version;
+            if (it->stats.keyKnown)
+                it->correct = current.correct;
         }
         Collect &c = *it;
         // Runs of another version asked other questions, or the same ones with other keys.
-        if (version != c.version && !c.version.isEmpty()) {
+        const QByteArray &shown = onlyVersion ? *onlyVersion : c.version;
+        if (version != shown && (onlyVersion || !c.version.isEmpty())) {
             ++c.stats.leftOut[version];
             return true;
         }
@@ -237,7 +242,8 @@ AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &
             }
         }
         ++c.stats.runs;
-        c.stats.gradeSum += gradeFor(right, static_cast<int>(questions.size()));
+        if (c.stats.keyKnown)
+            c.stats.gradeSum += gradeFor(right, static_cast<int>(questions.size()));
         return true;
     });
     for (Collect &c : tests) {
@@ -266,7 +272,8 @@ CorrectAnswers courseCorrectAnswers(const platform::Course &course)
     };
 }
 
-AnswersAnalysis readAnswersAnalysis(const platform::Course &course, const QByteArray &logPath)
+AnswersAnalysis readAnswersAnalysis(const platform::Course &course, const QByteArray &logPath,
+                                    const std::optional<QByteArray> &version)
 {
     const QString path = course.path(answersFileOf(logPath));
     const platform::FileRead read = platform::readDataFile(path);
@@ -280,7 +287,7 @@ AnswersAnalysis readAnswersAnalysis(const platform::Course &course, const QByteA
     case platform::FileRead::Ok:
         break;
     }
-    return analyseAnswers(read.bytes, courseCorrectAnswers(course));
+    return analyseAnswers(read.bytes, courseCorrectAnswers(course), version);
 }
 
 } // namespace larendo::quiz

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace larendo::quiz {
 
@@ -66,6 +67,7 @@ struct TestStats {
     long long gradeSum = 0;
     QList<QuestionStats> questions; // those asked at least once, by number
     QMap<QByteArray, int> leftOut;  // runs of other versions of the test file, by version ("": not known)
+    bool keyKnown = true;           // false for an earlier version's runs: no correct answers, no grades
     int leftOutRuns() const;
     double meanGrade() const { return runs == 0 ? 0.0 : double(gradeSum) / runs; }
 };
@@ -87,13 +89,18 @@ using CorrectAnswers = std::function<CurrentTest(const QByteArray &testName)>;
 // with the same bands as the run itself. Only runs of the test as it is now
 // count; those of other versions (and those without a version, once the test
 // has one) are left out and counted by version.
-AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &correctAnswers);
+// onlyVersion: the runs of that version instead ("" for those without one);
+// unless it is the test's as it is now, its key is unknown (keyKnown false)
+// and nothing is graded.
+AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &correctAnswers,
+                               const std::optional<QByteArray> &onlyVersion = std::nullopt);
 
 // The course's own tests' correct answers, read once per test.
 CorrectAnswers courseCorrectAnswers(const platform::Course &course);
 
 // The analysis of the answers file of the log. A missing file is no runs;
 // one that cannot be read (a folder, no access) raises a Russian error naming it.
-AnswersAnalysis readAnswersAnalysis(const platform::Course &course, const QByteArray &logPath);
+AnswersAnalysis readAnswersAnalysis(const platform::Course &course, const QByteArray &logPath,
+                                    const std::optional<QByteArray> &version = std::nullopt);
 
 } // namespace larendo::quiz

@@ -280,9 +280,10 @@ void MainWindow::showGradeSheet()
 void MainWindow::showTestAnalysis()
 {
     // Read first: an answers file that cannot be read is said in a box and opens no window.
-    const quiz::AnswersAnalysis analysis = quiz::readAnswersAnalysis(session_.course(), session_.testLogPath());
     TestAnalysisDialog dialog(this);
-    dialog.showAnalysis(analysis);
+    dialog.showFrom([this](const std::optional<QByteArray> &version) {
+        return quiz::readAnswersAnalysis(session_.course(), session_.testLogPath(), version);
+    });
     dialog.exec();
 }
 

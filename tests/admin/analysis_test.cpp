@@ -7,7 +7,7 @@ using namespace larendo;
 TEST(AnalysisTable, RowsPerQuestionWithTheTestsFiguresAndTheirCsv)
 {
     quiz::AnswersAnalysis a;
-    quiz::TestStats t{"test2", 3, 11, {}, {{"", 1}, {"0000aaaa", 2}}};
+    quiz::TestStats t{"test2", 3, 11, {}, {{"", 1}, {"0000aaaa", 2}}, true};
     quiz::QuestionStats q{7, 2, 3, 1, {1, 0, 1, 0, 0, 1}};
     t.questions = {q};
     a.tests = {t};

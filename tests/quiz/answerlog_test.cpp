@@ -202,4 +202,17 @@ TEST(Analysis, OnlyRunsOfTheTestAsItIsNowCount)
     EXPECT_EQ(t.leftOutRuns(), 2);
     EXPECT_EQ(t.leftOut, (QMap<QByteArray, int>{{"", 1}, {"0000aaaa", 1}}));
     EXPECT_EQ(t.questions[0].chosen, (std::array<int, 6>{0, 1, 1, 0, 0, 0}));
+
+    // The runs of the earlier version by themselves: what was chosen, with no key to grade them by.
+    const AnswersAnalysis earlier = analyseAnswers(
+        content, [](const QByteArray &) { return CurrentTest{{2, 1}, "1111bbbb"}; }, QByteArray("0000aaaa"));
+    ASSERT_EQ(earlier.tests.size(), 1);
+    const TestStats &e = earlier.tests[0];
+    EXPECT_FALSE(e.keyKnown);
+    EXPECT_EQ(e.runs, 1);
+    EXPECT_EQ(e.gradeSum, 0);
+    EXPECT_EQ(e.leftOut, (QMap<QByteArray, int>{{"", 1}, {"1111bbbb", 2}}));
+    EXPECT_EQ(e.questions[0].correctAnswer, 0);
+    EXPECT_EQ(e.questions[0].correct, 0);
+    EXPECT_EQ(e.questions[0].chosen, (std::array<int, 6>{0, 1, 0, 0, 0, 0}));
 }
