@@ -40,7 +40,7 @@ void AnalyseAnswersFile(benchmark::State &state)
 {
     const QByteArray content = answersFile(static_cast<int>(state.range(0)));
     const larendo::quiz::CorrectAnswers correct = [](const QByteArray &) {
-        return QList<int>{1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 1, 2};
+        return larendo::quiz::CurrentTest{{1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 1, 2}, {}};
     };
     for (auto _ : state)
         benchmark::DoNotOptimize(larendo::quiz::analyseAnswers(content, correct));

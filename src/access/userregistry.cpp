@@ -282,17 +282,34 @@ int readRunCount(const platform::Course &course, const QByteArray &user, int n)
 }
 
 StoredRun saveRun(const platform::Course &course, const QByteArray &user, int index,
-                  const std::function<int(int stored)> &grade)
+                  const std::function<int(int stored)> &grade, int addedRuns)
 {
     StoredRun stored;
     changeRegistry(course, [&](QByteArray &registry) {
         stored.grade = grade(numberOr0(decodedValueIn(registry, user, testKey(index))));
-        stored.runs = numberOr0(decodedValueIn(registry, user, runsKey(index))) + 1;
-        setEncodedValuesIn(registry, {{user, testKey(index), QByteArray::number(stored.grade)},
-                                      {user, runsKey(index), QByteArray::number(stored.runs)}});
+        stored.runs = numberOr0(decodedValueIn(registry, user, runsKey(index))) + addedRuns;
+        QList<EncodedWrite> writes{{user, testKey(index), QByteArray::number(stored.grade)}};
+        if (addedRuns != 0)
+            writes.append({user, runsKey(index), QByteArray::number(stored.runs)});
+        setEncodedValuesIn(registry, writes);
         return true;
     });
     return stored;
+}
+
+CountedRun countRun(const platform::Course &course, const QByteArray &user, int index, int allowed)
+{
+    CountedRun counted;
+    changeRegistry(course, [&](QByteArray &registry) {
+        counted.runs = numberOr0(decodedValueIn(registry, user, runsKey(index)));
+        if (allowed > 0 && counted.runs >= allowed)
+            return false;
+        counted.begun = true;
+        ++counted.runs;
+        setEncodedValuesIn(registry, {{user, runsKey(index), QByteArray::number(counted.runs)}});
+        return true;
+    });
+    return counted;
 }
 
 std::optional<UserRecord> signInStudent(const platform::Course &course, const QByteArray &name, const QByteArray &typed)

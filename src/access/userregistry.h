@@ -153,11 +153,22 @@ struct StoredRun {
     int runs = 0;  // the runs now counted, this one included
 };
 
-// The record of a finished run, in one replacement under the lock: one more
-// run of test index, and the grade that grade(stored) gives, stored being the
-// grade held before (0 when it is not a number). Raises the platform's error
-// when the file cannot be written; nothing has changed then.
+// The record of a finished run, in one replacement under the lock: addedRuns
+// more runs of test index (0 for a run counted when it began), and the grade
+// that grade(stored) gives, stored being the grade held before (0 when it is
+// not a number). Raises the platform's error when the file cannot be written;
+// nothing has changed then.
 StoredRun saveRun(const platform::Course &course, const QByteArray &user, int index,
-                  const std::function<int(int stored)> &grade);
+                  const std::function<int(int stored)> &grade, int addedRuns = 1);
+
+struct CountedRun {
+    bool begun = false; // false: the runs allowed are used up, and nothing was written
+    int runs = 0;       // the runs now counted, this one included when begun
+};
+
+// A run counted as it begins, under the lock, so that two computers never
+// both take the last run allowed (0: no limit). Raises the platform's error
+// when the file cannot be written.
+CountedRun countRun(const platform::Course &course, const QByteArray &user, int index, int allowed);
 
 } // namespace larendo::access

@@ -9,6 +9,7 @@
 #include "platform/convert.h"
 #include "platform/error.h"
 #include "platform/textfile.h"
+#include "quiz/startedruns.h"
 #include "quiz/testtakers.h"
 
 namespace larendo::admin {
@@ -127,6 +128,21 @@ GradeSheet loadGradeSheet(const platform::Course &course, const QList<int> &test
             if (row.grades[first] == 1 && quiz::neverTaken(1, 1, platform::toAnsi(row.name), takers))
                 row.grades[first] = kNotTaken;
         }
+    }
+    // Grades of runs cut short (the program killed, the power gone) and finished at the next sign-in.
+    const quiz::CutShortRuns cut = quiz::readCutShortLastRuns(course, testLogPath);
+    for (GradeRow &row : sheet.rows) {
+        const QSet<QByteArray> tests = cut.value(row.name.toCaseFolded());
+        QStringList notes;
+        if (!row.problem.isEmpty())
+            notes << row.problem;
+        for (const int test : sheet.tests) {
+            if (tests.contains(access::testKey(test)))
+                notes << QStringLiteral("%1: последняя попытка прервана и завершена при входе, вопросы без ответа "
+                                        "засчитаны как неверные")
+                             .arg(testCaption(test));
+        }
+        row.problem = notes.join(QStringLiteral("; "));
     }
     sheet.means = meansOf(sheet.rows, tests.size());
     return sheet;

@@ -38,14 +38,16 @@ QList<QList<AnalysisCell>> analysisRows(const quiz::AnswersAnalysis &analysis)
     for (const quiz::TestStats &t : analysis.tests) {
         const int test = quiz::testIndex(t.testName);
         for (const quiz::QuestionStats &q : t.questions) {
+            // An earlier version's key is unknown: no mean, no share, no correct answer to show.
+            const QString unknown = QStringLiteral("—");
             QList<AnalysisCell> row{
                 {testCaption(test), test},
                 {QString::number(t.runs), t.runs},
-                {decimal(t.meanGrade(), 2), t.meanGrade()},
+                {t.keyKnown ? decimal(t.meanGrade(), 2) : unknown, t.meanGrade()},
                 {QString::number(q.number), q.number},
                 {QString::number(q.asked), q.asked},
-                {decimal(100.0 * q.share(), 1), q.share()},
-                {letter(q.correctAnswer), q.correctAnswer},
+                {t.keyKnown ? decimal(100.0 * q.share(), 1) : unknown, q.share()},
+                {t.keyKnown ? letter(q.correctAnswer) : unknown, q.correctAnswer},
             };
             for (int a = 1; a <= 5; ++a)
                 row.append({QString::number(q.chosen[size_t(a)]), q.chosen[size_t(a)]});
@@ -61,11 +63,31 @@ QString analysisSummary(const quiz::AnswersAnalysis &analysis)
     if (analysis.tests.isEmpty())
         return QStringLiteral("Ответов пока нет: ни один тест не пройден с тех пор, как программа их записывает.");
     QStringList parts;
-    for (const quiz::TestStats &t : analysis.tests)
-        parts << QStringLiteral("%1: прохождений %2, средний балл %3")
-                     .arg(testCaption(quiz::testIndex(t.testName)))
-                     .arg(t.runs)
-                     .arg(decimal(t.meanGrade(), 2));
+    for (const quiz::TestStats &t : analysis.tests) {
+        QString part = !t.keyKnown ? QStringLiteral("%1: прохождений этой версии %2; правильные ответы прежней "
+                                                    "версии неизвестны, оценки не пересчитаны")
+                                         .arg(testCaption(quiz::testIndex(t.testName)))
+                                         .arg(t.runs)
+                       : t.runs == 0 ? QStringLiteral("%1: прохождений теста в нынешнем виде нет")
+                                         .arg(testCaption(quiz::testIndex(t.testName)))
+                                   : QStringLiteral("%1: прохождений %2, средний балл %3")
+                                         .arg(testCaption(quiz::testIndex(t.testName)))
+                                         .arg(t.runs)
+                                         .arg(decimal(t.meanGrade(), 2));
+        // The table is of the test as it is now; the teacher is told what it leaves out.
+        if (const int left = t.leftOutRuns(); left > 0) {
+            QStringList versions;
+            for (auto it = t.leftOut.cbegin(); it != t.leftOut.cend(); ++it)
+                versions << (it.key().isEmpty() ? QStringLiteral("записанных до отметки версий: %1").arg(*it)
+                                                : QStringLiteral("версии %1: %2").arg(QString::fromLatin1(it.key()))
+                                                      .arg(*it));
+            part += (t.keyKnown ? QStringLiteral(" (не учтено прохождений прежних версий теста: %1 — %2)")
+                                : QStringLiteral(" (не показаны прохождения других версий: %1 — %2)"))
+                        .arg(left)
+                        .arg(versions.join(QStringLiteral(", ")));
+        }
+        parts << part;
+    }
     QString text = parts.join(QStringLiteral("; ")) + u'.';
     if (analysis.unreadLines > 0)
         text += QStringLiteral(" Непонятных строк в файле ответов: %1.").arg(analysis.unreadLines);

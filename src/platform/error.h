@@ -37,4 +37,13 @@ private:
 // knows for its kind: "Path not found", "File not found", "Access denied" or "I/O error".
 [[noreturn]] void raise(ErrorKind kind);
 
+// "Unable to write to <path>", the text the course's program gives, followed by
+// what stands in the way, in Russian, and what to do about it.
+QString writeFailureText(const QString &fullPath);
+[[noreturn]] void raiseWriteFailure(const QString &fullPath);
+// The same Russian explanation alone, to follow another fixed text; and the
+// one of a file that could not be read (missing, no right to read it).
+QString notWrittenExplanation(const QString &fullPath);
+QString notReadExplanation(const QString &fullPath);
+
 } // namespace larendo::platform

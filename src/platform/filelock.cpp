@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
@@ -425,11 +426,15 @@ void removeLeftTags(const QString &lockPath, const QString &ownTag)
     }
 }
 
-// Nothing can lock in a folder that is missing or that we may not write.
+// Nothing can lock in a folder that is missing, that we may not write, or on
+// a disk without room for the lock's block: waiting would only hold the user.
 bool folderUnusable(const QString &lockPath)
 {
     const QFileInfo folder(QFileInfo(lockPath).absolutePath());
-    return !folder.isDir() || !folder.isWritable();
+    if (!folder.isDir() || !folder.isWritable())
+        return true;
+    const QStorageInfo disk(folder.absoluteFilePath());
+    return disk.isValid() && disk.bytesAvailable() < 4096;
 }
 
 // Every try, whatever it met, pauses and counts towards the give-up time: a
@@ -463,7 +468,7 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
         // the loser of a race) is tried again like a busy lock, unless it lasts.
         if (!seen.present() && (folderUnusable(lockPath) || now - failingSince >= currentTimings.failingAfter)) {
             finish();
-            raise(QStringLiteral("Unable to write to %1").arg(fullPath));
+            raiseWriteFailure(fullPath);
         }
         if (watch.see(seen.signature, seen.tag, seen.lock.inode, now))
             cannotRemove = {};

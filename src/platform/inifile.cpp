@@ -275,7 +275,7 @@ QByteArray readWhole(const QString &fullPath)
 void replaceWhole(const QString &fullPath, const QByteArray &content)
 {
     if (!replaceFile(fullPath, content))
-        raise(QStringLiteral("Unable to write to %1").arg(fullPath));
+        raiseWriteFailure(fullPath);
 }
 
 } // namespace
@@ -504,7 +504,7 @@ QByteArray readIniFile(const QString &fullPath)
         raiseRefused(fullPath, r);
     // A file that exists but cannot be read must not be replaced by one that holds only the new entry.
     if (r.status == FileRead::Unreadable)
-        raise(QStringLiteral("Unable to write to %1").arg(fullPath));
+        raiseWriteFailure(fullPath);
     return r.bytes;
 }
 

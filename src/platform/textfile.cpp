@@ -134,7 +134,9 @@ QByteArray loadText(const QString &fullPath)
     } else if (r.status == FileRead::Refused) {
         reason = reason.left(1).toUpper() + reason.mid(1);
     }
-    raise(QStringLiteral("Cannot open file \"%1\". %2").arg(fullPath, reason));
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    raise(QStringLiteral("Cannot open file \"%1\". %2. %3").arg(fullPath, reason, notReadExplanation(fullPath)));
 }
 
 void saveLines(const QString &fullPath, const QList<QByteArray> &lines) { saveText(fullPath, joinLines(lines)); }
@@ -143,7 +145,11 @@ void saveText(const QString &fullPath, const QByteArray &content)
 {
     QString reason;
     if (!replaceFile(fullPath, content, &reason))
-        raise(QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath, reason));
+    {
+        while (reason.endsWith(u'.'))
+            reason.chop(1);
+        raise(QStringLiteral("Cannot create file \"%1\". %2. %3").arg(fullPath, reason, notWrittenExplanation(fullPath)));
+    }
 }
 
 QByteArray withLineAppended(const QByteArray &text, const QByteArray &line)

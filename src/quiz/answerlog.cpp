@@ -128,15 +128,19 @@ void appendTestLog(const platform::Course &course, const QByteArray &logPath, co
 QByteArray answersFileOf(const QByteArray &logPath) { return logPath + ".answers"; }
 
 QByteArray answersLine(const QByteArray &user, const QDateTime &at, const QByteArray &testName,
-                       const QList<int> &questions, const QList<int> &chosen)
+                       const QList<int> &questions, const QList<int> &chosen, const QByteArray &version)
 {
-    return user + kSeparator + at.toString(u"dd.MM.yyyy HH:mm:ss").toLatin1() + kSeparator + testName + kSeparator
-           + numbersText(questions) + kSeparator + numbersText(chosen);
+    QByteArray line = user + kSeparator + at.toString(u"dd.MM.yyyy HH:mm:ss").toLatin1() + kSeparator + testName
+                      + kSeparator + numbersText(questions) + kSeparator + numbersText(chosen);
+    if (!version.isEmpty())
+        line += kSeparator + QByteArray("#") + version;
+    return line;
 }
 
-void appendAnswersLine(const platform::Course &course, const QByteArray &logPath, const QByteArray &line)
+void appendBesideLog(const platform::Course &course, const QByteArray &logPath, const QByteArray &file,
+                     const QByteArray &line, const QString &failed)
 {
-    const QString path = course.path(answersFileOf(logPath));
+    const QString path = course.path(file);
     try {
         if (!QFileInfo(path).dir().exists())
             platform::raise(QStringLiteral("папка не найдена"));
@@ -144,16 +148,34 @@ void appendAnswersLine(const platform::Course &course, const QByteArray &logPath
             platform::raise(QStringLiteral("на этом месте папка, а не файл"));
         platform::withFileLock(course.path(logPath), [&] { platform::appendLine(path, line); });
     } catch (const platform::PlatformError &e) {
-        platform::raise(QStringLiteral("Не удалось записать ответы в файл \"%1\": %2").arg(path, e.message()));
+        // The lock is the log's: its failure is told of this file, which is what was not written.
+        const QString why = e.message().startsWith(QStringLiteral("Unable to write to ")) ? platform::writeFailureText(path)
+                                                                                         : e.message();
+        platform::raise(QStringLiteral("%1 \"%2\": %3").arg(failed, path, why));
     }
 }
 
-AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &correctAnswers)
+void appendAnswersLine(const platform::Course &course, const QByteArray &logPath, const QByteArray &line)
+{
+    appendBesideLog(course, logPath, answersFileOf(logPath), line, QStringLiteral("Не удалось записать ответы в файл"));
+}
+
+int TestStats::leftOutRuns() const
+{
+    int n = 0;
+    for (const int runs : leftOut)
+        n += runs;
+    return n;
+}
+
+AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &correctAnswers,
+                               const std::optional<QByteArray> &onlyVersion)
 {
     struct Collect {
         TestStats stats;
         QList<int> correct;            // by the test file
         QList<QuestionStats> byNumber; // [n - 1]
+        QByteArray version;            // of the test file now
     };
     QHash<QByteArray, Collect> tests;
     AnswersAnalysis analysis;
@@ -164,6 +186,12 @@ AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &
             return true;
         const char *lineBegin = line.data();
         const char *lineEnd = lineBegin + line.size();
+        // The test file's version, when the line ends with one; lines of older programs have none.
+        QByteArray version;
+        if (const qsizetype mark = line.lastIndexOf(QByteArrayView(" | #")); mark >= 0) {
+            version = line.sliced(mark + 4).trimmed().toByteArray();
+            lineEnd = lineBegin + mark;
+        }
         std::array<std::pair<const char *, const char *>, 3> f;
         if (!lastFields(lineBegin, lineEnd, f) || !readNumbers(f[1].first, f[1].second, questions)
             || !readNumbers(f[2].first, f[2].second, chosen) || questions.isEmpty()
@@ -181,9 +209,20 @@ AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &
         if (it == tests.end()) {
             it = tests.insert(testName, {});
             it->stats.testName = testName;
-            it->correct = correctAnswers(testName);
+            const CurrentTest current = correctAnswers(testName);
+            it->version = current.version;
+            // An earlier version's key is gone with its file: its runs are shown without one.
+            it->stats.keyKnown = !onlyVersion || *onlyVersion == current.version;
+            if (it->stats.keyKnown)
+                it->correct = current.correct;
         }
         Collect &c = *it;
+        // Runs of another version asked other questions, or the same ones with other keys.
+        const QByteArray &shown = onlyVersion ? *onlyVersion : c.version;
+        if (version != shown && (onlyVersion || !c.version.isEmpty())) {
+            ++c.stats.leftOut[version];
+            return true;
+        }
         int right = 0;
         for (qsizetype i = 0; i < questions.size(); ++i) {
             const int n = questions[i];
@@ -203,7 +242,8 @@ AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &
             }
         }
         ++c.stats.runs;
-        c.stats.gradeSum += gradeFor(right, static_cast<int>(questions.size()));
+        if (c.stats.keyKnown)
+            c.stats.gradeSum += gradeFor(right, static_cast<int>(questions.size()));
         return true;
     });
     for (Collect &c : tests) {
@@ -221,17 +261,19 @@ AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &
 CorrectAnswers courseCorrectAnswers(const platform::Course &course)
 {
     return [course](const QByteArray &testName) {
-        QList<int> correct;
+        CurrentTest current;
         const TestRead read = readTest(course.path(testFileOf(testName)), testName);
         if (!read.test)
-            return correct;
+            return current;
         for (const TestQuestion &q : read.test->questions)
-            correct.append(q.correct);
-        return correct;
+            current.correct.append(q.correct);
+        current.version = read.test->version;
+        return current;
     };
 }
 
-AnswersAnalysis readAnswersAnalysis(const platform::Course &course, const QByteArray &logPath)
+AnswersAnalysis readAnswersAnalysis(const platform::Course &course, const QByteArray &logPath,
+                                    const std::optional<QByteArray> &version)
 {
     const QString path = course.path(answersFileOf(logPath));
     const platform::FileRead read = platform::readDataFile(path);
@@ -245,7 +287,7 @@ AnswersAnalysis readAnswersAnalysis(const platform::Course &course, const QByteA
     case platform::FileRead::Ok:
         break;
     }
-    return analyseAnswers(read.bytes, courseCorrectAnswers(course));
+    return analyseAnswers(read.bytes, courseCorrectAnswers(course), version);
 }
 
 } // namespace larendo::quiz

@@ -4,20 +4,24 @@
 // per finished run as well, Windows-1251, the fields separated by " | " like
 // the log's:
 //
-//   user | dd.MM.yyyy HH:mm:ss | test3 | 5 2 9 1 | 3 1 0 2
+//   user | dd.MM.yyyy HH:mm:ss | test3 | 5 2 9 1 | 3 1 0 2 | #5d41402a
 //
-// the file's question numbers in the order they were asked, and for each the
-// file's number of the answer chosen (0: none, the time ran out). The teacher's
-// analysis reads it to show which questions a class gets wrong.
+// the file's question numbers in the order they were asked, for each the
+// file's number of the answer chosen (0: none, the time ran out), and the
+// version of the test file the run was taken on (lines written before it was
+// kept end at the answers). The teacher's analysis reads it to show which
+// questions a class gets wrong.
 #include "platform/course.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace larendo::quiz {
 
@@ -36,12 +40,17 @@ void appendTestLog(const platform::Course &course, const QByteArray &logPath, co
 QByteArray answersFileOf(const QByteArray &logPath);
 
 QByteArray answersLine(const QByteArray &user, const QDateTime &at, const QByteArray &testName,
-                       const QList<int> &questions, const QList<int> &chosen);
+                       const QList<int> &questions, const QList<int> &chosen, const QByteArray &version = {});
 
 // Appends the line and CR LF under the log's own lock, so that it and the log
 // line of the same run are written by one program at a time. Raises, naming
 // the file, when the line cannot be written.
 void appendAnswersLine(const platform::Course &course, const QByteArray &logPath, const QByteArray &line);
+
+// Appends the line and CR LF to file (a data path beside the log) under the
+// log's lock. Raises "<failed> "<path>": <reason>" when it cannot.
+void appendBesideLog(const platform::Course &course, const QByteArray &logPath, const QByteArray &file,
+                     const QByteArray &line, const QString &failed);
 
 struct QuestionStats {
     int number = 0;        // the file's question number
@@ -57,6 +66,9 @@ struct TestStats {
     int runs = 0;
     long long gradeSum = 0;
     QList<QuestionStats> questions; // those asked at least once, by number
+    QMap<QByteArray, int> leftOut;  // runs of other versions of the test file, by version ("": not known)
+    bool keyKnown = true;           // false for an earlier version's runs: no correct answers, no grades
+    int leftOutRuns() const;
     double meanGrade() const { return runs == 0 ? 0.0 : double(gradeSum) / runs; }
 };
 
@@ -65,19 +77,30 @@ struct AnswersAnalysis {
     int unreadLines = 0;    // lines that are not runs (hand-edited, cut short)
 };
 
-// The correct answers of a test, [n - 1] for question n (0 for none); empty
-// when the test cannot be read.
-using CorrectAnswers = std::function<QList<int>(const QByteArray &testName)>;
+// A test as it is now: the correct answers, [n - 1] for question n (0 for
+// none), and the file's version; both empty when the test cannot be read.
+struct CurrentTest {
+    QList<int> correct;
+    QByteArray version;
+};
+using CorrectAnswers = std::function<CurrentTest(const QByteArray &testName)>;
 
 // Analyses the file's content; each run is graded over the questions it asked
-// with the same bands as the run itself.
-AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &correctAnswers);
+// with the same bands as the run itself. Only runs of the test as it is now
+// count; those of other versions (and those without a version, once the test
+// has one) are left out and counted by version.
+// onlyVersion: the runs of that version instead ("" for those without one);
+// unless it is the test's as it is now, its key is unknown (keyKnown false)
+// and nothing is graded.
+AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &correctAnswers,
+                               const std::optional<QByteArray> &onlyVersion = std::nullopt);
 
 // The course's own tests' correct answers, read once per test.
 CorrectAnswers courseCorrectAnswers(const platform::Course &course);
 
 // The analysis of the answers file of the log. A missing file is no runs;
 // one that cannot be read (a folder, no access) raises a Russian error naming it.
-AnswersAnalysis readAnswersAnalysis(const platform::Course &course, const QByteArray &logPath);
+AnswersAnalysis readAnswersAnalysis(const platform::Course &course, const QByteArray &logPath,
+                                    const std::optional<QByteArray> &version = std::nullopt);
 
 } // namespace larendo::quiz

@@ -45,7 +45,13 @@ QString percentText(int correct, int total)
 {
     if (total < 1)
         return QStringLiteral("0");
-    const long long tenths = 1000LL * correct / total; // cut, not rounded
+    // Rounded to the nearest tenth, half up, except where that would reach a
+    // band's floor the share is below: 79,98 reads 79,9, not the 80 of a 5.
+    long long tenths = (2000LL * correct + total) / (2LL * total);
+    for (const int floor : kBandFloors) {
+        if (tenths >= floor * 10LL && 100LL * correct < static_cast<long long>(floor) * total)
+            tenths = floor * 10LL - 1;
+    }
     if (tenths % 10 == 0)
         return QString::number(tenths / 10);
     return QStringLiteral("%1,%2").arg(tenths / 10).arg(tenths % 10);

@@ -27,7 +27,7 @@ struct RunResult {
 };
 
 // The share of correct answers in percent as shown: whole, or with one decimal
-// (comma) cut off, never rounded up, so 79.9 % never reads as the 80 of a 5.
+// (comma), rounded, but never up to a band's floor: 79,98 % never reads as the 80 of a 5.
 QString percentText(int correct, int total);
 
 // "Тестирование №1: правильных ответов 9 из 12 (75 %). Оценка: 4. Ошибки в

@@ -267,4 +267,85 @@ PendingReplay replayPendingGrades(const QString &file, const platform::Course &c
     return replay;
 }
 
+QString keptLinesFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/pending-lines.txt");
+}
+
+namespace {
+
+QString keptLineText(const KeptLine &k)
+{
+    return QStringList{QString::fromLatin1(k.courseFolder.toUtf8().toHex()), QString::number(int(k.kind)),
+                       QString::fromLatin1(k.logPath.toHex()), QString::fromLatin1(k.line.toHex())}
+        .join(u'\t');
+}
+
+std::optional<KeptLine> keptLineOf(const QString &text)
+{
+    const QStringList f = text.split(u'\t');
+    bool ok = false;
+    const int kind = f.value(1).toInt(&ok);
+    if (f.size() != 4 || !ok || kind < 0 || kind > int(KeptKind::RunCutShort))
+        return std::nullopt;
+    return KeptLine{QString::fromUtf8(QByteArray::fromHex(f[0].toLatin1())), KeptKind(kind),
+                    QByteArray::fromHex(f[2].toLatin1()), QByteArray::fromHex(f[3].toLatin1())};
+}
+
+} // namespace
+
+QList<KeptLine> readKeptLines(const QString &file)
+{
+    QList<KeptLine> kept;
+    for (const QString &line : linesOf(file)) {
+        if (const std::optional<KeptLine> k = keptLineOf(line))
+            kept.append(*k);
+    }
+    return kept;
+}
+
+void keepLines(const QString &file, const QList<KeptLine> &lines)
+{
+    QStringList all = linesOf(file);
+    for (const KeptLine &k : lines)
+        all.append(keptLineText(k));
+    writeLines(file, all);
+}
+
+LinesReplay replayKeptLines(const QString &file, const platform::Course &course,
+                            const std::function<void(const KeptLine &)> &write)
+{
+    LinesReplay replay;
+    QStringList lines;
+    try {
+        lines = linesOf(file);
+    } catch (const platform::PlatformError &e) {
+        replay.problem = e.message();
+        return replay;
+    }
+    QStringList left;
+    for (const QString &text : lines) {
+        const std::optional<KeptLine> k = keptLineOf(text);
+        if (!k || k->courseFolder != course.root() || !replay.problem.isEmpty()) {
+            left.append(text); // another course's, one not understood, or after a refusal: kept in order
+            continue;
+        }
+        try {
+            write(*k);
+            ++replay.written;
+        } catch (const platform::PlatformError &e) {
+            replay.problem = e.message();
+            left.append(text);
+        }
+    }
+    if (replay.written > 0) {
+        try {
+            writeLines(file, left);
+        } catch (const platform::PlatformError &e) {
+            replay.problem = e.message();
+        }
+    }
+    return replay;
+}
+
 } // namespace larendo::quiz

@@ -80,4 +80,33 @@ QString saveFailureText(const QString &problem, bool keepFailed);
 // folders' grades and unreadable lines stay.
 PendingReplay replayPendingGrades(const QString &file, const platform::Course &course, const QByteArray &logPath);
 
+// The lines of a finished run that the files beside the test log could not
+// take: kept in a file of the user's own beside the grades ("pending-lines.txt":
+// one line each, the course folder, what it is, the log path and the line,
+// hexadecimal, separated by tabs), and written at the next start after the
+// grades, in the order they were kept.
+enum class KeptKind { LogLine, AnswersLine, RunEnded, RunCutShort }; // the run's token for the last two
+struct KeptLine {
+    QString courseFolder;
+    KeptKind kind = KeptKind::LogLine;
+    QByteArray logPath;
+    QByteArray line;
+
+    bool operator==(const KeptLine &) const = default;
+};
+
+QString keptLinesFile();
+QList<KeptLine> readKeptLines(const QString &file);
+// Adds lines to the file; raises PlatformError when it cannot be written.
+void keepLines(const QString &file, const QList<KeptLine> &lines);
+
+// Writes the course's kept lines through write (which raises on failure), in
+// order; the first one refused stays with all after it. The other courses' lines stay.
+struct LinesReplay {
+    int written = 0;
+    QString problem; // the first refusal
+};
+LinesReplay replayKeptLines(const QString &file, const platform::Course &course,
+                            const std::function<void(const KeptLine &)> &write);
+
 } // namespace larendo::quiz

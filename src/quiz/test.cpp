@@ -1,5 +1,6 @@
 #include "test.h"
 
+#include "grading.h"
 #include "testfile.h"
 
 #include "access/store.h"
@@ -8,6 +9,7 @@
 #include "platform/textfile.h"
 #include "platform/wholefile.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 
 namespace larendo::quiz {
@@ -20,6 +22,13 @@ const QList<QByteArray> kQuestionKeys = {"q", "a1", "a2", "a3", "a4", "a5", "ap"
 int answerNumber(const QByteArray &stored)
 {
     return stored.size() == 1 && stored[0] >= '1' && stored[0] <= '5' ? stored[0] - '0' : 0;
+}
+
+// The test as the menu names it.
+QString testCaption(const QByteArray &testName)
+{
+    const int index = testIndex(testName);
+    return index > 0 ? QStringLiteral("Тестирование №%1").arg(index) : QString::fromLatin1(testName);
 }
 
 } // namespace
@@ -63,7 +72,10 @@ TestRead testOf(const std::optional<QByteArray> &content, const QByteArray &test
     }
     const SettingsRead settings = readTestSettingsIn(*content);
     if (!settings.problem.isEmpty()) {
-        read.problem = settings.problem;
+        // The student reads it: which test, which file, and who can mend it.
+        read.problem = QStringLiteral("Тест «%1» нельзя начать. %2 (файл \"%3\"). Сообщите преподавателю: параметры "
+                                      "теста нужно исправить в окне «Редактировать тесты».")
+                           .arg(testCaption(testName), settings.problem, path);
         return read;
     }
     QByteArray missing; // what a missing key reads as, decoded
@@ -71,6 +83,7 @@ TestRead testOf(const std::optional<QByteArray> &content, const QByteArray &test
     Test test;
     test.name = testName;
     test.settings = settings.settings;
+    test.version = testVersion(*content);
     test.questions.reserve(*count);
     for (int n = 1; n <= *count; ++n) {
         const QList<std::optional<QByteArray>> v = file.valuesIfPresent(QByteArray::number(n), kQuestionKeys);
@@ -83,6 +96,11 @@ TestRead testOf(const std::optional<QByteArray> &content, const QByteArray &test
     }
     read.test = std::move(test);
     return read;
+}
+
+QByteArray testVersion(const QByteArray &content)
+{
+    return QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex().left(8);
 }
 
 TestRead readTest(const QString &path, const QByteArray &testName)

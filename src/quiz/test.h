@@ -24,6 +24,7 @@ struct Test {
     QByteArray name; // test1 ... test12
     TestSettings settings;
     QList<TestQuestion> questions; // [0] is question 1
+    QByteArray version;            // the file's fingerprint: tells runs of a replaced test from this one's
 
     int total() const { return static_cast<int>(questions.size()); }
     const TestQuestion &question(int number) const { return questions[number - 1]; }
@@ -39,6 +40,9 @@ struct TestRead {
 // missing, not an integer or below 1, when a question it counts is missing,
 // or when its settings are not understood.
 TestRead testOf(const std::optional<QByteArray> &content, const QByteArray &testName, const QString &path);
+
+// The fingerprint of a test file's content: eight hexadecimal digits.
+QByteArray testVersion(const QByteArray &content);
 
 // The same from the file at path.
 TestRead readTest(const QString &path, const QByteArray &testName);

@@ -8,6 +8,7 @@
 // Recording the run is the session's (session/session.h).
 #include "coursesettings.h"
 #include "grading.h"
+#include "pendinggrades.h"
 #include "runorder.h"
 #include "test.h"
 #include "timelimit.h"
@@ -100,6 +101,7 @@ enum class Ending { Answered, TimeUp, Left };
 struct RunRecord {
     QString gradeProblem; // the grade could not be stored (the window offers to retry or keep it)
     QString logProblem;   // the log or the answers file could not take the line; names its path
+    QList<KeptLine> unwritten; // the lines beside the log that were not written, in order
     // One text for one box, or empty.
     QString problemText() const;
 };

@@ -4,6 +4,11 @@
 #include "admin/authoring.h"
 #include "quiz/answerlog.h"
 #include "quiz/testfile.h"
+#include "platform/inifile.h"
+#include "platform/wholefile.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace larendo::session {
 
@@ -43,9 +48,35 @@ void FolderStore::saveGrade(const QByteArray &user, int index, int grade)
 
 int FolderStore::runCount(const QByteArray &user, int index) { return access::readRunCount(course_, user, index); }
 
-access::StoredRun FolderStore::saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade)
+access::StoredRun FolderStore::saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade,
+                                       int addedRuns)
 {
-    return access::saveRun(course_, user, index, grade);
+    return access::saveRun(course_, user, index, grade, addedRuns);
+}
+
+access::CountedRun FolderStore::countRun(const QByteArray &user, int index, int allowed)
+{
+    return access::countRun(course_, user, index, allowed);
+}
+
+void FolderStore::recordRunBegun(const QByteArray &logPath, const quiz::StartedRun &run)
+{
+    quiz::appendRunLine(course_, logPath, quiz::begunLine(run));
+}
+
+void FolderStore::recordAnswer(const QByteArray &logPath, const QByteArray &token, int chosen, bool correct)
+{
+    quiz::appendRunLine(course_, logPath, quiz::answerLine(token, chosen, correct));
+}
+
+void FolderStore::recordRunEnded(const QByteArray &logPath, const QByteArray &token, bool cutShort)
+{
+    quiz::appendRunLine(course_, logPath, quiz::endedLine(token, cutShort));
+}
+
+QList<quiz::StartedRun> FolderStore::unfinishedRuns(const QByteArray &logPath, const QByteArray &user)
+{
+    return quiz::readUnfinishedRuns(course_, logPath, user);
 }
 
 void FolderStore::appendLogLine(const QByteArray &logPath, const QByteArray &line)
@@ -56,6 +87,31 @@ void FolderStore::appendLogLine(const QByteArray &logPath, const QByteArray &lin
 void FolderStore::appendAnswersLine(const QByteArray &logPath, const QByteArray &line)
 {
     quiz::appendAnswersLine(course_, logPath, line);
+}
+
+// A folder the class may only read, and a users.ini that is not an INI file
+// (a copy gone wrong): every grade would be refused, or every sign-in.
+StoreProblem FolderStore::writeProblem()
+{
+    const QFileInfo root(course_.root());
+    if (!root.isWritable())
+        return {QStringLiteral("В папку курса \"%1\" нельзя записывать: оценки, попытки и журнал тестов не будут "
+                               "сохраняться. Попросите администратора компьютера дать право записи в эту папку.")
+                    .arg(QDir::toNativeSeparators(course_.root()))};
+    const QString registry = course_.path(QByteArray(access::kUserRegistryFile));
+    const platform::FileRead read = platform::readDataFile(registry);
+    if (read.status == platform::FileRead::Refused || read.status == platform::FileRead::Unreadable)
+        return {QStringLiteral("Файл пользователей \"%1\" не читается (%2): никто из студентов не сможет войти. "
+                               "Проверьте права на этот файл.")
+                    .arg(registry, read.reason),
+                true};
+    if (read.status == platform::FileRead::Ok && !read.bytes.trimmed().isEmpty()
+        && platform::iniSectionNames(read.bytes).isEmpty())
+        return {QStringLiteral("Файл пользователей \"%1\" не является файлом настроек (INI): никто из студентов не "
+                               "сможет войти, и оценки не будут сохраняться. Восстановите его из резервной копии.")
+                    .arg(registry),
+                true};
+    return {};
 }
 
 access::AdminSettings FolderStore::adminSettings() { return access::readAdminSettings(course_); }

@@ -20,9 +20,16 @@ public:
     void saveGrades(const QByteArray &user, const access::GradeArray &grades) override;
     void saveGrade(const QByteArray &user, int index, int grade) override;
     int runCount(const QByteArray &user, int index) override;
-    access::StoredRun saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade) override;
+    access::StoredRun saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade,
+                              int addedRuns) override;
+    access::CountedRun countRun(const QByteArray &user, int index, int allowed) override;
+    void recordRunBegun(const QByteArray &logPath, const quiz::StartedRun &run) override;
+    void recordAnswer(const QByteArray &logPath, const QByteArray &token, int chosen, bool correct) override;
+    void recordRunEnded(const QByteArray &logPath, const QByteArray &token, bool cutShort) override;
+    QList<quiz::StartedRun> unfinishedRuns(const QByteArray &logPath, const QByteArray &user) override;
     void appendLogLine(const QByteArray &logPath, const QByteArray &line) override;
     void appendAnswersLine(const QByteArray &logPath, const QByteArray &line) override;
+    StoreProblem writeProblem() override;
     access::AdminSettings adminSettings() override;
     quiz::CourseSettingsRead courseSettings() override;
     quiz::TestRead readTest(const QByteArray &testName) override;

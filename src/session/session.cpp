@@ -23,6 +23,19 @@ Session::Session(platform::Course course, std::unique_ptr<Store> store, QObject 
 
 Session::~Session() = default;
 
+namespace {
+
+// The course's own text first, then what it means and who can mend it.
+[[noreturn]] void raiseUnreadableGrades(const platform::PlatformError &e, const QByteArray &user)
+{
+    platform::raise(QStringLiteral("%1. В файле пользователей у «%2» записана оценка, которая не является числом: "
+                                   "оценки этого пользователя прочитать нельзя. Сообщите преподавателю: файл "
+                                   "пользователей нужно исправить")
+                        .arg(e.message(), platform::fromAnsi(user)));
+}
+
+} // namespace
+
 void Session::readAdminSettings()
 {
     admin_ = store_->adminSettings();
@@ -64,27 +77,33 @@ SignInResult Session::signIn(const QString &name, const QString &password)
         if (typed != admin_.password)
             return SignInResult::WrongAdminPassword;
         role_ = Role::Administrator;
+        signInNote_ = finishCutShortRuns();
         return SignInResult::Administrator;
     }
     const std::optional<access::UserRecord> record = store_->signIn(user_, typed);
     if (!record)
         return SignInResult::Refused;
     access::GradeArray grades{};
-    for (int n = 1; n <= kTestCount; ++n)
-        grades[size_t(n)] = access::gradeOf(record->gradeTexts[size_t(n)]);
+    try {
+        for (int n = 1; n <= kTestCount; ++n)
+            grades[size_t(n)] = access::gradeOf(record->gradeTexts[size_t(n)]);
+    } catch (const platform::PlatformError &e) {
+        raiseUnreadableGrades(e, user_);
+    }
     grades_ = grades;
     role_ = Role::Student; // only now: a sign-in stopped by an error saves nothing on leaving
+    signInNote_ = finishCutShortRuns();
     return SignInResult::Student;
 }
 
 void Session::signOut()
 {
-    clock_->stop();
-    run_.reset();
+    leaveRun();
     role_ = Role::Nobody;
     user_.clear();
     grades_ = {};
     unsaved_.clear();
+    signInNote_.clear();
 }
 
 QList<QByteArray> Session::lockedItems() const
@@ -113,10 +132,15 @@ QList<QByteArray> Session::openedItems() const
 QStringList Session::gradeTexts(const QByteArray &user)
 {
     access::GradeArray grades{};
-    if (role_ == Role::Student)
+    if (role_ == Role::Student) {
         grades = grades_;
-    else
-        grades = store_->grades(user);
+    } else {
+        try {
+            grades = store_->grades(user);
+        } catch (const platform::PlatformError &e) {
+            raiseUnreadableGrades(e, user);
+        }
+    }
     const std::optional<quiz::TestTakers> takers =
         grades[1] == 1 ? quiz::TestTakers::load(course_, admin_.testLogPath, access::testKey(1)) : std::nullopt;
     QStringList texts;
@@ -132,14 +156,48 @@ QString Session::beginRun(const QByteArray &testName, const quiz::RandomSource &
     if (!read.test)
         return read.problem;
     const quiz::CourseSettings course = store_->courseSettings().settings; // damaged: the course's old rules
+    // Counted before the first question: a run left by killing the program counts all the same.
     if (const int index = quiz::testIndex(testName); index > 0) {
-        if (QString refusal = quiz::runsRefusal(course, store_->runCount(user_, index)); !refusal.isEmpty())
-            return refusal;
+        access::CountedRun counted;
+        try {
+            counted = store_->countRun(user_, index, course.runsLimit);
+        } catch (const platform::PlatformError &e) {
+            return QStringLiteral("Тест не начат: попытку не удалось записать. %1").arg(e.message());
+        }
+        if (!counted.begun)
+            return quiz::runsRefusal(course, counted.runs);
     }
     run_ = std::make_unique<quiz::TestRun>(std::move(*read.test), random, clock);
+    started_ = {};
+    started_.token = quiz::newRunToken();
+    started_.user = user_;
+    started_.testName = testName;
+    started_.begun = platform::now();
+    started_.minutes = run_->settings().minutes;
+    started_.version = run_->test().version;
+    started_.asked = run_->run().askedNumbers();
+    recordBroken_ = false;
+    recordStep([&] { store_->recordRunBegun(admin_.testLogPath, started_); });
+    if (recordBroken_)
+        started_.token.clear(); // never begun in the record: nothing to end there
     if (timed())
         clock_->start();
     return {};
+}
+
+// A step the record of runs could not take leaves the run as it is: the
+// student goes on, and its end is recorded whole all the same. Only a run cut
+// short then goes unfinished.
+void Session::recordStep(const std::function<void()> &step)
+{
+    if (started_.token.isEmpty() || admin_.testLogPath.isEmpty() || recordBroken_)
+        return;
+    try {
+        step();
+    } catch (const platform::PlatformError &e) {
+        std::fprintf(stderr, "larendo: %s\n", qPrintable(e.message()));
+        recordBroken_ = true; // the record would miss this step: no later answer helps, only the run's end
+    }
 }
 
 bool Session::timed() const { return run_ && run_->limit().limited(); }
@@ -150,13 +208,19 @@ bool Session::hasAnswerAt(int position) const { return run_ && run_->hasAnswerAt
 
 QString Session::remainingText() const { return run_ ? run_->limit().remainingText() : QString(); }
 
+int Session::secondsLeft() const { return run_ ? run_->limit().secondsLeft() : 0; }
+
 std::optional<quiz::Ending> Session::answer(int position)
 {
     if (!run_)
         return std::nullopt; // no run on screen: nothing to answer
     if (run_->limit().expired())
         return quiz::Ending::TimeUp; // an answer after the time is not counted
-    if (run_->answer(position))
+    const qsizetype mistakes = run_->run().mistakes().size();
+    const bool last = run_->answer(position);
+    const bool correct = run_->run().mistakes().size() == mistakes;
+    recordStep([&] { store_->recordAnswer(admin_.testLogPath, started_.token, run_->run().chosenAnswers().last(), correct); });
+    if (last)
         return quiz::Ending::Answered;
     return std::nullopt;
 }
@@ -192,32 +256,44 @@ quiz::Finished Session::finishRun(quiz::Ending ending)
         try {
             const int grade = f.result.grade;
             f.storedGrade = store_
-                                ->saveRun(user_, index,
-                                          [&](int stored) { return quiz::gradeToStore(course.grades, stored, grade); })
+                                ->saveRun(
+                                    user_, index,
+                                    [&](int stored) { return quiz::gradeToStore(course.grades, stored, grade); }, 0)
                                 .grade;
         } catch (const platform::PlatformError &e) {
             f.record.gradeProblem = QStringLiteral("Оценка не записана в файл пользователей: %1.").arg(e.message());
         }
     }
     QStringList logProblems;
-    try {
-        store_->appendLogLine(admin_.testLogPath, quiz::testLogLine(user_, f.at, f.result.testName, f.result.grade));
-    } catch (const platform::PlatformError &e) {
-        logProblems << e.message() + u'.';
-    }
-    try {
-        store_->appendAnswersLine(
-            admin_.testLogPath,
-            quiz::answersLine(user_, f.at, f.result.testName, run->run().askedNumbers(), run->run().chosenAnswers()));
-    } catch (const platform::PlatformError &e) {
-        logProblems << e.message() + u'.';
-    }
+    // Each line the course refuses is kept whole, to be written later in the same order.
+    const auto write = [&](quiz::KeptKind kind, const QByteArray &line) {
+        const quiz::KeptLine kept{course_.root(), kind, admin_.testLogPath, line};
+        try {
+            writeLine(kept);
+        } catch (const platform::PlatformError &e) {
+            logProblems << e.message() + u'.';
+            f.record.unwritten.append(kept);
+        }
+    };
+    write(quiz::KeptKind::LogLine, quiz::testLogLine(user_, f.at, f.result.testName, f.result.grade));
+    write(quiz::KeptKind::AnswersLine,
+          quiz::answersLine(user_, f.at, f.result.testName, run->run().askedNumbers(), run->run().chosenAnswers(),
+                            run->test().version));
     if (!logProblems.isEmpty()) {
         f.record.logProblem = logProblems.join(u' ');
         if (f.record.gradeProblem.isEmpty())
             f.record.logProblem += QStringLiteral(" Оценка сохранена.");
         f.record.logProblem += QStringLiteral(" Сообщите администратору, что журнал тестов недоступен.");
     }
+    if (!started_.token.isEmpty() && !admin_.testLogPath.isEmpty()) {
+        try {
+            writeLine({course_.root(), quiz::KeptKind::RunEnded, admin_.testLogPath, started_.token});
+        } catch (const platform::PlatformError &e) { // else the next sign-in would finish it once more
+            f.record.unwritten.append({course_.root(), quiz::KeptKind::RunEnded, admin_.testLogPath, started_.token});
+            std::fprintf(stderr, "larendo: %s\n", qPrintable(e.message()));
+        }
+    }
+    started_ = {};
     f.review = run->review();
     if (index > 0) {
         // When the store refused the grade, the one the course keeps is worked out from the grade held here.
@@ -233,21 +309,166 @@ std::optional<quiz::Finished> Session::leaveRun()
     if (timed())
         return finishRun(quiz::Ending::Left);
     clock_->stop();
+    if (run_ && !started_.token.isEmpty() && !admin_.testLogPath.isEmpty()) {
+        // Counted when it began; dropped now, so that no sign-in finishes it.
+        const quiz::KeptLine ended{course_.root(), quiz::KeptKind::RunEnded, admin_.testLogPath, started_.token};
+        try {
+            writeLine(ended);
+        } catch (const platform::PlatformError &e) {
+            std::fprintf(stderr, "larendo: %s\n", qPrintable(e.message()));
+            try {
+                quiz::keepLines(quiz::keptLinesFile(), {ended}); // written at the next start
+            } catch (const platform::PlatformError &) {
+            }
+        }
+    }
+    started_ = {};
     run_.reset();
     return std::nullopt;
 }
 
-void Session::saveFinishedGrade(const quiz::Finished &finished, const AskRetry &ask)
+QString Session::courseProblemFor(Role role)
+{
+    const StoreProblem problem = store_->writeProblem();
+    if (problem.text.isEmpty() || role == Role::Administrator)
+        return problem.text;
+    if (problem.users)
+        return QStringLiteral("Файл пользователей курса повреждён: войти нельзя. Сообщите преподавателю.");
+    return QStringLiteral("Оценки на этом компьютере сохранить нельзя: папка курса недоступна для записи. Сообщите "
+                          "преподавателю.");
+}
+
+bool Session::usersUnreadable() { return store_->writeProblem().users; }
+
+QString Session::leavingRunText() const
+{
+    if (!run_)
+        return {};
+    if (timed())
+        return QStringLiteral("Идет тест с ограничением времени: он будет завершён, вопросы без ответа засчитаются как "
+                              "неверные, оценка будет выставлена и записана.");
+    return QStringLiteral("Идет тест: он будет прерван без оценки, ответы не будут учтены, а попытка будет засчитана.");
+}
+
+// Runs begun and never ended (the program killed, the power gone, on this
+// computer or another) end as the time would have ended them: the answers
+// given count, the rest are wrong. A run whose grade the course cannot take
+// stays unfinished for the next sign-in.
+QString Session::finishCutShortRuns()
+{
+    if (admin_.testLogPath.isEmpty())
+        return {};
+    QList<quiz::StartedRun> runs;
+    try {
+        runs = store_->unfinishedRuns(admin_.testLogPath, user_);
+    } catch (const platform::PlatformError &e) {
+        std::fprintf(stderr, "larendo: %s\n", qPrintable(e.message()));
+        return {};
+    }
+    const quiz::CourseSettings course = store_->courseSettings().settings;
+    QStringList told;
+    for (const quiz::StartedRun &run : runs) {
+        const quiz::RunResult result = run.result();
+        const int index = quiz::testIndex(run.testName);
+        const QDateTime at = platform::now();
+        try {
+            const int stored =
+                store_
+                    ->saveRun(
+                        user_, index, [&](int held) { return quiz::gradeToStore(course.grades, held, result.grade); },
+                        0)
+                    .grade;
+            if (index <= kTestCount)
+                grades_[size_t(index)] = static_cast<std::uint8_t>(stored);
+        } catch (const platform::PlatformError &e) {
+            told << QStringLiteral("Прерванный тест «Тестирование №%1» не удалось завершить: %2.")
+                        .arg(index)
+                        .arg(e.message());
+            continue;
+        }
+        QStringList problems;
+        QList<quiz::KeptLine> unwritten;
+        const QList<quiz::KeptLine> lines{
+            {course_.root(), quiz::KeptKind::LogLine, admin_.testLogPath,
+             quiz::testLogLine(user_, at, run.testName, result.grade)},
+            {course_.root(), quiz::KeptKind::AnswersLine, admin_.testLogPath,
+             quiz::answersLine(user_, at, run.testName, run.asked, run.allChosen(), run.version)},
+            {course_.root(), quiz::KeptKind::RunCutShort, admin_.testLogPath, run.token}};
+        for (const quiz::KeptLine &line : lines) {
+            try {
+                writeLine(line);
+            } catch (const platform::PlatformError &e) {
+                problems << e.message() + u'.';
+                unwritten.append(line);
+            }
+        }
+        if (!unwritten.isEmpty()) {
+            try {
+                quiz::keepLines(quiz::keptLinesFile(), unwritten);
+                problems << QStringLiteral("Строки сохранены на этом компьютере и будут дописаны при следующем запуске "
+                                           "программы.");
+            } catch (const platform::PlatformError &e) {
+                problems << e.message() + u'.';
+            }
+        }
+        told << QStringLiteral("Тест «Тестирование №%1», начатый %2 и прерванный, завершён: данные ответы учтены, "
+                               "остальные вопросы засчитаны как неверные, правильных ответов %3 из %4, оценка %5.")
+                    .arg(index)
+                    .arg(run.begun.toString(QStringLiteral("dd.MM.yyyy в HH:mm")))
+                    .arg(result.correct)
+                    .arg(result.total)
+                    .arg(result.grade);
+        told += problems;
+    }
+    return told.join(u' ');
+}
+
+void Session::writeLine(const quiz::KeptLine &line)
+{
+    switch (line.kind) {
+    case quiz::KeptKind::LogLine:
+        return store_->appendLogLine(line.logPath, line.line);
+    case quiz::KeptKind::AnswersLine:
+        return store_->appendAnswersLine(line.logPath, line.line);
+    case quiz::KeptKind::RunEnded:
+    case quiz::KeptKind::RunCutShort:
+        return store_->recordRunEnded(line.logPath, line.line, line.kind == quiz::KeptKind::RunCutShort);
+    }
+}
+
+QString Session::saveFinishedGrade(const quiz::Finished &finished, const AskRetry &ask)
 {
     const int index = quiz::testIndex(finished.result.testName);
-    if (finished.record.gradeProblem.isEmpty() || index <= 0)
-        return;
-    const int grade = grades_[size_t(index)];
-    const quiz::PendingGrade pending{course_.root(), user_, finished.result.testName, grade, finished.at};
-    const quiz::SaveOutcome outcome =
-        quiz::saveOrKeep([&] { store_->saveGrade(user_, index, grade); }, {pending}, quiz::pendingGradesFile(), ask);
-    if (outcome.status == quiz::SaveOutcome::Lost)
-        unsaved_.append(pending);
+    QList<quiz::KeptLine> lines = finished.record.unwritten;
+    QList<quiz::PendingGrade> pending;
+    if (!finished.record.gradeProblem.isEmpty() && index > 0)
+        pending.append({course_.root(), user_, finished.result.testName, grades_[size_t(index)], finished.at});
+    const auto writeAll = [&] { // a retry writes every part still missing, the grade first
+        if (!pending.isEmpty()) {
+            store_->saveGrade(user_, index, pending.front().grade);
+            pending.clear(); // saveOrKeep reads the list when the student leaves: a written grade is not kept
+        }
+        while (!lines.isEmpty()) {
+            writeLine(lines.front());
+            lines.removeFirst();
+        }
+    };
+    if (!pending.isEmpty()) {
+        const quiz::PendingGrade grade = pending.front();
+        const quiz::SaveOutcome outcome = quiz::saveOrKeep(writeAll, pending, quiz::pendingGradesFile(), ask);
+        if (outcome.status == quiz::SaveOutcome::Lost)
+            unsaved_.append(grade);
+    }
+    if (lines.isEmpty())
+        return {}; // all written: nothing is missing
+    try {
+        quiz::keepLines(quiz::keptLinesFile(), lines);
+    } catch (const platform::PlatformError &e) {
+        return finished.record.logProblem
+               + QStringLiteral(" Сохранить эти строки на этом компьютере тоже не удалось: %1.").arg(e.message());
+    }
+    return finished.record.logProblem
+           + QStringLiteral(" Строки сохранены на этом компьютере и будут дописаны при следующем запуске программы.");
 }
 
 void Session::saveOnLeaving(const AskRetry &ask)
@@ -271,7 +492,16 @@ QString Session::writeKeptGrades()
     // Still refused: they stay kept for a later start, and the student is not held up.
     if (!replay.problem.isEmpty())
         std::fprintf(stderr, "larendo: %s\n", qPrintable(replay.problem));
-    return replay.note();
+    // The lines of those runs follow their grades.
+    const quiz::LinesReplay lines =
+        quiz::replayKeptLines(quiz::keptLinesFile(), course_, [this](const quiz::KeptLine &l) { writeLine(l); });
+    if (!lines.problem.isEmpty())
+        std::fprintf(stderr, "larendo: %s\n", qPrintable(lines.problem));
+    QString note = replay.note();
+    if (lines.written > 0)
+        note += (note.isEmpty() ? QString() : QStringLiteral("\n"))
+                + QStringLiteral("Дописаны строки журнала тестов, сохранённые на этом компьютере: %1.").arg(lines.written);
+    return note;
 }
 
 } // namespace larendo::session

@@ -94,6 +94,7 @@ public:
     quiz::ShownQuestion question() const;
     bool hasAnswerAt(int position) const;
     QString remainingText() const;
+    int secondsLeft() const;
     // Answers the question on screen; how the run ended when this answer ended it.
     std::optional<quiz::Ending> answer(int position);
     // Ends the run and records it: the grade by the course's policy with the run
@@ -102,10 +103,22 @@ public:
     quiz::Finished finishRun(quiz::Ending ending);
     // Leaves the run for another view: a run with a time limit is finished
     // (starting again would give the time anew) and its result given; one
-    // without is dropped: nothing graded, logged or saved.
+    // without is dropped: counted when it began, nothing graded, logged or saved.
     std::optional<quiz::Finished> leaveRun();
-    // After finishRun, when the grade could not be stored.
-    void saveFinishedGrade(const quiz::Finished &finished, const AskRetry &ask);
+    // What keeps the course from taking grades, for the one who signs in: in
+    // full for the administrator, in one sentence for a student; empty when nothing.
+    QString courseProblemFor(Role role);
+    // Whether no sign-in can succeed, the users' record not being readable.
+    bool usersUnreadable();
+    // What leaving the run now does, in one sentence for a question; empty without a run.
+    QString leavingRunText() const;
+    // What the last sign-in did besides: runs cut short that it finished. Empty when nothing.
+    const QString &signInNote() const { return signInNote_; }
+    // After finishRun: what the course refused is written again, the grade
+    // first (a failure asks to retry or to leave, and a retry writes every
+    // part), and what stays refused is kept on this computer for the next
+    // start. Gives the warning to show, naming the files; empty when all was written.
+    QString saveFinishedGrade(const quiz::Finished &finished, const AskRetry &ask);
 
     // On leaving (sign-out or closing), after leaveRun: a student's grades are
     // saved; a failed save is retried or left, the grades then kept on this computer.
@@ -125,6 +138,9 @@ Q_SIGNALS:
 
 private:
     void tick();
+    void recordStep(const std::function<void()> &step);
+    void writeLine(const quiz::KeptLine &line);
+    QString finishCutShortRuns();
 
     platform::Course course_;
     std::unique_ptr<Store> store_;
@@ -135,6 +151,9 @@ private:
     access::GradeArray grades_{};
     QList<quiz::PendingGrade> unsaved_; // neither the store nor the recovery file took them
     std::unique_ptr<quiz::TestRun> run_;
+    quiz::StartedRun started_; // the run's record; no token when it could not begin there
+    bool recordBroken_ = false; // a step was refused: the record follows the run no further but to its end
+    QString signInNote_;
     QTimer *clock_ = nullptr;
 };
 

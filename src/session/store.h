@@ -7,6 +7,7 @@
 #include "access/adminsettings.h"
 #include "access/userregistry.h"
 #include "quiz/coursesettings.h"
+#include "quiz/startedruns.h"
 #include "quiz/test.h"
 
 #include <QByteArray>
@@ -16,6 +17,11 @@
 #include <optional>
 
 namespace larendo::session {
+
+struct StoreProblem {
+    QString text;          // empty: none
+    bool users = false;    // the users' record cannot be read: nobody can sign in
+};
 
 class Store {
 public:
@@ -33,13 +39,28 @@ public:
     virtual void saveGrades(const QByteArray &user, const access::GradeArray &grades) = 0;
     virtual void saveGrade(const QByteArray &user, int index, int grade) = 0;
     virtual int runCount(const QByteArray &user, int index) = 0;
-    // One more run of test index, and the grade that grade(stored) gives, in one change.
-    virtual access::StoredRun saveRun(const QByteArray &user, int index,
-                                      const std::function<int(int stored)> &grade) = 0;
+    // addedRuns more runs of test index (0: the run was counted as it began),
+    // and the grade that grade(stored) gives, in one change.
+    virtual access::StoredRun saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade,
+                                      int addedRuns) = 0;
+    // One more run of test index as it begins, unless the allowed runs (0: any) are used up.
+    virtual access::CountedRun countRun(const QByteArray &user, int index, int allowed) = 0;
+
+    // The steps of each run as they happen (quiz/startedruns.h), so that a run
+    // cut short is finished at the student's next sign-in, on any computer.
+    virtual void recordRunBegun(const QByteArray &logPath, const quiz::StartedRun &run) = 0;
+    virtual void recordAnswer(const QByteArray &logPath, const QByteArray &token, int chosen, bool correct) = 0;
+    // cutShort: finished at a sign-in after it was cut short.
+    virtual void recordRunEnded(const QByteArray &logPath, const QByteArray &token, bool cutShort) = 0;
+    virtual QList<quiz::StartedRun> unfinishedRuns(const QByteArray &logPath, const QByteArray &user) = 0;
 
     // The records of finished runs; logPath as the administrator settings hold it.
     virtual void appendLogLine(const QByteArray &logPath, const QByteArray &line) = 0;
     virtual void appendAnswersLine(const QByteArray &logPath, const QByteArray &line) = 0;
+
+    // What keeps the store from taking grades at all, in Russian for the
+    // administrator (what and what to do); empty when nothing does.
+    virtual StoreProblem writeProblem() = 0;
 
     // Settings.
     virtual access::AdminSettings adminSettings() = 0;

@@ -211,8 +211,54 @@ void GradeSheetDialog::showFor(const QList<int> &tests, const QByteArray &adminL
         admin::loadGradeSheet(course_, tests, testLogPath); // a sheet that cannot be read shows nothing
     adminLogin_ = adminLogin;
     testLogPath_ = testLogPath;
-    showSheet(sheet);
+    showSheetInPlace(sheet); // opened again, as the teacher left it
     exec();
+}
+
+// The sheet read anew after a change, where the teacher left it: the same
+// order, column widths and scroll, and the same student selected by name (none
+// when that student is gone: a removal never hands the selection to another).
+void GradeSheetDialog::showSheetInPlace(const GradeSheet &sheet)
+{
+    if (model_->columnCount() == 0) // never shown: the list's own order
+        return showSheet(sheet);
+    const QHeaderView *header = ui_.table->horizontalHeader();
+    const int sortColumn = header->sortIndicatorSection();
+    const Qt::SortOrder order = header->sortIndicatorOrder();
+    const int chosen = ui_.sortColumn->currentIndex();
+    QList<int> widths;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        widths << ui_.table->columnWidth(c);
+    const std::optional<QString> selected = selectedUser();
+    const int column = ui_.table->currentIndex().column();
+    const int scrolledDown = ui_.table->verticalScrollBar()->value();
+    const int scrolledAcross = ui_.table->horizontalScrollBar()->value();
+    const QList<int> tests = sheet_.tests;
+
+    showSheet(sheet);
+    if (sheet.tests == tests) {
+        for (int c = 0; c < widths.size() && c < model_->columnCount(); ++c)
+            ui_.table->setColumnWidth(c, widths[c]);
+    }
+    {
+        const QSignalBlocker quiet(ui_.sortColumn);
+        ui_.sortColumn->setCurrentIndex(chosen);
+    }
+    if (sortColumn >= 0 && sortColumn < model_->columnCount())
+        ui_.table->sortByColumn(sortColumn, order);
+    ui_.table->clearSelection();
+    ui_.table->setCurrentIndex({});
+    if (selected) {
+        const QAbstractItemModel *view = ui_.table->model();
+        for (int r = 0; r < view->rowCount(); ++r) {
+            if (view->index(r, 0).data().toString() == *selected) {
+                ui_.table->setCurrentIndex(view->index(r, std::max(column, 0)));
+                break;
+            }
+        }
+    }
+    ui_.table->verticalScrollBar()->setValue(scrolledDown);
+    ui_.table->horizontalScrollBar()->setValue(scrolledAcross);
 }
 
 void GradeSheetDialog::showSheet(const GradeSheet &sheet)
@@ -234,6 +280,7 @@ void GradeSheetDialog::showSheet(const GradeSheet &sheet)
         for (const int grade : row.grades)
             cells.append(item(cellText(grade), grade, Qt::AlignHCenter));
         cells.append(item(row.problem, row.problem));
+        cells.back()->setToolTip(row.problem); // a long note is cut in the cell
         model_->appendRow(cells);
     }
     QList<QStandardItem *> means{item(kMeanCaption, QString())};
@@ -320,12 +367,12 @@ bool GradeSheetDialog::reportOutcome(access::Management outcome, const QString &
 {
     switch (outcome) {
     case access::Management::Done:
-        showSheet(admin::loadGradeSheet(course_, sheet_.tests, testLogPath_));
+        showSheetInPlace(admin::loadGradeSheet(course_, sheet_.tests, testLogPath_));
         return true;
     case access::Management::NotRegistered:
         desktop::showBox(this, desktop::MessageKind::Warning,
                          QStringLiteral("Пользователь «%1» уже не зарегистрирован.").arg(name));
-        showSheet(admin::loadGradeSheet(course_, sheet_.tests, testLogPath_));
+        showSheetInPlace(admin::loadGradeSheet(course_, sheet_.tests, testLogPath_));
         return false;
     case access::Management::AdminLogin:
         desktop::showBox(this, desktop::MessageKind::Warning,

@@ -24,6 +24,8 @@ public:
 
     // Fills the table with the sheet; the window keeps it for export and printing.
     void showSheet(const larendo::admin::GradeSheet &sheet);
+    // The same after a change: the order, the columns and the selected student stay.
+    void showSheetInPlace(const larendo::admin::GradeSheet &sheet);
 
     void exportCsv();
     void print();

@@ -7,6 +7,7 @@
 #include "contentview.h"
 #include "desktop/dialogs.h"
 #include "desktop/look.h"
+#include "desktop/mnemonics.h"
 #include "desktop/placement.h"
 #include "gradesheetdialog.h"
 #include "progressview.h"
@@ -43,6 +44,7 @@ MainWindow::MainWindow(session::Session &session, QWidget *parent) : QMainWindow
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ЭУИ \"Ларендо\""));
     setFont(desktop::formFont("MS Sans Serif", 11));
+    desktop::installMnemonicsOnAnyLayout(); // every window's Alt-letters, on the English layout too
     QString mnemonics; // Alt-letters of the menu bar and the views' buttons: one window, no letter twice
     menu_ = std::make_unique<MainMenu>(menuBar(), mnemonics, [this](const shell::MenuEntry &e) { choose(e); });
     views_ = new ViewStack(session_, mnemonics, this);
@@ -226,11 +228,9 @@ void MainWindow::enterSignedIn()
 // the program, then everything is as when the window was first shown.
 void MainWindow::switchUser()
 {
-    const QString user = session_.userName();
-    QString text = session_.running() ? QStringLiteral("Идет тестирование. Прервать его и завершить работу "
-                                                       "пользователя \"%1\"? Ответы этого теста не будут учтены.")
-                                            .arg(user)
-                                      : QStringLiteral("Завершить работу пользователя \"%1\"?").arg(user);
+    QString text = QStringLiteral("Завершить работу пользователя \"%1\"?").arg(session_.userName());
+    if (session_.running())
+        text += u' ' + session_.leavingRunText();
     // The administrator has no grades to save: the question says so only to a student.
     if (session_.role() != session::Role::Administrator)
         text += QStringLiteral(" Оценки будут сохранены.");
@@ -280,9 +280,10 @@ void MainWindow::showGradeSheet()
 void MainWindow::showTestAnalysis()
 {
     // Read first: an answers file that cannot be read is said in a box and opens no window.
-    const quiz::AnswersAnalysis analysis = quiz::readAnswersAnalysis(session_.course(), session_.testLogPath());
     TestAnalysisDialog dialog(this);
-    dialog.showAnalysis(analysis);
+    dialog.showFrom([this](const std::optional<QByteArray> &version) {
+        return quiz::readAnswersAnalysis(session_.course(), session_.testLogPath(), version);
+    });
     dialog.exec();
 }
 
@@ -290,9 +291,11 @@ void MainWindow::showTestAnalysis()
 
 bool MainWindow::confirmExit()
 {
+    QString text = QStringLiteral("Вы действительно хотите выйти из программы?");
+    if (session_.running())
+        text += u' ' + session_.leavingRunText(); // what becomes of the run follows the course's question
     const desktop::Message question{desktop::MessageKind::Warning, desktop::captionOf(desktop::MessageKind::Warning),
-                                    QStringLiteral("Вы действительно хотите выйти из программы?"),
-                                    desktop::MessageButtons::OkCancel};
+                                    text, desktop::MessageButtons::OkCancel};
     return desktop::showMessage(this, question) == desktop::MessageAnswer::Ok;
 }
 
@@ -300,8 +303,8 @@ bool MainWindow::confirmExit()
 // yet taken anywhere in the recovery file, and the student can always go.
 void MainWindow::saveOnLeaving()
 {
-    if (session_.timed())
-        views_->test()->leave(); // leaving counts as finishing: the run is recorded first
+    if (session_.running())
+        views_->test()->leave(); // as the question said: a timed run is finished and recorded, another dropped
     session_.saveOnLeaving([this](const QString &question) { return shell::askRetryOrLeave(this, question); });
 }
 

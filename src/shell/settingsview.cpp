@@ -61,7 +61,7 @@ SettingsView::SettingsView(session::Session &session, QString &mnemonics, QWidge
     policy->setBuddy(gradePolicyChooser_);
     QLabel *runs =
         makeLabel(this, "RunsLimitLabel", QStringLiteral("Попыток на тест:"), field, colors::Black, 560, 414, 340, 28);
-    runsLimitEdit_ = shell::makeEdit(this, "RunsLimit", 560, 444, 120, 30, field);
+    runsLimitEdit_ = shell::makeEdit(this, "RunsLimit", 560, 444, 220, 30, field); // room for its hint
     runs->setBuddy(runsLimitEdit_);
     runsLimitEdit_->setPlaceholderText(QStringLiteral("без ограничения"));
     setTabOrder(testLogPathEdit_, gradePolicyChooser_);
@@ -69,7 +69,7 @@ SettingsView::SettingsView(session::Session &session, QString &mnemonics, QWidge
     setTabOrder(runsLimitEdit_, applyButton);
     setTabOrder(applyButton, backButton);
     QLabel *title = makeLabel(this, "Label36", QStringLiteral("Ларендо"), formFont("Times New Roman", 64, true),
-                              colors::Blue, 0, 520, 924, 90);
+                              colors::Blue, 16, 520, 892, 90); // within the window's 924: no sideways scrolling
     title->setAlignment(Qt::AlignCenter);
 }
 

@@ -94,10 +94,21 @@ void SignInView::signIn()
     case session::SignInResult::Student:
     case session::SignInResult::Administrator:
         Q_EMIT signedIn();
+        // A run cut short last time was finished by this sign-in: the student is told how.
+        if (!session_.signInNote().isEmpty())
+            showBox(this, MessageKind::Information, session_.signInNote());
+        // Said once a sign-in, before anything is lost.
+        if (const QString problem = session_.courseProblemFor(session_.role()); !problem.isEmpty())
+            showBox(this, MessageKind::Warning, problem);
         return;
-    case session::SignInResult::Refused:
-        showBox(this, MessageKind::Error, session::kWrongNameOrPassword);
+    case session::SignInResult::Refused: {
+        // The course's text, and why no name can be right when the file is not one.
+        showBox(this, MessageKind::Error,
+                session_.usersUnreadable()
+                    ? session::kWrongNameOrPassword + u' ' + session_.courseProblemFor(session::Role::Student)
+                    : session::kWrongNameOrPassword);
         return;
+    }
     case session::SignInResult::WrongAdminPassword:
         return; // answered by nothing at all
     }

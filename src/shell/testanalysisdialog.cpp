@@ -4,7 +4,10 @@
 #include "desktop/placement.h"
 #include "platform/textfile.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QMap>
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -38,6 +41,25 @@ TestAnalysisDialog::TestAnalysisDialog(QWidget *parent) : QDialog(parent)
     summary_->setFocusPolicy(Qt::StrongFocus); // a screen reader reaches it by Tab
     summary_->setAccessibleName(QStringLiteral("Итоги по тестам"));
     layout->addWidget(summary_);
+    auto *versions = new QHBoxLayout;
+    versionLabel_ = new QLabel(QStringLiteral("&Версия теста:"), this);
+    versionChooser_ = new QComboBox(this);
+    versionChooser_->setObjectName(QStringLiteral("VersionChooser"));
+    versionLabel_->setBuddy(versionChooser_);
+    versions->addWidget(versionLabel_);
+    versions->addWidget(versionChooser_);
+    versions->addStretch(1);
+    layout->addLayout(versions);
+    versionChooser_->hide(); // until the answers hold runs of another version
+    versionLabel_->hide();
+    connect(versionChooser_, &QComboBox::currentIndexChanged, this, [this] {
+        if (!read_ || versionChooser_->currentIndex() < 0)
+            return;
+        const QVariant chosen = versionChooser_->currentData();
+        desktop::guarded([&] {
+            showAnalysis(read_(chosen.isValid() ? std::optional<QByteArray>(chosen.toByteArray()) : std::nullopt));
+        });
+    });
 
     model_ = new QStandardItemModel(this);
     auto *proxy = new QSortFilterProxyModel(this);
@@ -94,6 +116,32 @@ void TestAnalysisDialog::showAnalysis(const quiz::AnswersAnalysis &analysis)
     table_->resizeColumnsToContents();
     exportButton_->setEnabled(!rows_.isEmpty());
     (rows_.isEmpty() ? static_cast<QWidget *>(summary_) : table_)->setFocus();
+}
+
+// The runs of the tests as they are now; the versions they leave out can be chosen.
+void TestAnalysisDialog::showFrom(const Reader &read)
+{
+    read_ = {};
+    const quiz::AnswersAnalysis now = read(std::nullopt);
+    QMap<QByteArray, int> earlier;
+    for (const quiz::TestStats &t : now.tests) {
+        for (auto it = t.leftOut.cbegin(); it != t.leftOut.cend(); ++it)
+            earlier[it.key()] += *it;
+    }
+    {
+        const QSignalBlocker quiet(versionChooser_);
+        versionChooser_->clear();
+        versionChooser_->addItem(QStringLiteral("нынешняя"));
+        for (auto it = earlier.cbegin(); it != earlier.cend(); ++it)
+            versionChooser_->addItem(it.key().isEmpty() ? QStringLiteral("записанные до отметки версий (%1)").arg(*it)
+                                                        : QStringLiteral("%1 (%2)").arg(QString::fromLatin1(it.key()))
+                                                              .arg(*it),
+                                     it.key());
+    }
+    versionChooser_->setVisible(!earlier.isEmpty());
+    versionLabel_->setVisible(!earlier.isEmpty());
+    showAnalysis(now);
+    read_ = read;
 }
 
 QList<QList<AnalysisCell>> TestAnalysisDialog::rowsAsShown() const

@@ -6,6 +6,10 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <optional>
+
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QStandardItemModel;
@@ -17,6 +21,11 @@ public:
     explicit TestAnalysisDialog(QWidget *parent = nullptr);
 
     void showAnalysis(const larendo::quiz::AnswersAnalysis &analysis);
+    // The analysis of the runs of one version of the tests (none: as they are
+    // now), read anew when the teacher chooses another in «Версия теста».
+    using Reader = std::function<larendo::quiz::AnswersAnalysis(const std::optional<QByteArray> &version)>;
+    void showFrom(const Reader &read);
+    QComboBox *versionChooser() const { return versionChooser_; }
     void exportCsv();
 
     QTableView *table() const { return table_; }
@@ -29,6 +38,9 @@ private:
     QList<QList<larendo::admin::AnalysisCell>> rowsAsShown() const;
 
     QLabel *summary_ = nullptr;
+    QComboBox *versionChooser_ = nullptr;
+    QLabel *versionLabel_ = nullptr;
+    Reader read_;
     QTableView *table_ = nullptr;
     QPushButton *exportButton_ = nullptr;
     QPushButton *closeButton_ = nullptr;

@@ -106,14 +106,14 @@ void TestAuthoringDialog::buildSettings(const QFont &font)
     ui_.shuffleQuestionsBox = new QCheckBox(QStringLiteral("Перемешивать &вопросы"), ui_.panel);
     ui_.shuffleQuestionsBox->setObjectName(QStringLiteral("ShuffleQuestions"));
     ui_.shuffleQuestionsBox->setGeometry(kMargin, kSettingsTop, 290, 32);
-    ui_.shuffleAnswersBox = new QCheckBox(QStringLiteral("Перемешивать &ответы"), ui_.panel);
+    ui_.shuffleAnswersBox = new QCheckBox(QStringLiteral("Перемешивать о&тветы"), ui_.panel);
     ui_.shuffleAnswersBox->setObjectName(QStringLiteral("ShuffleAnswers"));
     ui_.shuffleAnswersBox->setGeometry(kMargin + 300, kSettingsTop, 290, 32);
     ui_.drawEdit = new QLineEdit(ui_.panel);
     ui_.drawEdit->setObjectName(QStringLiteral("DrawEdit"));
     ui_.drawEdit->setPlaceholderText(QStringLiteral("все"));
     ui_.drawEdit->setGeometry(kMargin + 390, kSettingsTop + 42, 120, 32);
-    label("DrawLabel", QStringLiteral("&Задавать вопросов (пусто — все):"), kSettingsTop + 42, ui_.drawEdit);
+    label("DrawLabel", QStringLiteral("Зад&авать вопросов (пусто — все):"), kSettingsTop + 42, ui_.drawEdit);
     ui_.minutesEdit = new QLineEdit(ui_.panel);
     ui_.minutesEdit->setObjectName(QStringLiteral("MinutesEdit"));
     ui_.minutesEdit->setPlaceholderText(QStringLiteral("без ограничения"));

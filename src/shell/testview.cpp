@@ -1,5 +1,6 @@
 #include "testview.h"
 
+#include "desktop/announcer.h"
 #include "desktop/answerbutton.h"
 #include "desktop/controls.h"
 #include "desktop/dialogs.h"
@@ -49,6 +50,15 @@ TestView::TestView(session::Session &session, QWidget *parent) : QFrame(parent),
     heading->addStretch(1);
     heading->addWidget(questionCountLabel_);
     column->addLayout(heading);
+    // Named once: a name that changed each second would be read out each second.
+    timeLabel_->setAccessibleName(QStringLiteral("Оставшееся время"));
+    announcer_ = new Announcer(this);
+    announcer_->setObjectName(QStringLiteral("Announcer"));
+    announcer_->setFont(formFont("Times New Roman", 17, true));
+    QPalette alertColour = announcer_->palette();
+    alertColour.setColor(QPalette::WindowText, colors::Red);
+    announcer_->setPalette(alertColour);
+    column->addWidget(announcer_);
     questionText_ = new QPlainTextEdit(this);
     questionCaption->setBuddy(questionText_);
     questionText_->setObjectName(QStringLiteral("Memo1"));
@@ -92,7 +102,10 @@ TestView::TestView(session::Session &session, QWidget *parent) : QFrame(parent),
     // The run's clock is the session's.
     connect(&session_, &session::Session::clockTicked, this, &TestView::showTime);
     connect(&session_, &session::Session::minuteLeft, this, &TestView::warnOfLastMinute);
-    onSignal(&session_, &session::Session::timeUp, this, [this] { finish(quiz::Ending::TimeUp); });
+    onSignal(&session_, &session::Session::timeUp, this, [this] {
+        announcer_->announce(QStringLiteral("Время на тест истекло."));
+        finish(quiz::Ending::TimeUp);
+    });
 }
 
 void TestView::start(const QByteArray &testName)
@@ -102,6 +115,7 @@ void TestView::start(const QByteArray &testName)
         return;
     }
     Q_EMIT started();
+    announcer_->clear();
     timeLabel_->setVisible(session_.timed());
     timeLabel_->setPalette(questionCountLabel_->palette());
     if (session_.timed())
@@ -141,18 +155,21 @@ void TestView::showQuestion()
 }
 
 // The time left, each second.
+// The time left, each second; a screen reader that reaches the label reads
+// it in whole minutes, changed once a minute.
 void TestView::showTime(const QString &remaining)
 {
     timeLabel_->setText(remaining);
-    timeLabel_->setAccessibleName(remaining);
+    const QString minutes = QStringLiteral("Осталось минут: %1").arg((session_.secondsLeft() + 59) / 60);
+    if (timeLabel_->accessibleDescription() != minutes)
+        timeLabel_->setAccessibleDescription(minutes);
 }
 
-// At one minute left a screen reader is told, and the time turns red.
+// At one minute left a screen reader is told, as an alert that it speaks
+// wherever the focus is, and the time turns red.
 void TestView::warnOfLastMinute(const QString &warning)
 {
-    timeLabel_->setAccessibleDescription(warning);
-    QAccessibleEvent alert(timeLabel_, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    announcer_->announce(warning);
     QPalette red = timeLabel_->palette();
     red.setColor(QPalette::WindowText, colors::Red);
     timeLabel_->setPalette(red);
@@ -210,8 +227,8 @@ void TestView::present(const quiz::Finished &finished)
         review.exec();
     }
     Q_EMIT ended(!left);
-    session_.saveFinishedGrade(
+    const QString unwritten = session_.saveFinishedGrade(
         finished, [this](const QString &question) { return larendo::shell::askRetryOrLeave(this, question); });
-    if (!finished.record.logProblem.isEmpty())
-        showBox(this, MessageKind::Warning, finished.record.logProblem);
+    if (!unwritten.isEmpty())
+        showBox(this, MessageKind::Warning, unwritten);
 }

@@ -11,7 +11,8 @@ class QPlainTextEdit;
 
 namespace larendo::desktop {
 class AnswerButton;
-}
+class Announcer;
+} // namespace larendo::desktop
 namespace larendo::quiz {
 enum class Ending;
 struct Finished;
@@ -52,6 +53,7 @@ private:
     larendo::session::Session &session_;
     QLabel *questionCountLabel_ = nullptr; // "Вопрос N из M"
     QLabel *timeLabel_ = nullptr;          // the time left, when the test has a limit
+    larendo::desktop::Announcer *announcer_ = nullptr; // the last minute, the end of the time
     QPlainTextEdit *questionText_ = nullptr;
     QFrame *answerPanel_ = nullptr;
     std::array<larendo::desktop::AnswerButton *, 5> answerButtons_{}; // A ... E

@@ -165,6 +165,43 @@ check(box.name != "" and box.name not in ("Information", "Warning", "Error"), "a
 press(first(box, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON))
 until(lambda: None if box_in_sight(app) else True, "the box closed")
 press(first(main, named(pyatspi.ROLE_PUSH_BUTTON, "Далее>>")))
+
+# What a screen reader is sent while the test runs: an alert shown, and any renaming.
+heard = []
+renamed = []
+
+
+def on_showing(event):
+    try:
+        if event.detail1 == 1 and event.source.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_NOTIFICATION):
+            heard.append(event.source.name)
+    except Exception:
+        pass
+
+
+def on_renamed(event):
+    try:
+        if event.source.getRole() == pyatspi.ROLE_LABEL:
+            renamed.append(event.source.name)
+    except Exception:
+        pass
+
+
+pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+pyatspi.Registry.registerEventListener(on_renamed, "object:property-change:accessible-name")
+
+
+def hear(what, timeout=20.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        while GLib.MainContext.default().iteration(False):
+            pass
+        if any(what in h for h in heard):
+            return True
+        time.sleep(0.05)
+    return False
+
+
 press(until(lambda: menu_item(main, "Тестирование №1"), "test 1"))
 answers = until(lambda: [a for a in walk(main) if a.getRole() == pyatspi.ROLE_RADIO_BUTTON] or None, "the answers")
 check(len(answers) == 5, "five answers in sight")
@@ -172,6 +209,13 @@ for a in answers:
     check(a.name == a.name.rstrip(), "no answer's name ends with a blank: %r" % a.name)
     told = a.name + " " + a.description + " " + (a.parent.name if a.parent else "")
     check("Вопрос 1 из" in told, "the answer %r is told with its question: %r" % (a.name, told))
+
+# Test 1 has one minute: its last minute is announced at the first tick, and
+# the clock, ticking meanwhile, renames nothing.
+check(hear("Осталась одна минута"), "the last minute is announced as an alert: heard %r" % heard)
+timer = first(main, lambda a: a.getRole() == pyatspi.ROLE_LABEL and a.name == "Оставшееся время")
+check(timer is not None, "the time left is a label named «Оставшееся время»")
+check(not any(n.startswith("Осталось времени") for n in renamed), "the clock renames nothing: %r" % renamed[:5])
 
 print("checked; %d failures" % len(failures), flush=True)
 sys.exit(1 if failures else 0)

@@ -19,6 +19,8 @@ chmod -R u+w "$WORK/course"
 # A log long enough to need a scroll bar.
 for i in $(seq 1 300); do printf 'student%d | 12:30:05 | 01.02.2010 | test1 | 4\r\n' "$i"; done > "$WORK/course/data/otchet.txt"
 printf 'admin|12345|data\\otchet.txt\r\n' > "$WORK/course/data/info/tumb.db"
+# Test 1 with a time limit of one minute ("1" encoded: ":"), so its last minute begins at once.
+sed -i 's/^\[inf\]\r$/[inf]\r\nminutes=:\r/' "$WORK/course/data/tests/test1.ini"
 
 # A display of its own. Its number alone is not enough where other X servers
 # share this machine's socket names (a container beside a desktop): the server

@@ -9,6 +9,7 @@
 #include "access/store.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "quiz/startedruns.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -511,6 +512,34 @@ TEST_F(Sheet, EveryRegisteredUserHasARowAndTheSheetNeverStops)
         QStringLiteral("Журнал тестов не прочитан: оценка 1 за тест №1 может означать, что тест ещё не пройден."));
     EXPECT_TRUE(gradeSheetCsv(unknown).endsWith(unknown.note.toUtf8() + "\r\n"));
     EXPECT_EQ(gradeSheetHtml(unknown, QDateTime()).count(unknown.note), 1);
+}
+
+// A grade that came from a run cut short and finished at the next sign-in is
+// said in the row; a later run that ended as usual takes the note away.
+TEST_F(Sheet, AGradeOfARunCutShortIsSaid)
+{
+    writeFile(QStringLiteral("users"), ansi("Иванов\r\nПетров\r\n"));
+    user("Иванов", {"2", "3"});
+    user("Петров", {"4", "5"});
+    const auto begun = [](const char *token, const char *user, const char *test) {
+        larendo::quiz::StartedRun run;
+        run.token = token;
+        run.user = ansi(user);
+        run.testName = test;
+        run.begun = QDateTime(QDate(2026, 3, 9), QTime(10, 0));
+        run.asked = {1, 2};
+        return larendo::quiz::begunLine(run) + "\r\n";
+    };
+    using larendo::quiz::endedLine;
+    writeFile(QStringLiteral("log.txt.runs"), begun("a", "Иванов", "test1") + endedLine("a", true) + "\r\n"
+                                                  + begun("b", "иванов", "test2") + endedLine("b", false) + "\r\n"
+                                                  + begun("c", "Петров", "test1") + endedLine("c", true) + "\r\n"
+                                                  + begun("d", "Петров", "test1") + endedLine("d", false) + "\r\n");
+    const GradeSheet sheet = loadGradeSheet(course(), {1, 2}, "log.txt");
+    ASSERT_EQ(sheet.rows.size(), 2);
+    EXPECT_EQ(sheet.rows[0].problem, QStringLiteral("Тест №1: последняя попытка прервана и завершена при входе, "
+                                                    "вопросы без ответа засчитаны как неверные"));
+    EXPECT_EQ(sheet.rows[1].problem, QString());
 }
 
 TEST(SheetCsv, FieldsASpreadsheetWouldMisreadAreGuarded)

@@ -156,7 +156,7 @@ TEST_F(FileLock, CreationErrorsAreWaitedOutNeverRunUnlocked)
     setLockCreator([](const QString &, const QByteArray &) { return false; });
     bool ran = false;
     EXPECT_EQ(messageOf([&] { withFileLock(target(), [&] { ran = true; }); }),
-              QStringLiteral("Unable to write to ") + target());
+              writeFailureText(target()));
     EXPECT_FALSE(ran);
 }
 
@@ -165,7 +165,7 @@ TEST_F(FileLock, NoLockInAMissingFolderIsTheWritesOwnError)
     const QString file = path(QStringLiteral("missing/users.ini"));
     bool ran = false;
     EXPECT_EQ(messageOf([&] { withFileLock(file, [&] { ran = true; }); }),
-              QStringLiteral("Unable to write to ") + file);
+              writeFailureText(file));
     EXPECT_FALSE(ran);
 }
 

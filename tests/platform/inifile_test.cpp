@@ -3,7 +3,9 @@
 #include "platform/error.h"
 #include "support/tempdir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -175,7 +177,18 @@ TEST(IniRead, SectionsFoundOnceAnswerAsEachLookup)
     }
 }
 
-class IniFile : public InTempDir {};
+class IniFile : public InTempDir {
+protected:
+    static QString messageOfWrite(const QString &file)
+    {
+        try {
+            writeIniValue(file, "s", "k", "v");
+        } catch (const PlatformError &e) {
+            return e.message();
+        }
+        return {};
+    }
+};
 
 TEST_F(IniFile, MissingFileReadsAsMissingAndWriteCreatesIt)
 {
@@ -191,7 +204,7 @@ TEST_F(IniFile, FailedWriteRaisesAndKeepsTheFile)
         writeIniValue(missingFolder, "s", "k", "v");
         FAIL() << "no error";
     } catch (const PlatformError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + missingFolder);
+        EXPECT_EQ(e.message(), writeFailureText(missingFolder));
     }
 
     writeFile(QStringLiteral("ro.ini"), "[s]\r\nk=old\r\n");
@@ -205,6 +218,25 @@ TEST_F(IniFile, FailedWriteRaisesAndKeepsTheFile)
         EXPECT_THROW(writeIniValue(path(QStringLiteral("ro.ini")), "s", "k", "new"), PlatformError);
         EXPECT_EQ(readFile(QStringLiteral("ro.ini")), QByteArray("[s]\r\nk=old\r\n"));
     }
+}
+
+// The course's text stays first; what follows says, in Russian, what is in the way and what to do.
+TEST_F(IniFile, AFailedWriteSaysWhyInRussian)
+{
+    const QString missing = path(QStringLiteral("nope/x.ini"));
+    EXPECT_EQ(messageOfWrite(missing),
+              QStringLiteral("Unable to write to %1. Файл не записан: папки \"%2\" нет. Проверьте путь к файлу в настройках")
+                  .arg(missing, QDir::toNativeSeparators(path(QStringLiteral("nope")))));
+    QDir().mkpath(path(QStringLiteral("ro")));
+    QFile::setPermissions(path(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (!QFileInfo(path(QStringLiteral("ro"))).isWritable()) { // not for root
+        const QString file = path(QStringLiteral("ro/users.ini"));
+        EXPECT_EQ(messageOfWrite(file),
+                  QStringLiteral("Unable to write to %1. Файл не записан: нет права записи в папку \"%2\". Попросите "
+                                 "администратора дать право записи в эту папку")
+                      .arg(file, QDir::toNativeSeparators(path(QStringLiteral("ro")))));
+    }
+    QFile::setPermissions(path(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(IniFile, KilledWriterLeavesAWholeFile)

@@ -42,13 +42,20 @@ TEST_F(TextFile, ListFilesLoadAndSave)
     saveLines(path(QStringLiteral("users")), {"one", "", "three"});
     EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray("one\r\n\r\nthree\r\n"));
 
+    // The course's text, then in Russian what is in the way and what to do.
     const QString missing = path(QStringLiteral("missing"));
-    EXPECT_TRUE(
-        messageOf([&] { loadLines(missing); }).startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(missing)));
+    const QString unread = messageOf([&] { loadLines(missing); });
+    EXPECT_TRUE(unread.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(missing))) << unread.toStdString();
+    EXPECT_TRUE(unread.endsWith(QStringLiteral(". Файл не прочитан: его нет. Журнал тестов появляется после первого "
+                                               "пройденного теста; другой файл проверьте по пути")))
+        << unread.toStdString();
     const QString noFolder = path(QStringLiteral("no/users"));
-    EXPECT_TRUE(messageOf([&] {
-                    saveLines(noFolder, {"x"});
-                }).startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(noFolder)));
+    const QString unwritten = messageOf([&] { saveLines(noFolder, {"x"}); });
+    EXPECT_TRUE(unwritten.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(noFolder)));
+    EXPECT_TRUE(unwritten.endsWith(QStringLiteral(". Файл не записан: папки \"%1\" нет. Проверьте путь к файлу в "
+                                                  "настройках")
+                                       .arg(QDir::toNativeSeparators(path(QStringLiteral("no"))))))
+        << unwritten.toStdString();
 }
 
 TEST_F(TextFile, SequentialReadingAndAppending)

@@ -145,7 +145,7 @@ TEST(Analysis, RunsMeanGradeSharesAndChoicesPerQuestion)
                                "d | 01.01.2026 10:00:00 | test2 | 1 | 9\r\n" // an answer beyond E: none
                                "e | 01.01.2026 10:00:00 | nottest | 1 | 1\n";
     const AnswersAnalysis a = analyseAnswers(content, [](const QByteArray &test) {
-        return test == "test1" ? QList<int>{1, 2, 3, 4, 5} : QList<int>{1};
+        return CurrentTest{test == "test1" ? QList<int>{1, 2, 3, 4, 5} : QList<int>{1}, {}};
     });
     EXPECT_EQ(a.unreadLines, 2);
     ASSERT_EQ(a.tests.size(), 2);
@@ -176,4 +176,43 @@ TEST(Analysis, RunsMeanGradeSharesAndChoicesPerQuestion)
     EXPECT_EQ(t2.runs, 1);
     EXPECT_EQ(t2.questions[0].chosen[0], 1);
     EXPECT_DOUBLE_EQ(t2.meanGrade(), 1.0);
+}
+
+// A test replaced since: its new key would misjudge the old runs, so only runs
+// of the file as it is now count, and the others are counted by version.
+TEST(Analysis, OnlyRunsOfTheTestAsItIsNowCount)
+{
+    const QByteArray content = answersLine("a", QDateTime(QDate(2026, 1, 1), QTime(10, 0)), "test1", {1, 2}, {1, 2},
+                                           "0000aaaa")
+                               + "\r\n" + "b | 01.01.2026 10:00:00 | test1 | 1 2 | 2 1\r\n" // before versions were kept
+                               + answersLine("c", QDateTime(QDate(2026, 1, 2), QTime(10, 0)), "test1", {1, 2},
+                                             {2, 1}, "1111bbbb")
+                               + "\r\n"
+                               + answersLine("d", QDateTime(QDate(2026, 1, 2), QTime(10, 0)), "test1", {1, 2},
+                                             {1, 1}, "1111bbbb")
+                               + "\r\n";
+    // Now the correct answers are 2 and 1: by them the runs of version 0000aaaa would score 0 of 2.
+    const AnswersAnalysis a =
+        analyseAnswers(content, [](const QByteArray &) { return CurrentTest{{2, 1}, "1111bbbb"}; });
+    EXPECT_EQ(a.unreadLines, 0);
+    ASSERT_EQ(a.tests.size(), 1);
+    const TestStats &t = a.tests[0];
+    EXPECT_EQ(t.runs, 2);
+    EXPECT_DOUBLE_EQ(t.meanGrade(), 4.0); // 5 and 3
+    EXPECT_EQ(t.leftOutRuns(), 2);
+    EXPECT_EQ(t.leftOut, (QMap<QByteArray, int>{{"", 1}, {"0000aaaa", 1}}));
+    EXPECT_EQ(t.questions[0].chosen, (std::array<int, 6>{0, 1, 1, 0, 0, 0}));
+
+    // The runs of the earlier version by themselves: what was chosen, with no key to grade them by.
+    const AnswersAnalysis earlier = analyseAnswers(
+        content, [](const QByteArray &) { return CurrentTest{{2, 1}, "1111bbbb"}; }, QByteArray("0000aaaa"));
+    ASSERT_EQ(earlier.tests.size(), 1);
+    const TestStats &e = earlier.tests[0];
+    EXPECT_FALSE(e.keyKnown);
+    EXPECT_EQ(e.runs, 1);
+    EXPECT_EQ(e.gradeSum, 0);
+    EXPECT_EQ(e.leftOut, (QMap<QByteArray, int>{{"", 1}, {"1111bbbb", 2}}));
+    EXPECT_EQ(e.questions[0].correctAnswer, 0);
+    EXPECT_EQ(e.questions[0].correct, 0);
+    EXPECT_EQ(e.questions[0].chosen, (std::array<int, 6>{0, 1, 0, 0, 0, 0}));
 }

@@ -95,10 +95,12 @@ TEST(Result, TellsCountPercentGradeAndWrongQuestions)
         EXPECT_EQ(resultMessage(c.result).toStdString(), std::string(c.text)) << c.name;
 }
 
-TEST(Result, PercentIsNeverRoundedUpIntoTheNextBand)
+TEST(Result, PercentIsRoundedButNeverUpIntoTheNextBand)
 {
     const std::tuple<int, int, const char *> cases[] = {
-        {2, 3, "66,6"}, {399, 500, "79,8"}, {3999, 5000, "79,9"}, {4, 5, "80"}, {0, 7, "0"}, {1, 8, "12,5"},
+        {2, 3, "66,7"},  {1, 3, "33,3"},  {399, 500, "79,8"}, {3999, 5000, "79,9"}, {4, 5, "80"},
+        {0, 7, "0"},     {1, 8, "12,5"},  {1, 16, "6,3"},     {5999, 10000, "59,9"}, {1999, 10000, "19,9"},
+        {7999, 10000, "79,9"}, {6, 7, "85,7"}, {1, 1, "100"},
     };
     for (const auto &[correct, total, text] : cases)
         EXPECT_EQ(percentText(correct, total), QString::fromUtf8(text)) << correct << " of " << total;

@@ -294,3 +294,20 @@ TEST_F(Reading, ARunBeginsOnlyWithAFileAndAPositiveWholeTotal)
         EXPECT_EQ(read.problem, QStringLiteral("В файле теста \"%1\" %2").arg(full, QString::fromUtf8(c.problem)));
     }
 }
+
+// A student meets this box: it names the test as the menu does, the file, the key, and who can mend it.
+TEST_F(Reading, ABadSettingNamesTheTestAndWhatToDo)
+{
+    const QString file = data("\\test3.ini");
+    writeFile(QStringLiteral("test3.ini"), "");
+    writeEncodedValue("inf", "vsego", "1", file);
+    writeEncodedValue("1", "q", "Q", file);
+    writeEncodedValue("inf", "shuffleq", "7", file);
+    const TestRead read = readTest(file, "test3");
+    EXPECT_FALSE(read.test);
+    EXPECT_EQ(read.problem,
+              QStringLiteral("Тест «Тестирование №3» нельзя начать. В файле теста в разделе inf ключ shuffleq имеет "
+                             "недопустимое значение \"7\" (файл \"%1\"). Сообщите преподавателю: параметры теста нужно "
+                             "исправить в окне «Редактировать тесты».")
+                  .arg(native(path(QStringLiteral("test3.ini")))));
+}

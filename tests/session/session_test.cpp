@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "quiz/answerlog.h"
 #include "quiz/coursesettings.h"
+#include "quiz/pendinggrades.h"
 #include "quiz/testfile.h"
 #include "quiz/testtakers.h"
 #include "support/tempdir.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 using namespace larendo;
 using namespace larendo::quiz;
@@ -123,7 +125,8 @@ TEST_F(Session, AFinishedRunStoresGradeAndCountAndWritesLogAndAnswers)
     EXPECT_EQ(access::readRunCount(course(), kUser, 1), 1);
     EXPECT_EQ(readFile(QStringLiteral("otchet.txt")), QByteArray("ivanov | 10:00:00 | 09.03.2026 | test1 | 4\r\n"));
     const QList<QByteArray> fields = readFile(QStringLiteral("otchet.txt.answers")).trimmed().split('|');
-    ASSERT_EQ(fields.size(), 5);
+    ASSERT_EQ(fields.size(), 6);
+    EXPECT_EQ(fields[5].trimmed(), "#" + testVersion(readFile(QStringLiteral("data/tests/test1.ini"))));
     // The file's numbers: question 3 was answered by its answer 2, the others by their correct ones.
     const QList<QByteArray> asked = fields[3].trimmed().split(' ');
     const QList<QByteArray> chosen = fields[4].trimmed().split(' ');
@@ -188,20 +191,66 @@ TEST_F(Session, TimeUpOrLeavingCountsTheRestAsWrongAndSaysSo)
         EXPECT_EQ(f.result.correct, 1);
         EXPECT_EQ(f.result.total, 3);
         EXPECT_EQ(f.result.wrongQuestions, (QList<int>{2, 3}));
-        EXPECT_TRUE(readFile(QStringLiteral("otchet.txt.answers")).endsWith("| 1 2 3 | 2 0 0\r\n"));
+        EXPECT_TRUE(readFile(QStringLiteral("otchet.txt.answers")).contains("| 1 2 3 | 2 0 0 | #"));
     }
     EXPECT_EQ(access::readRunCount(course(), kUser, 1), 2);
 }
 
-TEST_F(Session, LeavingAnUntimedRunRecordsNothing)
+// Counted as it began, and dropped: no grade, no log line, and no later sign-in finishes it.
+TEST_F(Session, LeavingAnUntimedRunGradesAndLogsNothing)
 {
     writeCourse();
     const auto s = signedIn();
     ASSERT_EQ(s->beginRun("test1"), QString());
+    EXPECT_EQ(s->leavingRunText(),
+              QStringLiteral("Идет тест: он будет прерван без оценки, ответы не будут учтены, а попытка будет засчитана."));
+    EXPECT_FALSE(s->answer(2));
     EXPECT_FALSE(s->leaveRun());
     EXPECT_FALSE(s->running());
-    EXPECT_EQ(access::readRunCount(course(), kUser, 1), 0);
+    EXPECT_EQ(access::readRunCount(course(), kUser, 1), 1);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("otchet.txt"))));
+    EXPECT_EQ(signedIn()->signInNote(), QString());
+    EXPECT_EQ(storedGrade(kUser, 1), 1);
+}
+
+// The program killed in the middle of a run (here: the session gone without
+// finishing it), or the student gone to another computer: the next sign-in
+// finishes the run as the time would have, once, on any computer.
+TEST_F(Session, ARunCutShortIsFinishedAtTheNextSignIn)
+{
+    writeCourse(TestSettings{.minutes = 20});
+    writeCourseSettings(course(), {GradePolicy::Last, 2});
+    {
+        const auto s = signedIn();
+        ASSERT_EQ(s->beginRun("test1"), QString());
+        EXPECT_EQ(access::readRunCount(course(), kUser, 1), 1) << "counted before the first question";
+        EXPECT_TRUE(s->leavingRunText().startsWith(QStringLiteral("Идет тест с ограничением времени")));
+        const ShownQuestion q = s->question();
+        for (int p = 1; p <= 5; ++p) {
+            if (q.answers[size_t(p - 1)].trimmed().endsWith(kAllRight[q.text])) {
+                EXPECT_FALSE(s->answer(p)); // the first question, right
+            }
+        }
+        s->answer(5); // the second, an empty place: wrong
+    } // killed
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("otchet.txt"))));
+    platform::setClock([] { return kFinishedAt.addSecs(3600); });
+    const auto again = signedIn();
+    EXPECT_EQ(again->signInNote(),
+              QStringLiteral("Тест «Тестирование №1», начатый 09.03.2026 в 10:00 и прерванный, завершён: данные ответы "
+                             "учтены, остальные вопросы засчитаны как неверные, правильных ответов 1 из 3, оценка 2."));
+    EXPECT_EQ(again->grades()[1], 2);
+    EXPECT_EQ(storedGrade(kUser, 1), 2);
+    EXPECT_EQ(access::readRunCount(course(), kUser, 1), 1) << "counted once";
+    EXPECT_EQ(readFile(QStringLiteral("otchet.txt")), QByteArray("ivanov | 11:00:00 | 09.03.2026 | test1 | 2\r\n"));
+    const QByteArray answers = readFile(QStringLiteral("otchet.txt.answers"));
+    EXPECT_TRUE(answers.contains("ivanov | 09.03.2026 11:00:00 | test1 | 1 2 3 | 2 ")) << answers.toStdString();
+    EXPECT_TRUE(answers.endsWith(" 0 | #" + testVersion(readFile(QStringLiteral("data/tests/test1.ini"))) + "\r\n"));
+    EXPECT_EQ(signedIn()->signInNote(), QString()) << "finished once";
+    // The runs limit counts the run cut short: one more is allowed, then none.
+    ASSERT_EQ(again->beginRun("test1"), QString());
+    again->signOut();
+    EXPECT_TRUE(signedIn()->beginRun("test1").contains(QStringLiteral("исчерпаны")));
 }
 
 TEST_F(Session, ARunThatCannotBeginSaysWhy)
@@ -389,4 +438,85 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv); // the run's clock is a timer
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// A users.ini that is not an INI file keeps everyone out: the administrator is
+// told which file and what to do, a student in one sentence.
+TEST_F(Session, AUsersFileThatIsNoIniIsSaid)
+{
+    writeCourse();
+    session::Session s(course(), std::make_unique<session::FolderStore>(course()));
+    EXPECT_EQ(s.courseProblemFor(Role::Administrator), QString());
+    EXPECT_FALSE(s.usersUnreadable());
+    writeFile(QStringLiteral("users.ini"), "PK\x03\x04 not an ini at all");
+    EXPECT_TRUE(s.usersUnreadable());
+    EXPECT_TRUE(s.courseProblemFor(Role::Administrator)
+                    .startsWith(QStringLiteral("Файл пользователей \"%1\" не является файлом настроек (INI)")
+                                    .arg(native(path(QStringLiteral("users.ini"))))))
+        << s.courseProblemFor(Role::Administrator).toStdString();
+    EXPECT_EQ(s.courseProblemFor(Role::Student),
+              QStringLiteral("Файл пользователей курса повреждён: войти нельзя. Сообщите преподавателю."));
+}
+
+// Every part of a finished run reaches the course: a retry writes all that
+// is missing, the grade first; what stays refused is kept on this computer
+// and written at the next start, after the kept grades.
+TEST_F(Session, AFinishedRunIsKeptWhole)
+{
+    QStandardPaths::setTestModeEnabled(true); // the kept files of a test home, not the user's
+    QFile::remove(pendingGradesFile());
+    QFile::remove(keptLinesFile());
+    writeCourse(std::nullopt, "logs\\otchet.txt"); // a folder the log needs: missing for now
+    QDir().mkpath(path(QStringLiteral("logs")));
+    const QByteArray users = readFile(QStringLiteral("users.ini"));
+    {
+        // Retried once the folder is back: the grade, the log line, the answers line and the run's end, all.
+        const auto s = signedIn();
+        ASSERT_EQ(s->beginRun("test1"), QString());
+        QDir(path(QStringLiteral("logs"))).removeRecursively();
+        QFile::remove(path(QStringLiteral("users.ini")));
+        QDir().mkpath(path(QStringLiteral("users.ini")));
+        const Finished f = take(*s, kAllRight);
+        EXPECT_FALSE(f.record.gradeProblem.isEmpty());
+        EXPECT_EQ(f.record.unwritten.size(), 3);
+        int asked = 0;
+        const QString warning = s->saveFinishedGrade(f, [&](const QString &) {
+            ++asked;
+            QDir().rmdir(path(QStringLiteral("users.ini")));
+            writeFile(QStringLiteral("users.ini"), users);
+            QDir().mkpath(path(QStringLiteral("logs")));
+            return SaveChoice::Retry;
+        });
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(warning, QString());
+        EXPECT_EQ(storedGrade(kUser, 1), 5);
+        EXPECT_EQ(readFile(QStringLiteral("logs/otchet.txt")), testLogLine(kUser, kFinishedAt, "test1", 5) + "\r\n");
+        EXPECT_TRUE(readFile(QStringLiteral("logs/otchet.txt.answers")).startsWith("ivanov | "));
+        EXPECT_TRUE(readFile(QStringLiteral("logs/otchet.txt.runs")).contains("ended | "));
+        EXPECT_TRUE(readKeptLines(keptLinesFile()).isEmpty());
+    }
+    {
+        // The log's folder stays away: the lines are kept, and the next start writes them.
+        QFile::remove(path(QStringLiteral("logs/otchet.txt")));
+        const auto s = signedIn();
+        ASSERT_EQ(s->beginRun("test1"), QString());
+        QDir(path(QStringLiteral("logs"))).removeRecursively();
+        const Finished f = take(*s, kAllRight);
+        EXPECT_TRUE(f.record.gradeProblem.isEmpty());
+        const QString warning = s->saveFinishedGrade(f, [](const QString &) { return SaveChoice::Retry; });
+        EXPECT_TRUE(warning.contains(native(path(QStringLiteral("logs/otchet.txt")))));
+        EXPECT_TRUE(warning.contains(native(path(QStringLiteral("logs/otchet.txt.answers")))));
+        EXPECT_TRUE(warning.endsWith(QStringLiteral("Строки сохранены на этом компьютере и будут дописаны при "
+                                                    "следующем запуске программы.")))
+            << warning.toStdString();
+        EXPECT_EQ(readKeptLines(keptLinesFile()).size(), 3);
+    }
+    QDir().mkpath(path(QStringLiteral("logs")));
+    session::Session next(course(), std::make_unique<session::FolderStore>(course()));
+    EXPECT_EQ(next.writeKeptGrades(), QStringLiteral("Дописаны строки журнала тестов, сохранённые на этом компьютере: 3."));
+    EXPECT_EQ(readFile(QStringLiteral("logs/otchet.txt")), testLogLine(kUser, kFinishedAt, "test1", 5) + "\r\n");
+    EXPECT_TRUE(readFile(QStringLiteral("logs/otchet.txt.answers")).startsWith("ivanov | "));
+    EXPECT_TRUE(readKeptLines(keptLinesFile()).isEmpty());
+    EXPECT_EQ(signedIn()->signInNote(), QString()) << "its end was written too: no sign-in finishes it again";
+    QStandardPaths::setTestModeEnabled(false);
 }

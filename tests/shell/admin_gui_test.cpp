@@ -815,3 +815,49 @@ TEST_F(GradeSheetWindow, ShowsTheClassSortsExportsAndPrints)
     click(ui().signInButton);
     EXPECT_FALSE(item("Nved")->isVisible());
 }
+
+// A reset or a removal reads the sheet anew and leaves it as the teacher had
+// it: the order, the columns, the student selected; a removed student's row
+// is gone and the selection goes to nobody, so the next removal names no other.
+TEST_F(GradeSheetWindow, ResetAndRemovalKeepThePlace)
+{
+    student("Петров", {3, 5});
+    student("Андреева", {5, 4, 4});
+    student("Борисов", {4});
+    signInAsAdministrator();
+    larendo::desktop::setPasswordPromptHandler(
+        [](QWidget *, const QString &, const QString &) { return std::optional<QString>(QStringLiteral("new")); });
+    inGradeSheet([&](GradeSheetDialog *sheet) {
+        QTableView *table = sheet->ui().table;
+        sheet->ui().sortColumn->setCurrentIndex(2); // "Тест №1"
+        sheet->ui().descending->setChecked(true);
+        table->setColumnWidth(1, 140);
+        const QStringList sorted = rowsOf(sheet);
+        ASSERT_TRUE(sorted[0].startsWith(QStringLiteral("Андреева"))) << sorted.join(u' ').toStdString();
+        table->setCurrentIndex(table->model()->index(1, 1)); // Борисов
+        messages.clear();
+        sheet->ui().resetPasswordButton->click();
+        EXPECT_EQ(rowsOf(sheet), sorted);
+        EXPECT_TRUE(sheet->ui().descending->isChecked());
+        EXPECT_EQ(sheet->ui().sortColumn->currentIndex(), 2);
+        EXPECT_EQ(table->columnWidth(1), 140);
+        EXPECT_EQ(table->currentIndex().row(), 1);
+        EXPECT_EQ(table->currentIndex().column(), 1);
+
+        answers = {larendo::desktop::MessageAnswer::Ok};
+        sheet->ui().removeUserButton->click();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_TRUE(messages.back().text.contains(QStringLiteral("Борисов"))) << messages.back().text.toStdString();
+        QStringList left = sorted;
+        left.removeAt(1);
+        EXPECT_EQ(rowsOf(sheet).mid(0, 2), left.mid(0, 2));
+        EXPECT_FALSE(table->currentIndex().isValid());
+        messages.clear();
+        sheet->ui().removeUserButton->click();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, QStringLiteral("Выберите пользователя в таблице."));
+    });
+    larendo::desktop::setPasswordPromptHandler({});
+    EXPECT_EQ(larendo::access::readUserRecord(course(), ansi("Борисов")).password, std::nullopt);
+    EXPECT_EQ(larendo::access::readUserRecord(course(), ansi("Петров")).password, std::optional<QByteArray>("pw"));
+}

@@ -6,6 +6,7 @@
 #include "desktop/dialogs.h"
 #include "support/tempdir.h"
 
+#include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -19,7 +20,7 @@ namespace {
 quiz::AnswersAnalysis twoQuestions()
 {
     quiz::AnswersAnalysis a;
-    quiz::TestStats t{"test1", 4, 14, {}};
+    quiz::TestStats t{"test1", 4, 14, {}, {}, true};
     t.questions = {{1, 1, 4, 3, {0, 3, 1, 0, 0, 0}}, {2, 3, 4, 1, {1, 1, 1, 1, 0, 0}}};
     a.tests = {t};
     return a;
@@ -28,6 +29,36 @@ quiz::AnswersAnalysis twoQuestions()
 } // namespace
 
 class AnalysisWindow : public InTempDir {};
+
+// Runs of a test replaced since are left out, and the teacher can choose to
+// see them: what was chosen, with dashes where the lost key would be.
+TEST_F(AnalysisWindow, RunsOfAnEarlierVersionAreShownWhenChosen)
+{
+    QList<std::optional<QByteArray>> asked;
+    TestAnalysisDialog dialog;
+    dialog.showFrom([&](const std::optional<QByteArray> &version) {
+        asked << version;
+        quiz::AnswersAnalysis a = twoQuestions();
+        if (version) {
+            a.tests[0].keyKnown = false;
+            a.tests[0].leftOut = {{"1111bbbb", 4}};
+        } else {
+            a.tests[0].leftOut = {{"0000aaaa", 2}};
+        }
+        return a;
+    });
+    QComboBox *chooser = dialog.versionChooser();
+    ASSERT_FALSE(chooser->isHidden());
+    ASSERT_EQ(chooser->count(), 2);
+    EXPECT_EQ(chooser->itemText(1), QStringLiteral("0000aaaa (2)"));
+    EXPECT_EQ(asked, (QList<std::optional<QByteArray>>{std::nullopt}));
+    EXPECT_EQ(dialog.table()->model()->index(0, 2).data().toString(), QStringLiteral("3,50"));
+    chooser->setCurrentIndex(1);
+    EXPECT_EQ(asked.last(), std::optional<QByteArray>("0000aaaa"));
+    EXPECT_EQ(dialog.table()->model()->index(0, 2).data().toString(), QStringLiteral("—")) << "no mean without a key";
+    EXPECT_EQ(dialog.table()->model()->index(0, 6).data().toString(), QStringLiteral("—"));
+    EXPECT_EQ(dialog.table()->model()->index(0, 7).data().toString(), QStringLiteral("3")); // A chosen three times
+}
 
 TEST_F(AnalysisWindow, SortedByTheShareCorrectTheExportFollowsTheTable)
 {

@@ -151,6 +151,28 @@ TEST_F(ScreenFit, EveryViewIsWholeOnAClassScreen)
     EXPECT_GT(ui().answerPanel->width(), viewport->width() * 9 / 10);
 }
 
+// The administrator's views are whole on a class screen too, in the window
+// as it opens: its width is the views' own.
+TEST_F(ScreenFit, TheAdministratorsViewsAreWholeOnAClassScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (screen.width() < 1280 || screen.height() < 700)
+        GTEST_SKIP() << "not a class computer's screen";
+    start();
+    mainWindow->show();
+    QCoreApplication::processEvents();
+    ui().userNameEdit->setText(QStringLiteral("admin"));
+    ui().passwordEdit->setText(QStringLiteral("secret"));
+    click(ui().signInButton);
+    for (const char *item : {"Ntun", "N30"}) {
+        trigger(item);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scroller()->horizontalScrollBar()->maximum(), 0) << item;
+        EXPECT_EQ(scroller()->verticalScrollBar()->maximum(), 0) << item;
+        trigger("N17"); // «Назад»
+    }
+}
+
 // The test view takes the window's width when it comes in front; a long answer
 // of a later question (one of the bundled course's) wraps within it instead of
 // widening the view out of sight.

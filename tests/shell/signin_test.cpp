@@ -287,7 +287,10 @@ TEST_F(SignIn, NonIntegerGradeStopsTheSignInAndNothingIsSaved)
     start();
     signIn(QStringLiteral("s"), QStringLiteral("pw"));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("'abc' is not a valid integer value."));
+    EXPECT_EQ(messages[0].text, QStringLiteral("'abc' is not a valid integer value. В файле пользователей у «s» записана "
+                                               "оценка, которая не является числом: оценки этого пользователя "
+                                               "прочитать нельзя. Сообщите преподавателю: файл пользователей нужно "
+                                               "исправить."));
     EXPECT_EQ(frontView(), View::SignIn);
     EXPECT_FALSE(session->signedIn());
     mainWindow->close();

@@ -392,7 +392,8 @@ TEST_F(TestRun, AdministratorPicksAUserAndSeesTheirGrades)
     // A grade that is no number stops the load: no grades beside that name.
     chooser->setCurrentIndex(3);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("'x' is not a valid integer value."));
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("'x' is not a valid integer value. В файле пользователей у ")))
+        << messages[0].text.toStdString();
     EXPECT_EQ(gradesShown(), none);
 }
 
@@ -554,7 +555,7 @@ TEST_F(TestRun, SwitchingUserHandsTheComputerToTheNextStudent)
 }
 
 // Switching users in the middle of a test says that the test is dropped, and
-// the settings read at start-up hold until the next start.
+// it is; the settings read at start-up hold until the next start.
 TEST_F(TestRun, SwitchingDuringATestAsksToAbandonItAndKeepsTheSettingsOfTheStart)
 {
     writeTest("test1", kShortTest);
@@ -568,13 +569,15 @@ TEST_F(TestRun, SwitchingDuringATestAsksToAbandonItAndKeepsTheSettingsOfTheStart
     trigger("NSmena");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text,
-              QStringLiteral("Идет тестирование. Прервать его и завершить работу пользователя \"student\"? "
-                             "Ответы этого теста не будут учтены. Оценки будут сохранены."));
+              QStringLiteral("Завершить работу пользователя \"student\"? Идет тест: он будет прерван без оценки, "
+                             "ответы не будут учтены, а попытка будет засчитана. Оценки будут сохранены."));
     EXPECT_EQ(frontView(), View::Test); // Cancel: the test goes on
     answers = {larendo::desktop::MessageAnswer::Ok};
     trigger("NSmena");
     EXPECT_EQ(frontView(), View::SignIn);
-    EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("1")); // the dropped run counted nothing
+    EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("1")); // the dropped run is not graded
+    EXPECT_EQ(stored(QStringLiteral("student"), "runs1"), QByteArray("1")); // but counted
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("log.txt")))) << "nor logged";
     EXPECT_EQ(session->adminSettings().login, QByteArray("admin"));
     signIn(QStringLiteral("admin"), QStringLiteral("secret"));
     EXPECT_EQ(session->role(), larendo::session::Role::Administrator);
@@ -607,11 +610,10 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     writeTest("test1", kShortTest);
     start();
     registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
+    trigger("test1");
     const QByteArray registry = readFile(QStringLiteral("users.ini"));
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("users.ini"))));
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("users.ini")))); // cannot be read or replaced
-
-    trigger("test1");
     messages.clear();
     using larendo::desktop::MessageAnswer;
     answers = {MessageAnswer::Ok, MessageAnswer::Ok,
@@ -633,6 +635,16 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     EXPECT_EQ(pending[0].testName, QByteArray("test1"));
     EXPECT_EQ(pending[0].grade, 5);
     EXPECT_EQ(frontView(), View::Progress);
+
+    // A run that cannot be counted does not begin: it could not be held to the course's rules.
+    messages.clear();
+    answers = {MessageAnswer::Ok};
+    click(ui().progressBackButton);
+    trigger("test1");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Тест не начат: попытку не удалось записать.")))
+        << messages[0].text.toStdString();
+    EXPECT_NE(frontView(), View::Test);
 
     // At exit the course still refuses: asked once more, and leaving closes the window.
     mainWindow->show();
@@ -729,9 +741,41 @@ TEST_F(TestRun, LeavingATimedRunRecordsIt)
     trigger("test1");
     ASSERT_EQ(frontView(), View::Test);
     answer(1); // right
+    messages.clear();
     trigger("NSmena");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Идет тест с ограничением времени: он будет завершён, "
+                                                         "вопросы без ответа засчитаются как неверные")))
+        << messages[0].text.toStdString();
     EXPECT_EQ(frontView(), View::SignIn);
     EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("3")); // 1 of 2: 50 %
     EXPECT_EQ(larendo::access::readRunCount(course(), "student", 1), 1);
+    EXPECT_TRUE(readFile(QStringLiteral("log.txt")).contains("student | "));
+}
+
+// The program killed in the middle of a test: the windows made anew (a new
+// start) and the same student signed in again are told in one box how the
+// run was finished, and the progress view shows its grade.
+TEST_F(TestRun, ARunCutShortByAKilledProgramIsFinishedAtTheNextSignIn)
+{
+    writeTest("test1", kShortTest);
+    start();
+    registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
+    trigger("test1");
+    answer(1); // right
+    closeWindows(); // killed: nothing finishes the run
+    messages.clear();
+    start();
+    typeInto(ui().userNameEdit, QStringLiteral("student"));
+    typeInto(ui().passwordEdit, QStringLiteral("pw"));
+    click(ui().signInButton);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, larendo::desktop::MessageKind::Information);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Тест «Тестирование №1», начатый ")))
+        << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.endsWith(QStringLiteral("правильных ответов 1 из 2, оценка 3.")))
+        << messages[0].text.toStdString();
+    EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("3"));
+    EXPECT_TRUE(item("test2")->isEnabled()) << "a pass opens what it opens";
     EXPECT_TRUE(readFile(QStringLiteral("log.txt")).contains("student | "));
 }

@@ -118,7 +118,9 @@ protected:
     std::unique_ptr<AboutDialog> about;
     std::unique_ptr<AuthorWindow> authorWindow;
 
-private:
+    // Destroys every window and the session, as a killed program leaves them: nothing is finished or saved.
     void closeWindows();
+
+private:
     Ui ui_;
 };
