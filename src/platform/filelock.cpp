@@ -512,6 +512,7 @@ struct HeldLock {
     Holding *holding = nullptr;
     QHash<QString, FileStamp> files; // as the change read them, or last wrote them
     QSet<QString> changed;           // files the change has begun to replace
+    QHash<QString, QString> renamedIn; // folder → a file renamed in it, to sync the folder once
     HeldLock *outer = nullptr;
 };
 thread_local HeldLock *held = nullptr;
@@ -556,7 +557,18 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change)
         const QByteArray token = newToken();
         acquire(fullPath, lockPath, token);
         Holding holding(lockPath, token);
-        HeldLock lock{&holding, {}, {}, held};
+        HeldLock lock{&holding, {}, {}, {}, held};
+        // After the lock is let go: others change the file meanwhile, and a sync
+        // makes their renames durable with ours. Once per folder and change, not
+        // per file; before the change is reported done.
+        struct FolderSyncer {
+            HeldLock &lock;
+            ~FolderSyncer()
+            {
+                for (const QString &file : std::as_const(lock.renamedIn))
+                    syncFolderOf(file);
+            }
+        } syncer{lock};
         struct Releaser {
             HeldLock &lock;
             ~Releaser()
@@ -606,6 +618,14 @@ void confirmLockHeld(const QString &fullPath)
     const auto read = held->files.constFind(fileKey(fullPath));
     if (read != held->files.cend() && freshStamp(fullPath) != *read)
         throw LockLost{};
+}
+
+bool syncFolderWhenChangeEnds(const QString &fullPath)
+{
+    if (!held)
+        return false;
+    held->renamedIn.insert(QFileInfo(fullPath).absolutePath(), fullPath);
+    return true;
 }
 
 void noteFileWritten(const QString &fullPath)

@@ -111,7 +111,8 @@ bool replaceFile(const QString &fullPath, const QByteArray &content, QString *re
                 file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
                 confirmLockHeld(fullPath); // a robbed holder stops here; its copy is discarded
                 if (file.commit()) {
-                    syncFolderOf(fullPath);
+                    if (!syncFolderWhenChangeEnds(fullPath))
+                        syncFolderOf(fullPath);
                     noteFileWritten(fullPath);
                     return true;
                 }
