@@ -49,9 +49,9 @@ for run in $(seq "$RUNS"); do
   for entry in "${programs[@]}"; do
     name=${entry%%:*}; binary=${entry#*:}
     if [ "$name" = bare ]; then
-      out=$("$BUILD/bench/window_watch" --timeout 30 --window "$TITLE" -- "$binary")
+      out=$("$BUILD/bench/window_watch" --timeout 30 --window "$TITLE" -- "$binary" 2>/dev/null)
     else
-      out=$("$BUILD/bench/window_watch" --timeout 60 --window "$TITLE" --window "$MAIN" -- "$binary" "$WORK/course")
+      out=$("$BUILD/bench/window_watch" --timeout 60 --window "$TITLE" --window "$MAIN" -- "$binary" "$WORK/course" 2>/dev/null)
     fi
     echo "$out" | grep -q missing && { echo "run $run $name: $out" >&2; exit 1; }
     echo "$name $(echo "$out" | awk '{ printf "%s %s %s ", $2, $3, $4 }')"
