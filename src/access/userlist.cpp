@@ -5,7 +5,6 @@
 #include "platform/textfile.h"
 
 #include <QFileInfo>
-#include <QHash>
 
 #include <cstring>
 #include <vector>
@@ -16,14 +15,6 @@ namespace {
 
 QString listPath(const platform::Course &course) { return course.path(QByteArray(kUserListFile)); }
 QString registryPath(const platform::Course &course) { return course.path(QByteArray(kUserRegistryFile)); }
-
-QByteArray folded(const QByteArray &name)
-{
-    QByteArray f = name;
-    for (char &c : f)
-        c = static_cast<char>(platform::foldAnsi(static_cast<unsigned char>(c)));
-    return f;
-}
 
 } // namespace
 
@@ -59,23 +50,23 @@ QList<QByteArray> registeredIn(const QByteArray &registry)
     return platform::iniSectionsWithKey(registry, "password");
 }
 
-// One hash of the registered names, not one set per question: this runs under
-// the lock of users.ini, and a class waits on it.
+// One map of the registered names, not one set per question, and no copy of
+// a name: this runs under the lock of users.ini, and a class waits on it.
 UserListSplit splitUserList(const QList<QByteArray> &listLines, const QByteArray &registry)
 {
     const QList<QByteArray> sections = registeredIn(registry); // each name once
-    QHash<QByteArray, qsizetype> registered;
-    registered.reserve(sections.size());
+    platform::AnsiNoCaseMap<qsizetype> registered;
+    registered.reserve(static_cast<size_t>(sections.size()));
     for (qsizetype i = 0; i < sections.size(); ++i)
-        registered.insert(folded(sections[i]), i);
+        registered.emplace(std::string_view(sections[i].constData(), static_cast<size_t>(sections[i].size())), i);
     std::vector<bool> listed(static_cast<size_t>(sections.size()), false);
     UserListSplit split;
     for (const QByteArray &line : listLines) {
         if (line.isEmpty())
             continue;
-        const auto found = registered.constFind(folded(line));
-        if (found != registered.cend() && !listed[static_cast<size_t>(*found)]) {
-            listed[static_cast<size_t>(*found)] = true;
+        const auto found = registered.find(std::string_view(line.constData(), static_cast<size_t>(line.size())));
+        if (found != registered.end() && !listed[static_cast<size_t>(found->second)]) {
+            listed[static_cast<size_t>(found->second)] = true;
             split.listed.append(line);
         }
     }
