@@ -33,12 +33,11 @@ void makeSharedGlContext()
 {
     if (qt_gl_global_share_context())
         return;
+    // Kept even when it cannot be made (no GL at all, as offscreen): as Qt's
+    // own, it then tells the engine to draw without GL.
     auto *context = new QOpenGLContext(QCoreApplication::instance());
     context->setFormat(QSurfaceFormat::defaultFormat());
-    if (!context->create()) {
-        delete context;
-        return;
-    }
+    context->create();
     qt_gl_set_global_share_context(context);
     QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
 }
