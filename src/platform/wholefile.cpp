@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <chrono>
@@ -100,31 +99,21 @@ bool replaceFile(const QString &fullPath, const QByteArray &content, QString *re
         removeLeftCopies(fullPath);
     const auto giveUp = std::chrono::steady_clock::now() + lockTimings().replaceFor;
     for (;;) {
-        QSaveFile file(fullPath);
-        if (file.open(QIODevice::WriteOnly)) {
-            adoptReplacedMode(file.handle(), fullPath);
-            if (file.write(content) == content.size() && file.flush()) {
-                // Its time set through the writing handle: a file server
-                // (Samba) would otherwise stamp the file again when that
-                // handle closes, a moment after the rename, and the next
-                // holder would take the file for one changed under it.
-                file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
-                confirmLockHeld(fullPath); // a robbed holder stops here; its copy is discarded
-                if (file.commit()) {
-                    if (!syncFolderWhenChangeEnds(fullPath))
-                        syncFolderOf(fullPath);
-                    noteFileWritten(fullPath);
-                    return true;
-                }
-            }
+        // A robbed holder stops before its rename; its copy is discarded.
+        const Replacement r = replaceThroughTemporary(fullPath, content, [&] { confirmLockHeld(fullPath); });
+        if (r.status == Replacement::Done) {
+            if (!syncFolderWhenChangeEnds(fullPath))
+                syncFolderOf(fullPath);
+            noteFileWritten(fullPath);
+            return true;
         }
         if (reason)
-            *reason = file.errorString().isEmpty() ? QStringLiteral("Unknown error") : file.errorString();
+            *reason = r.reason;
         // Windows and SMB servers refuse the rename while another program has
         // the file open: a reader of this program for a moment; an older
         // version of it, an antivirus or a backup that does not share the
         // file's removal for longer. They let go within moments, as a rule.
-        if (file.error() == QFileDevice::RenameError && openFilesBlockRenames(fullPath)) {
+        if (r.status == Replacement::RenameFailed && openFilesBlockRenames(fullPath)) {
             if (std::chrono::steady_clock::now() < giveUp) {
                 QThread::msleep(20);
                 continue;

@@ -417,6 +417,25 @@ TEST_F(Shell, TitleScreenShowsTheMainWindowWhenItCloses)
     EXPECT_EQ(timer->interval(), 3000); // three seconds unless told otherwise
 }
 
+// The program's order: the title screen first, needing nothing; the windows
+// made once it is drawn, while it is shown; the main window when it closes.
+TEST_F(Shell, WindowsMadeOnceTheTitleScreenIsDrawnComeWhenItCloses)
+{
+    TitleScreen title(nullptr, std::chrono::milliseconds(300));
+    int drawn = 0;
+    QObject::connect(&title, &TitleScreen::drawn, &title, [&] {
+        ++drawn;
+        EXPECT_TRUE(title.isVisible());
+        create();
+        title.setMainWindow(mainWindow.get());
+    });
+    title.exec();
+    EXPECT_EQ(drawn, 1);
+    ASSERT_NE(mainWindow, nullptr);
+    EXPECT_TRUE(mainWindow->isVisible());
+    EXPECT_EQ(frontView(), View::SignIn);
+}
+
 TEST_F(Shell, InformationWindows)
 {
     start();
