@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace larendo::platform {
 
@@ -53,6 +54,10 @@ void noteFileWritten(const QString &fullPath);
 // before withFileLock returns: true then. Without a lock false: the caller
 // syncs at once.
 bool syncFolderWhenChangeEnds(const QString &fullPath);
+// The entries beside fullPath named "<its name>.*", as listed when the lock
+// this change runs under was taken, when the lock is fullPath's own: a change
+// lists its folder once. nullopt otherwise.
+std::optional<QList<FolderEntry>> entriesListedWithLock(const QString &fullPath);
 
 // What a wait looks like to whoever shows it: called between tries while the
 // lock is busy, and once with finished set when a wait that called it ends.

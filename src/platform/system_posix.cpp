@@ -15,6 +15,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace larendo::platform {
@@ -171,7 +172,35 @@ SharedRead readSharedFile(const QString &path, qint64 limit)
         return r;
     }
     r.stamp = stampOf(st);
-    readOpenFile(fd, limit, r);
+    // Read as the size says, and on to the end should it have grown: plain
+    // reads, as a share answers each call with a round trip.
+    QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size())
+            bytes.resize(std::min<qsizetype>(done * 2 + 4096, limit + 1));
+        const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            r.status = SharedRead::Unreadable;
+            r.reason = qt_error_string(errno);
+            ::close(fd);
+            return r;
+        }
+        done += n;
+        if (n == 0 || done > limit)
+            break;
+    }
+    ::close(fd);
+    bytes.truncate(done);
+    if (done > limit) {
+        r.status = SharedRead::TooLarge;
+        r.stamp.size = done;
+        return r;
+    }
+    r.status = SharedRead::Ok;
+    r.bytes = std::move(bytes);
     return r;
 }
 

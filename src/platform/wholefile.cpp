@@ -32,17 +32,16 @@ void removeLeftCopies(const QString &fullPath)
 {
     const QFileInfo target(fullPath);
     const QString prefix = target.fileName() + u'.';
-    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-lockTimings().staleAfter.count());
-    const QFileInfoList entries =
-        QDir(target.absolutePath())
-            .entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        const QString suffix = entry.fileName().mid(prefix.size());
-        const bool copyName = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+    const qint64 before = (QDateTime::currentMSecsSinceEpoch() - lockTimings().staleAfter.count()) * 1000000;
+    const std::optional<QList<FolderEntry>> listed = entriesListedWithLock(fullPath);
+    const QList<FolderEntry> entries = listed ? *listed : listFolder(target.absolutePath(), prefix);
+    for (const FolderEntry &entry : entries) {
+        const QString suffix = entry.name.mid(prefix.size());
+        const bool copyName = suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
             return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
         });
-        if (copyName && !entry.isSymLink() && entry.lastModified() < before)
-            QFile::remove(entry.filePath());
+        if (copyName && entry.stamp.kind == FileStamp::File && entry.stamp.modifiedNs < before)
+            QFile::remove(target.absolutePath() + u'/' + entry.name);
     }
 }
 
