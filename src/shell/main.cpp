@@ -68,6 +68,10 @@ int main(int argc, char *argv[])
         // Grades kept from earlier runs go into the course at once; what was written is said after the title.
         keptNote = windows->session->writeKeptGrades();
         titleScreen.setMainWindow(windows->mainWindow.get());
+        // Its native window, style and layout made now too: when the title's
+        // time is up, the main window only has to be mapped and painted.
+        windows->mainWindow->ensurePolished();
+        windows->mainWindow->winId();
     };
     QObject::connect(&titleScreen, &TitleScreen::drawn, &titleScreen, makeWindows);
     titleScreen.exec();
