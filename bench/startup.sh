@@ -7,7 +7,7 @@
 #     and then the main window are mapped, the time since the start and the
 #     processor time used by the program and by its descendants (the browser's
 #     processes). Medians, and the title screen's ratios to the bare dialog.
-#  2. One more start of the program: the proportional set size (PSS) of the
+#  2. One more start of each program: the proportional set size (PSS) of the
 #     program and all its descendants on the sign-in view, then signed in (the
 #     start page), with a lecture, and in a test.
 #
@@ -23,13 +23,7 @@ DISPLAY_NUMBER="${DISPLAY_NUMBER:-97}"
 export DISPLAY=":$DISPLAY_NUMBER"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 unset QT_QPA_PLATFORM
-WORK="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+source "$ROOT/bench/x_session.sh"
 
 Xvfb "$DISPLAY" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
@@ -81,9 +75,6 @@ awk '
 
 # ---- 2. memory per view
 
-"$BUILD/src/larendo" "$WORK/course" >"$WORK/larendo.log" 2>&1 & app=$!
-pids=("$app" "${pids[@]}")
-
 # PSS in MB of a process and all its descendants, and how many processes.
 pss() {
   local total=0 queue=("$1") i=0 p kb
@@ -96,34 +87,30 @@ pss() {
   echo "$((total / 1024)) MB in $i processes"
 }
 
-keys() { xdotool key --delay 150 "$@"; sleep 1; }
-# A top-level menu item by its place from the left (0 = first), then the
-# sub-item at its place from the top (0 = first), or "-" for the item itself.
-menu() {
-  local top=$1 sub=$2
-  keys alt
-  for ((k = 0; k < top; k++)); do keys Right; done
-  if [ "$sub" = "-" ]; then keys Return; return; fi
-  keys Down
-  for ((k = 0; k < sub; k++)); do keys Down; done
-  keys Return
-}
 measure() {
   sleep 5 # the page loaded, the engine settled
-  [ -n "${SHOTS:-}" ] && mkdir -p "$SHOTS" && import -window root "$SHOTS/$1.png"
-  printf '%-10s %s\n' "$1" "$(pss "$app")"
+  [ -n "${SHOTS:-}" ] && mkdir -p "$SHOTS" && import -window root "$SHOTS/$name-$1.png"
+  printf '%-8s %-10s %s\n' "$name" "$1" "$(pss "$app")"
 }
 
-xdotool search --sync --onlyvisible --name "$MAIN" >/dev/null
-sleep 1
-xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "$MAIN" | tail -1)" || true
 echo "memory (PSS, the program and its descendants):"
-measure sign-in
-menu 3 -                 # "На форму авторизации"
-xdotool type --delay 100 admin; keys Tab
-xdotool type --delay 100 12345; keys Return
-measure signed-in
-menu 0 0                 # "Содержание" > the first lecture
-measure lecture
-menu 0 1                 # "Содержание" > "Тестирование №1"
-measure test
+for entry in "${programs[@]}"; do
+  name=${entry%%:*}; binary=${entry#*:}
+  [ "$name" = bare ] && continue
+  rm -rf "$WORK/course" && cp -r "$ROOT/course" "$WORK/course" && : >"$WORK/course/data/otchet.txt"
+  "$binary" "$WORK/course" >"$WORK/$name.log" 2>&1 & app=$!
+  pids=("$app" "${pids[@]}")
+  xdotool search --sync --onlyvisible --name "$MAIN" >/dev/null
+  sleep 1
+  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "$MAIN" | tail -1)" || true
+  measure sign-in
+  menu 3 -                 # "На форму авторизации"
+  xdotool type --delay 100 admin; keys Tab
+  xdotool type --delay 100 12345; keys Return
+  measure signed-in
+  menu 0 0                 # "Содержание" > the first lecture
+  measure lecture
+  menu 0 1                 # "Содержание" > "Тестирование №1"
+  measure test
+  kill "$app"; wait "$app" 2>/dev/null || true
+done
