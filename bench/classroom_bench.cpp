@@ -118,10 +118,15 @@ void seed(const QString &folder, int users)
 }
 
 // One program of the class: waits for the start, then works; prints
-// "done <registered> <saves> <seconds>".
+// "done <registered> <saves> <seconds> <seconds waiting for the lock>".
 int runChild(const Options &o)
 {
     QDir::setCurrent(o.folder);
+    double waited = 0;
+    larendo::platform::setLockWaitHook([&](const larendo::platform::LockWait &w) {
+        if (w.finished)
+            waited += w.waited.count() / 1e3;
+    });
     std::puts("ready");
     std::fflush(stdout);
     char go = 0;
@@ -143,7 +148,7 @@ int runChild(const Options &o)
     } catch (const larendo::platform::PlatformError &e) {
         std::fprintf(stderr, "%s: %s\n", name.constData(), e.what());
     }
-    std::printf("done %d %d %.3f\n", registered, saves, timer.nsecsElapsed() / 1e9);
+    std::printf("done %d %d %.3f %.3f\n", registered, saves, timer.nsecsElapsed() / 1e9, waited);
     return 0;
 }
 
@@ -288,7 +293,7 @@ int runClass(Options o, const QString &self)
     int registered = 0, saves = 0, failed = 0, lost = 0;
     QList<bool> ok(o.processes + 1, false);
     QList<bool> claimed(o.processes + 1, false); // the program reported every step done
-    double slowest = 0;
+    double slowest = 0, working = 0, waiting = 0;
     for (int k = 1; k <= o.processes; ++k) {
         QProcess *p = programs[k - 1];
         p->waitForFinished(600000);
@@ -296,15 +301,21 @@ int runClass(Options o, const QString &self)
         const QByteArray errors = p->readAllStandardError();
         if (!errors.isEmpty())
             std::fprintf(stderr, "%s", errors.constData());
-        if (words.size() == 4 && words[0] == "done") {
+        if (words.size() == 5 && words[0] == "done") {
             registered += words[1].toInt();
             saves += words[2].toInt();
             ok[k] = claimed[k] = words[1].toInt() == 1 && words[2].toInt() == kSaves;
             slowest = qMax(slowest, words[3].toDouble());
+            working += words[3].toDouble();
+            waiting += words[4].toDouble();
         }
         delete p;
     }
     std::printf("all programs done %.2f s after the start\n", wall.nsecsElapsed() / 1e9);
+    // Where the programs' time went: waiting for another's lock, or their own
+    // work (reading, writing, syncing, taking the lock).
+    std::printf("programs' time %.2f s: %.2f s waiting for the lock, %.2f s their own work\n", working, waiting,
+                working - waiting);
     QDir::setCurrent(o.folder);
     const QList<QByteArray> list = loadUserList(here());
     for (int k = 1; k <= o.processes; ++k) {

@@ -13,13 +13,7 @@ SECONDS_PER_VIEW="${2:-30}"
 DISPLAY_NUMBER="${DISPLAY_NUMBER:-96}"
 export DISPLAY=":$DISPLAY_NUMBER"
 export QTWEBENGINE_DISABLE_SANDBOX=1
-WORK="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+source "$ROOT/bench/x_session.sh"
 
 if ! xdpyinfo >/dev/null 2>&1; then
   Xvfb "$DISPLAY" -screen 0 1280x1024x24 >/dev/null 2>&1 & pids+=($!)
@@ -47,18 +41,6 @@ ticks() {
   echo $total
 }
 
-keys() { xdotool key --delay 150 "$@"; sleep 1; }
-# Opens a top-level menu item by its place from the left (0 = first) and chooses
-# the sub-item at the given place from the top (0 = first).
-menu() {
-  local top=$1 sub=$2
-  keys alt
-  for ((k = 0; k < top; k++)); do keys Right; done
-  if [ "$sub" = "-" ]; then keys Return; return; fi
-  keys Down
-  for ((k = 0; k < sub; k++)); do keys Down; done
-  keys Return
-}
 
 measure() {
   local view=$1

@@ -1,5 +1,6 @@
-// Creating every window as the program entry does and loading the start page
-// into the browser, offscreen, in the bundled course.
+// Creating every window as the program entry does and, as the content view
+// first comes in front, the browser with the start page, offscreen, in the
+// bundled course. The start as a person sees it is bench/startup.sh.
 #include "access/userlist.h"
 #include "desktop/application.h"
 #include "desktop/controls.h"
@@ -27,11 +28,12 @@ namespace {
 void CreateWindowsAndLoadStartPage(benchmark::State &state)
 {
     for (auto _ : state) {
+        TitleScreen titleScreen(nullptr);
         const larendo::shell::ProgramWindows windows =
             larendo::shell::createWindows(larendo::platform::Course(QDir::currentPath()));
+        windows.mainWindow->switchViews(larendo::shell::ViewSwitch::SignedIn);
         QSignalSpy loaded(qobject_cast<QWebEngineView *>(windows.mainWindow->views()->content()->browser()),
                           &QWebEngineView::loadFinished);
-        TitleScreen titleScreen(windows.mainWindow.get());
         if (!loaded.wait(10000) || !loaded.first().first().toBool())
             state.SkipWithError("the start page did not load");
     }

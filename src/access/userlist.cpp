@@ -5,9 +5,9 @@
 #include "platform/textfile.h"
 
 #include <QFileInfo>
-#include <QSet>
 
 #include <cstring>
+#include <vector>
 
 namespace larendo::access {
 
@@ -15,14 +15,6 @@ namespace {
 
 QString listPath(const platform::Course &course) { return course.path(QByteArray(kUserListFile)); }
 QString registryPath(const platform::Course &course) { return course.path(QByteArray(kUserRegistryFile)); }
-
-QByteArray folded(const QByteArray &name)
-{
-    QByteArray f = name;
-    for (char &c : f)
-        c = static_cast<char>(platform::foldAnsi(static_cast<unsigned char>(c)));
-    return f;
-}
 
 } // namespace
 
@@ -58,47 +50,37 @@ QList<QByteArray> registeredIn(const QByteArray &registry)
     return platform::iniSectionsWithKey(registry, "password");
 }
 
-namespace {
-
-// The registered users split by whether the list holds their line.
-struct Split {
-    QList<QByteArray> listed;   // as the lines spell them, in list order, each once
-    QList<QByteArray> unlisted; // as the sections spell them, in users.ini order
-};
-
-Split splitByList(const QList<QByteArray> &listLines, const QByteArray &registry)
+// One map of the registered names, not one set per question, and no copy of
+// a name: this runs under the lock of users.ini, and a class waits on it.
+UserListSplit splitUserList(const QList<QByteArray> &listLines, const QByteArray &registry)
 {
-    const QList<QByteArray> sections = registeredIn(registry);
-    QSet<QByteArray> registered;
-    for (const QByteArray &name : sections)
-        registered.insert(folded(name));
-    Split split;
-    QSet<QByteArray> listed;
+    const QList<QByteArray> sections = registeredIn(registry); // each name once
+    platform::AnsiNoCaseMap<qsizetype> registered;
+    registered.reserve(static_cast<size_t>(sections.size()));
+    for (qsizetype i = 0; i < sections.size(); ++i)
+        registered.emplace(std::string_view(sections[i].constData(), static_cast<size_t>(sections[i].size())), i);
+    std::vector<bool> listed(static_cast<size_t>(sections.size()), false);
+    UserListSplit split;
     for (const QByteArray &line : listLines) {
-        const QByteArray key = folded(line);
-        if (!line.isEmpty() && registered.contains(key) && !listed.contains(key)) {
-            listed.insert(key);
+        if (line.isEmpty())
+            continue;
+        const auto found = registered.find(std::string_view(line.constData(), static_cast<size_t>(line.size())));
+        if (found != registered.end() && !listed[static_cast<size_t>(found->second)]) {
+            listed[static_cast<size_t>(found->second)] = true;
             split.listed.append(line);
         }
     }
-    for (const QByteArray &name : sections) {
-        if (!name.isEmpty() && !listed.contains(folded(name)))
-            split.unlisted.append(name);
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        if (!sections[i].isEmpty() && !listed[static_cast<size_t>(i)])
+            split.unlisted.append(sections[i]);
     }
     return split;
 }
 
-} // namespace
-
 QList<QByteArray> registeredUsers(const QList<QByteArray> &listLines, const QByteArray &registry)
 {
-    Split split = splitByList(listLines, registry);
+    UserListSplit split = splitUserList(listLines, registry);
     return split.listed + split.unlisted;
-}
-
-QList<QByteArray> unlistedUsers(const QList<QByteArray> &listLines, const QByteArray &registry)
-{
-    return splitByList(listLines, registry).unlisted;
 }
 
 QList<QByteArray> loadRegisteredUsers(const platform::Course &course)

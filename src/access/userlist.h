@@ -35,8 +35,13 @@ QList<QByteArray> registeredIn(const QByteArray &registry);
 // left out.
 QList<QByteArray> registeredUsers(const QList<QByteArray> &listLines, const QByteArray &registry);
 
-// The registered users the list has no line for, in the order of users.ini.
-QList<QByteArray> unlistedUsers(const QList<QByteArray> &listLines, const QByteArray &registry);
+// The registered users split by whether the list holds their line:
+// registeredUsers is listed + unlisted.
+struct UserListSplit {
+    QList<QByteArray> listed;   // as the lines spell them, in list order, each once
+    QList<QByteArray> unlisted; // as the sections spell them, in users.ini order
+};
+UserListSplit splitUserList(const QList<QByteArray> &listLines, const QByteArray &registry);
 
 // The same from the two files as they are now.
 QList<QByteArray> loadRegisteredUsers(const platform::Course &course);

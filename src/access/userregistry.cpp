@@ -157,12 +157,12 @@ RegistrationResult registerUser(const platform::Course &course, const QByteArray
             // The list keeps its lines as they are; the names it lacks, this one
             // among them unless a leftover line holds it, go to its end.
             QByteArray listText = loadUserListText(course);
-            const QList<QByteArray> missing = unlistedUsers(platform::splitLines(listText), registry);
-            if (!missing.isEmpty()) {
-                listText = platform::withLineAppended(listText, missing.join("\r\n"));
+            const UserListSplit split = splitUserList(platform::splitLines(listText), registry);
+            if (!split.unlisted.isEmpty()) {
+                listText = platform::withLineAppended(listText, split.unlisted.join("\r\n"));
                 platform::saveText(listPath(course), listText);
             }
-            result.list = registeredUsers(platform::splitLines(listText), registry);
+            result.list = split.listed + split.unlisted; // the list as now written, read the same way
         });
     return result;
 }

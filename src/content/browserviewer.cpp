@@ -1,4 +1,5 @@
-// The embedded browser: course pages and PDF books inside the window.
+// The embedded browser: course pages and PDF books inside the window. A module
+// of its own, loaded when the first page is shown (documentviewer.cpp).
 #include "documentviewer.h"
 
 #include <QWebEngineHistory>
@@ -26,6 +27,10 @@ public:
 
 } // namespace
 
-std::unique_ptr<DocumentViewer> makeBrowserViewer() { return std::make_unique<BrowserViewer>(); }
-
 } // namespace larendo::content
+
+// The module's one entry (documentviewer.cpp loads it); owned by the caller.
+extern "C" Q_DECL_EXPORT larendo::content::DocumentViewer *larendo_make_browser_viewer()
+{
+    return new larendo::content::BrowserViewer;
+}

@@ -4,6 +4,7 @@
 #include "platform/codec.h"
 #include "platform/system.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -11,13 +12,52 @@
 #include <QRegularExpression>
 #include <QTextBrowser>
 
-namespace larendo::content {
-
 #ifdef LARENDO_WITH_BROWSER
-std::unique_ptr<DocumentViewer> makeBrowserViewer(); // browserviewer.cpp
+#include <QLibrary>
+#include <QOpenGLContext>
+
+// Qt's GL context that every other one shares, exported by QtGui. The
+// browser engine draws through it; Qt makes it with the application object
+// when asked beforehand, a cost every start would pay. It is made here, before
+// the first page is shown, as Qt would.
+QOpenGLContext *qt_gl_global_share_context();
+void qt_gl_set_global_share_context(QOpenGLContext *context);
 #endif
 
+namespace larendo::content {
+
 namespace {
+
+#ifdef LARENDO_WITH_BROWSER
+void makeSharedGlContext()
+{
+    if (qt_gl_global_share_context())
+        return;
+    // Kept even when it cannot be made (no GL at all, as offscreen): as Qt's
+    // own, it then tells the engine to draw without GL.
+    auto *context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+    QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
+}
+
+// The browser module's entry, loaded once (browserviewer.cpp); nullptr when the
+// module is missing or broken: pages are then shown by the Qt-only viewer.
+using MakeBrowser = DocumentViewer *(*)();
+MakeBrowser browserMaker()
+{
+    static const MakeBrowser make = []() -> MakeBrowser {
+        makeSharedGlContext();
+        QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/" LARENDO_BROWSER_DIR "/larendo_browser"));
+        const auto entry = reinterpret_cast<MakeBrowser>(module.resolve("larendo_make_browser_viewer"));
+        if (!entry)
+            qWarning("larendo: %s", qPrintable(module.errorString()));
+        return entry; // a QLibrary leaves its library loaded
+    }();
+    return make;
+}
+#endif
 
 OutsideOpener outsideOpener;
 
@@ -137,8 +177,10 @@ bool viewerAvailable(ViewerKind kind)
 std::unique_ptr<DocumentViewer> makeDocumentViewer(ViewerKind kind)
 {
 #ifdef LARENDO_WITH_BROWSER
-    if (kind == ViewerKind::Browser)
-        return makeBrowserViewer();
+    if (kind == ViewerKind::Browser) {
+        if (const MakeBrowser make = browserMaker())
+            return std::unique_ptr<DocumentViewer>(make());
+    }
 #else
     Q_UNUSED(kind);
 #endif

@@ -25,7 +25,7 @@ void prepareApplication()
 {
     if (platform::runningAsRoot() && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts: the browser's GL context is made with the browser (documentviewer.cpp).
     // The browser takes its own locale (context menu, error pages) from the default one.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     installLockWaitFeedback();

@@ -1,5 +1,7 @@
 #include "codec.h"
 
+#include <cstdint>
+
 #include <array>
 
 namespace larendo::platform {
@@ -147,6 +149,16 @@ bool equalsIgnoreCaseAnsi(const char *a, qsizetype aLen, const char *b, qsizetyp
             return false;
     }
     return true;
+}
+
+// FNV-1a over the folded bytes.
+size_t AnsiNoCaseHash::operator()(std::string_view name) const noexcept
+{
+    const auto &table = foldTable();
+    std::uint64_t h = 14695981039346656037ULL;
+    for (const char c : name)
+        h = (h ^ table[static_cast<unsigned char>(c)]) * 1099511628211ULL;
+    return static_cast<size_t>(h);
 }
 
 } // namespace larendo::platform

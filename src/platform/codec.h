@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace larendo::platform {
 
 QString fromAnsi(const QByteArray &bytes);
@@ -33,5 +37,22 @@ inline bool equalsIgnoreCaseAnsi(const QByteArray &a, const QByteArray &b)
 {
     return equalsIgnoreCaseAnsi(a.constData(), a.size(), b.constData(), b.size());
 }
+
+// Sets and maps of Windows-1251 names that ignore letter case, over views into
+// buffers that outlive them: no copy and no allocation per name, for the
+// thousands of names of users.ini read under its lock.
+struct AnsiNoCaseHash {
+    size_t operator()(std::string_view name) const noexcept;
+};
+struct AnsiNoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const noexcept
+    {
+        return equalsIgnoreCaseAnsi(a.data(), static_cast<qsizetype>(a.size()), b.data(),
+                                    static_cast<qsizetype>(b.size()));
+    }
+};
+using AnsiNoCaseSet = std::unordered_set<std::string_view, AnsiNoCaseHash, AnsiNoCaseEqual>;
+template <typename Value>
+using AnsiNoCaseMap = std::unordered_map<std::string_view, Value, AnsiNoCaseHash, AnsiNoCaseEqual>;
 
 } // namespace larendo::platform

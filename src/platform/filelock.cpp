@@ -413,17 +413,21 @@ private:
 };
 
 // Tags that crashed holders left, older than the stale time: removed by the
-// next holder, which alone may change the folder's locks now.
-void removeLeftTags(const QString &lockPath, const QString &ownTag)
+// next holder, which alone may change the folder's locks now. One listing of
+// everything named after the file ("<file>.*": the tags and the copies a
+// killed replacement left), kept for the change (entriesListedWithLock).
+QList<FolderEntry> removeLeftTags(const QString &fullPath, const QString &lockPath, const QString &ownTag)
 {
     const QString prefix = tagPrefix(lockPath);
     const QString folder = QFileInfo(lockPath).absolutePath();
     const qint64 before = (QDateTime::currentMSecsSinceEpoch() - currentTimings.staleAfter.count()) * 1000000;
-    for (const FolderEntry &e : listFolder(folder, prefix)) {
-        if (e.name != ownTag && e.stamp.kind == FileStamp::File && e.stamp.modifiedNs < before
-            && parseTag(e.name, prefix))
+    const QList<FolderEntry> entries = listFolder(folder, QFileInfo(fullPath).fileName() + u'.');
+    for (const FolderEntry &e : entries) {
+        if (e.name.startsWith(prefix) && e.name != ownTag && e.stamp.kind == FileStamp::File
+            && e.stamp.modifiedNs < before && parseTag(e.name, prefix))
             removeSharedFile(folder + u'/' + e.name);
     }
+    return entries;
 }
 
 // Nothing can lock in a folder that is missing, that we may not write, or on
@@ -517,7 +521,10 @@ struct HeldLock {
     Holding *holding = nullptr;
     QHash<QString, FileStamp> files; // as the change read them, or last wrote them
     QSet<QString> changed;           // files the change has begun to replace
+    QHash<QString, QString> renamedIn; // folder → a file renamed in it, to sync the folder once
     HeldLock *outer = nullptr;
+    QString file;                // the one the lock is named after
+    QList<FolderEntry> listed;   // "<file>.*" beside it, as listed when the lock was taken
 };
 thread_local HeldLock *held = nullptr;
 
@@ -561,7 +568,18 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change)
         const QByteArray token = newToken();
         acquire(fullPath, lockPath, token);
         Holding holding(lockPath, token);
-        HeldLock lock{&holding, {}, {}, held};
+        HeldLock lock{&holding, {}, {}, {}, held, {}, {}};
+        // After the lock is let go: others change the file meanwhile, and a sync
+        // makes their renames durable with ours. Once per folder and change, not
+        // per file; before the change is reported done.
+        struct FolderSyncer {
+            HeldLock &lock;
+            ~FolderSyncer()
+            {
+                for (const QString &file : std::as_const(lock.renamedIn))
+                    syncFolderOf(file);
+            }
+        } syncer{lock};
         struct Releaser {
             HeldLock &lock;
             ~Releaser()
@@ -571,7 +589,9 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change)
             }
         } releaser{lock};
         held = &lock;
-        removeLeftTags(lockPath, QFileInfo(lockTagPath(lockPath, lockHolderHere(token))).fileName());
+        lock.file = fileKey(fullPath);
+        lock.listed =
+            removeLeftTags(fullPath, lockPath, QFileInfo(lockTagPath(lockPath, lockHolderHere(token))).fileName());
         try {
             Refresher refresher(holding);
             change();
@@ -611,6 +631,21 @@ void confirmLockHeld(const QString &fullPath)
     const auto read = held->files.constFind(fileKey(fullPath));
     if (read != held->files.cend() && freshStamp(fullPath) != *read)
         throw LockLost{};
+}
+
+std::optional<QList<FolderEntry>> entriesListedWithLock(const QString &fullPath)
+{
+    if (!held || held->file != fileKey(fullPath))
+        return std::nullopt;
+    return held->listed;
+}
+
+bool syncFolderWhenChangeEnds(const QString &fullPath)
+{
+    if (!held)
+        return false;
+    held->renamedIn.insert(QFileInfo(fullPath).absolutePath(), fullPath);
+    return true;
 }
 
 void noteFileWritten(const QString &fullPath)

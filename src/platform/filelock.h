@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace larendo::platform {
 
@@ -48,6 +49,15 @@ void noteFileRead(const QString &fullPath, const FileStamp &read);
 bool beginFileChange(const QString &fullPath);
 void confirmLockHeld(const QString &fullPath);
 void noteFileWritten(const QString &fullPath);
+// A replacement's rename is durable once its folder is synced. Under a lock
+// the folder is synced once after the change, when the lock is let go and
+// before withFileLock returns: true then. Without a lock false: the caller
+// syncs at once.
+bool syncFolderWhenChangeEnds(const QString &fullPath);
+// The entries beside fullPath named "<its name>.*", as listed when the lock
+// this change runs under was taken, when the lock is fullPath's own: a change
+// lists its folder once. nullopt otherwise.
+std::optional<QList<FolderEntry>> entriesListedWithLock(const QString &fullPath);
 
 // What a wait looks like to whoever shows it: called between tries while the
 // lock is busy, and once with finished set when a wait that called it ends.

@@ -353,7 +353,7 @@ QList<QByteArray> iniSectionNames(const QByteArray &content)
 QList<QByteArray> iniSectionsWithKey(const QByteArray &content, const QByteArray &key)
 {
     QList<QByteArray> names;
-    QSet<QByteArray> seen;
+    AnsiNoCaseSet seen;
     const View v{content.constData(), content.size()};
     Line line{};
     qsizetype nb = 0, ne = 0;
@@ -365,9 +365,7 @@ QList<QByteArray> iniSectionsWithKey(const QByteArray &content, const QByteArray
         found = line.next != line.end && nextHeader(v, line.next, following, nb, ne);
         if (found)
             span.end = following.begin;
-        const QByteArray folded = foldedName(v.data + nameBegin, nameEnd - nameBegin);
-        if (!seen.contains(folded)) {
-            seen.insert(folded);
+        if (seen.insert(std::string_view(v.data + nameBegin, static_cast<size_t>(nameEnd - nameBegin))).second) {
             if (findKey(v, span, key).valueBegin >= 0)
                 names.append(content.mid(nameBegin, nameEnd - nameBegin));
         }

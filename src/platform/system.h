@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <functional>
 #include <QtGlobal>
 
 namespace larendo::platform {
@@ -97,6 +99,19 @@ void adoptNewFileMode(int fd, const QString &fullPath);
 // its group's and others' bits; its owner, the writer (a rename makes it the
 // owner), can always read and write it. A new file: adoptNewFileMode.
 void adoptReplacedMode(int fd, const QString &fullPath);
+// Replaces the file at fullPath with content through a temporary beside it
+// ("<name>.XXXXXX"): written with the mode and group adoptReplacedMode gives,
+// its time set to now through its handle (a file server would otherwise stamp
+// it again when that handle closes), synced, and renamed over fullPath once
+// beforeRename returns; when that throws, or anything fails, the temporary is
+// removed and fullPath is as it was. As few calls as it takes: on a share each
+// one is a round trip to the server, and a class waits on them.
+struct Replacement {
+    enum Status { Done, NotWritten, RenameFailed } status = NotWritten;
+    QString reason; // the system's, unless Done
+};
+Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &content,
+                                    const std::function<void()> &beforeRename);
 // A sticky folder refuses a rename over a file of another account.
 bool renameRefusedInStickyFolder(const QString &fullPath);
 // Makes the folder of fullPath durable: a rename in it survives a power cut.

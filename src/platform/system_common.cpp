@@ -1,6 +1,8 @@
 #include "system_p.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QSaveFile>
 
 namespace larendo::platform {
 
@@ -24,6 +26,23 @@ void readOpenFile(int fd, qint64 limit, SharedRead &r)
         r.stamp.size = r.bytes.size();
         r.bytes.clear();
     }
+}
+
+Replacement replaceWithSaveFile(const QString &fullPath, const QByteArray &content,
+                                const std::function<void()> &beforeRename)
+{
+    QSaveFile file(fullPath);
+    if (file.open(QIODevice::WriteOnly)) {
+        adoptReplacedMode(file.handle(), fullPath);
+        if (file.write(content) == content.size() && file.flush()) {
+            file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+            beforeRename(); // a throw discards the temporary with the QSaveFile
+            if (file.commit())
+                return {Replacement::Done, {}};
+        }
+    }
+    const QString reason = file.errorString().isEmpty() ? QStringLiteral("Unknown error") : file.errorString();
+    return {file.error() == QFileDevice::RenameError ? Replacement::RenameFailed : Replacement::NotWritten, reason};
 }
 
 } // namespace larendo::platform

@@ -10,4 +10,9 @@ namespace larendo::platform {
 // Unreadable with the reason); closes fd.
 void readOpenFile(int fd, qint64 limit, SharedRead &r);
 
+// replaceThroughTemporary by QSaveFile: the Windows way, and the POSIX one
+// for a path that is a symbolic link (the file it names is replaced).
+Replacement replaceWithSaveFile(const QString &fullPath, const QByteArray &content,
+                                const std::function<void()> &beforeRename);
+
 } // namespace larendo::platform

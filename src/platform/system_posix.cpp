@@ -1,6 +1,7 @@
 #include "system.h"
 #include "system_p.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -13,6 +14,9 @@
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace larendo::platform {
 
@@ -168,7 +172,35 @@ SharedRead readSharedFile(const QString &path, qint64 limit)
         return r;
     }
     r.stamp = stampOf(st);
-    readOpenFile(fd, limit, r);
+    // Read as the size says, and on to the end should it have grown: plain
+    // reads, as a share answers each call with a round trip.
+    QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size())
+            bytes.resize(std::min<qsizetype>(done * 2 + 4096, limit + 1));
+        const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            r.status = SharedRead::Unreadable;
+            r.reason = qt_error_string(errno);
+            ::close(fd);
+            return r;
+        }
+        done += n;
+        if (n == 0 || done > limit)
+            break;
+    }
+    ::close(fd);
+    bytes.truncate(done);
+    if (done > limit) {
+        r.status = SharedRead::TooLarge;
+        r.stamp.size = done;
+        return r;
+    }
+    r.status = SharedRead::Ok;
+    r.bytes = std::move(bytes);
     return r;
 }
 
@@ -197,6 +229,63 @@ void adoptReplacedMode(int fd, const QString &fullPath)
         return;
     }
     adoptNewFileMode(fd, fullPath);
+}
+
+// Nine calls where QSaveFile makes some twenty (it asks for the file's
+// permissions one access() at a time, looks for links, tries O_TMPFILE).
+Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &content,
+                                    const std::function<void()> &beforeRename)
+{
+    const QByteArray target = nativePath(fullPath);
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return replaceWithSaveFile(fullPath, content, beforeRename);
+    QByteArray temp = target + ".XXXXXX"; // the name removeLeftCopies knows
+    struct Temporary {
+        QByteArray &name;
+        int fd;
+        bool renamed = false;
+        ~Temporary()
+        {
+            if (fd >= 0)
+                ::close(fd);
+            if (!renamed)
+                ::unlink(name.constData());
+        }
+    } t{temp, ::mkostemp(temp.data(), O_CLOEXEC)};
+    if (t.fd < 0)
+        return {Replacement::NotWritten, qt_error_string(errno)};
+    const auto failed = [](Replacement::Status status) { return Replacement{status, qt_error_string(errno)}; };
+    if (S_ISREG(st.st_mode)) {
+        if (::fchown(t.fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // not a member of the file's group: the replacement keeps the writer's
+        }
+        (void)::fchmod(t.fd, (st.st_mode & 07777) | kOwnerReadWrite);
+    } else {
+        adoptNewFileMode(t.fd, fullPath);
+    }
+    for (qsizetype done = 0; done < content.size();) {
+        const ssize_t n = ::write(t.fd, content.constData() + done, static_cast<size_t>(content.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failed(Replacement::NotWritten);
+        done += n;
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {static_cast<time_t>(now / 1000), static_cast<long>(now % 1000) * 1000000}};
+    (void)::futimens(t.fd, times);
+    if (::fdatasync(t.fd) != 0 && errno != EINVAL) // EINVAL: a file system that cannot sync
+        return failed(Replacement::NotWritten);
+    const int fd = std::exchange(t.fd, -1);
+    if (::close(fd) != 0) // a share may report a failed write only now
+        return failed(Replacement::NotWritten);
+    beforeRename();
+    if (::rename(temp.constData(), target.constData()) != 0)
+        return failed(Replacement::RenameFailed);
+    t.renamed = true;
+    return {Replacement::Done, {}};
 }
 
 bool renameRefusedInStickyFolder(const QString &fullPath)

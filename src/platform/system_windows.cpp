@@ -249,6 +249,12 @@ SharedRead readSharedFile(const QString &path, qint64 limit)
 void adoptNewFileMode(int, const QString &) {}
 void adoptReplacedMode(int, const QString &) {}
 bool renameRefusedInStickyFolder(const QString &) { return false; }
+
+Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &content,
+                                    const std::function<void()> &beforeRename)
+{
+    return replaceWithSaveFile(fullPath, content, beforeRename);
+}
 void syncFolderOf(const QString &) {}
 
 bool heldOpenElsewhere(const QString &path)

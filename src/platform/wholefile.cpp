@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <chrono>
@@ -33,17 +32,16 @@ void removeLeftCopies(const QString &fullPath)
 {
     const QFileInfo target(fullPath);
     const QString prefix = target.fileName() + u'.';
-    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-lockTimings().staleAfter.count());
-    const QFileInfoList entries =
-        QDir(target.absolutePath())
-            .entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        const QString suffix = entry.fileName().mid(prefix.size());
-        const bool copyName = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+    const qint64 before = (QDateTime::currentMSecsSinceEpoch() - lockTimings().staleAfter.count()) * 1000000;
+    const std::optional<QList<FolderEntry>> listed = entriesListedWithLock(fullPath);
+    const QList<FolderEntry> entries = listed ? *listed : listFolder(target.absolutePath(), prefix);
+    for (const FolderEntry &entry : entries) {
+        const QString suffix = entry.name.mid(prefix.size());
+        const bool copyName = suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
             return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
         });
-        if (copyName && !entry.isSymLink() && entry.lastModified() < before)
-            QFile::remove(entry.filePath());
+        if (copyName && entry.stamp.kind == FileStamp::File && entry.stamp.modifiedNs < before)
+            QFile::remove(target.absolutePath() + u'/' + entry.name);
     }
 }
 
@@ -100,30 +98,21 @@ bool replaceFile(const QString &fullPath, const QByteArray &content, QString *re
         removeLeftCopies(fullPath);
     const auto giveUp = std::chrono::steady_clock::now() + lockTimings().replaceFor;
     for (;;) {
-        QSaveFile file(fullPath);
-        if (file.open(QIODevice::WriteOnly)) {
-            adoptReplacedMode(file.handle(), fullPath);
-            if (file.write(content) == content.size() && file.flush()) {
-                // Its time set through the writing handle: a file server
-                // (Samba) would otherwise stamp the file again when that
-                // handle closes, a moment after the rename, and the next
-                // holder would take the file for one changed under it.
-                file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
-                confirmLockHeld(fullPath); // a robbed holder stops here; its copy is discarded
-                if (file.commit()) {
-                    syncFolderOf(fullPath);
-                    noteFileWritten(fullPath);
-                    return true;
-                }
-            }
+        // A robbed holder stops before its rename; its copy is discarded.
+        const Replacement r = replaceThroughTemporary(fullPath, content, [&] { confirmLockHeld(fullPath); });
+        if (r.status == Replacement::Done) {
+            if (!syncFolderWhenChangeEnds(fullPath))
+                syncFolderOf(fullPath);
+            noteFileWritten(fullPath);
+            return true;
         }
         if (reason)
-            *reason = file.errorString().isEmpty() ? QStringLiteral("Unknown error") : file.errorString();
+            *reason = r.reason;
         // Windows and SMB servers refuse the rename while another program has
         // the file open: a reader of this program for a moment; an older
         // version of it, an antivirus or a backup that does not share the
         // file's removal for longer. They let go within moments, as a rule.
-        if (file.error() == QFileDevice::RenameError && openFilesBlockRenames(fullPath)) {
+        if (r.status == Replacement::RenameFailed && openFilesBlockRenames(fullPath)) {
             if (std::chrono::steady_clock::now() < giveUp) {
                 QThread::msleep(20);
                 continue;

@@ -8,24 +8,39 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace larendo;
 
 ContentView::ContentView(platform::Course course, QWidget *parent) : QFrame(parent), course_(std::move(course))
 {
     desktop::setPanelLook(this, "Panel1", desktop::colors::BtnFace);
     (new QVBoxLayout(this))->setContentsMargins(2, 2, 2, 2);
-    // The browser stays out of the window, hidden and without a parent, until its
-    // view comes in front (placeBrowser); its page loads all the same.
-    documents_ = content::makeDocumentViewer().release();
-    browser_ = documents_->widget();
-    browser_->setObjectName(QStringLiteral("WebBrowser1"));
-    navigator_ = [this](const QUrl &url) { documents_->open(url); };
+    // The browser is made when its view first comes in front (placeBrowser): the
+    // web engine's processes start then, not while only the title screen or the
+    // sign-in view is seen. Afterwards it may leave the window, hidden and
+    // without a parent; its page loads all the same.
+    navigator_ = [this](const QUrl &url) {
+        if (documents_)
+            documents_->open(url);
+        else
+            pending_ = url;
+    };
 }
 
 ContentView::~ContentView()
 {
-    if (!browser_->parent()) // out of the window: nobody else owns it
+    if (browser_ && !browser_->parent()) // out of the window: nobody else owns it
         delete browser_;
+}
+
+void ContentView::makeBrowser()
+{
+    documents_ = content::makeDocumentViewer().release();
+    browser_ = documents_->widget();
+    browser_->setObjectName(QStringLiteral("WebBrowser1"));
+    if (!pending_.isEmpty())
+        documents_->open(std::exchange(pending_, QUrl()));
 }
 
 void ContentView::openDocument(const char *target)
@@ -35,7 +50,11 @@ void ContentView::openDocument(const char *target)
 
 void ContentView::showStartPage() { openDocument(content::kStartPage); }
 
-void ContentView::clearHistory() { documents_->clearHistory(); }
+void ContentView::clearHistory()
+{
+    if (documents_)
+        documents_->clearHistory();
+}
 
 // The browser is drawn through GL: while it is in the window, every repaint of
 // the window, a text cursor's blink included, is composed through GL, in software
@@ -44,9 +63,11 @@ void ContentView::clearHistory() { documents_->clearHistory(); }
 // plainly again (browserTakenOut).
 void ContentView::placeBrowser(bool inWindow)
 {
-    if ((browser_->parentWidget() == this) == inWindow)
+    if (browserInWindow() == inWindow || (!browser_ && !inWindow))
         return;
     if (inWindow) {
+        if (!browser_)
+            makeBrowser();
         layout()->addWidget(browser_);
         browser_->show();
         return;

@@ -3,10 +3,9 @@
 #include "platform/course.h"
 
 #include <QFrame>
+#include <QUrl>
 
 #include <functional>
-
-class QUrl;
 
 namespace larendo::content {
 class DocumentViewer;
@@ -26,9 +25,12 @@ public:
     void showStartPage();
     // Nothing of the last reader's pages stays to go back to.
     void clearHistory();
-    // Whether the browser is in the window; see placeBrowser.
+    // Whether the browser is in the window; see placeBrowser. The first time
+    // it comes in, the browser is made and opens the page asked for last.
     void placeBrowser(bool inWindow);
+    bool browserInWindow() const { return browser_ && browser_->parentWidget() == this; }
 
+    // Both nullptr until the browser is first in the window.
     QWidget *browser() const { return browser_; }
     larendo::content::DocumentViewer *documents() const { return documents_; }
     // How an address reaches the browser; tests record it instead of loading it.
@@ -39,8 +41,11 @@ Q_SIGNALS:
     void browserTakenOut();
 
 private:
+    void makeBrowser();
+
     larendo::platform::Course course_;
     larendo::content::DocumentViewer *documents_ = nullptr; // owned by its widget, the browser
     QWidget *browser_ = nullptr;
     std::function<void(const QUrl &)> navigator_;
+    QUrl pending_; // asked for before the browser was made
 };

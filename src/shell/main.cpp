@@ -1,7 +1,7 @@
 // Program entry: answers --help and --version, or enters the course folder,
-// creates every window once, hidden, in a fixed order (programwindows.h), shows the
-// title screen modally, writes grades kept from earlier runs, then runs until
-// the main window is closed.
+// shows the title screen modally and, while it is shown, creates every window
+// once, hidden, in a fixed order (programwindows.h) and writes grades kept from
+// earlier runs; then runs until the main window is closed.
 #include "desktop/application.h"
 #include "desktop/controls.h"
 #include "desktop/dialogs.h"
@@ -19,6 +19,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <optional>
 
 using namespace larendo;
 
@@ -55,13 +56,28 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const shell::ProgramWindows windows =
-        shell::createWindows(platform::Course(course.folder), platform::originText(course));
-    // Grades kept from earlier runs go into the course at once; what was written is said after the title.
-    const QString keptNote = windows.session->writeKeptGrades();
-    TitleScreen titleScreen(windows.mainWindow.get());
+    // The title screen first: it needs nothing else, and the session and the
+    // windows are made while it is on the screen.
+    TitleScreen titleScreen(nullptr);
+    std::optional<shell::ProgramWindows> windows;
+    QString keptNote;
+    const auto makeWindows = [&] {
+        if (windows)
+            return;
+        windows = shell::createWindows(platform::Course(course.folder), platform::originText(course));
+        // Grades kept from earlier runs go into the course at once; what was written is said after the title.
+        keptNote = windows->session->writeKeptGrades();
+        titleScreen.setMainWindow(windows->mainWindow.get());
+        // Its native window, style and layout made now too: when the title's
+        // time is up, the main window only has to be mapped and painted.
+        windows->mainWindow->ensurePolished();
+        windows->mainWindow->winId();
+    };
+    QObject::connect(&titleScreen, &TitleScreen::drawn, &titleScreen, makeWindows);
     titleScreen.exec();
+    makeWindows(); // the title closed before it was drawn
+    windows->mainWindow->show();
     if (!keptNote.isEmpty())
-        desktop::showBox(windows.mainWindow.get(), desktop::MessageKind::Information, keptNote);
+        desktop::showBox(windows->mainWindow.get(), desktop::MessageKind::Information, keptNote);
     return app.exec();
 }

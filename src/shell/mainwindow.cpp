@@ -169,7 +169,7 @@ void MainWindow::switchViews(ViewSwitch trigger)
 // A new native window, which draws without GL now that the browser is out.
 void MainWindow::renewNativeWindow()
 {
-    if (views_->content()->browser()->parentWidget() || !isVisible() || !windowHandle()
+    if (views_->content()->browserInWindow() || !isVisible() || !windowHandle()
         || QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return;
     const QRect frame = geometry();

@@ -4,6 +4,7 @@
 #include "desktop/look.h"
 #include "desktop/placement.h"
 
+#include <QGuiApplication>
 #include <QTimer>
 
 using namespace larendo::desktop;
@@ -64,7 +65,22 @@ void TitleScreen::done(int result)
     if (!closed_) {
         closed_ = true;
         closeTimer_->stop(); // after the title screen the timer has no further effect
-        mainWindow_->show();
+        if (mainWindow_)
+            mainWindow_->show();
     }
     QDialog::done(result);
+}
+
+void TitleScreen::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    if (painted_)
+        return;
+    painted_ = true;
+    // After this paint reached the screen: the window system's buffered
+    // requests are sent before the program goes on with work that blocks.
+    QTimer::singleShot(0, this, [this] {
+        QGuiApplication::sync();
+        Q_EMIT drawn();
+    });
 }

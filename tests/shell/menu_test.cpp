@@ -90,7 +90,7 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
             const QUrl url = QUrl::fromLocalFile(larendo::content::documentPath(course(), doc->target));
             // In the view, or where the view has no place for it (a book without the browser engine), by the
             // system's program.
-            if (ui().documents->page() != url) {
+            if (documents()->page() != url) {
                 EXPECT_EQ(larendo::content::defaultViewerKind(), larendo::content::ViewerKind::Text);
                 EXPECT_EQ(outside, QList<QUrl>{url});
             }

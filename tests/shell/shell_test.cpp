@@ -241,11 +241,11 @@ TEST_F(Shell, PdfDocumentLoadsInTheBrowser)
 {
     writeFile(QStringLiteral("data/info/nwpi293.pdf"), kSmallPdf);
     start();
-    auto *browser = qobject_cast<QWebEngineView *>(ui().browser);
+    trigger("N28"); // the browser is made as its view comes in front, and loads the book later
+    auto *browser = qobject_cast<QWebEngineView *>(this->browser());
     if (!browser)
         GTEST_SKIP() << "the Qt-only viewer hands a PDF book to the system (viewer_tests)";
     QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
-    trigger("N28");
     const QString expected = path(QStringLiteral("data/info/nwpi293.pdf"));
     // The start page's load, cut short by this one, may report first.
     EXPECT_TRUE(waitUntil([&] { return !loaded.isEmpty() && loaded.last().at(0).toBool(); }, 10000));
@@ -261,7 +261,7 @@ TEST_F(Shell, BrowserLeavesTheWindowForTheViewsWithATextCursor)
 {
     start();
     mainWindow->views()->content()->setNavigator([](const QUrl &) {});
-    const auto inWindow = [&] { return ui().browser->parent() == ui().contentView && !ui().browser->isHidden(); };
+    const auto inWindow = [&] { return browser() && browser()->parent() == ui().contentView && !browser()->isHidden(); };
     EXPECT_FALSE(inWindow());
     trigger("N13");
     EXPECT_TRUE(inWindow());
@@ -277,11 +277,19 @@ TEST_F(Shell, BrowserLeavesTheWindowForTheViewsWithATextCursor)
     EXPECT_EQ(frontView(), View::SignIn);
 }
 
-TEST_F(Shell, StartPageIsLoadedAtCreation)
+// The engine starts only for a page to show: neither the sign-in view nor the
+// settings view has one.
+TEST_F(Shell, TheBrowserIsMadeWithTheStartPageWhenItsViewFirstComesInFront)
 {
     start();
+    EXPECT_EQ(browser(), nullptr);
+    trigger("Ntun"); // the settings view: a view that sends the browser out
+    EXPECT_EQ(browser(), nullptr);
+    click(ui().settingsBackButton);
+    mainWindow->switchViews(larendo::shell::ViewSwitch::SignedIn);
+    ASSERT_NE(browser(), nullptr);
     const QString expected = path(QStringLiteral("data/help/sod.htm"));
-    EXPECT_EQ(browserPathAfterLoad(ui().documents, expected).toStdString(), expected.toStdString());
+    EXPECT_EQ(browserPathAfterLoad(documents(), expected).toStdString(), expected.toStdString());
 }
 
 TEST_F(Shell, ExitAndCloseButtonAskTheSameQuestion)
@@ -409,6 +417,25 @@ TEST_F(Shell, TitleScreenShowsTheMainWindowWhenItCloses)
     EXPECT_EQ(timer->interval(), 3000); // three seconds unless told otherwise
 }
 
+// The program's order: the title screen first, needing nothing; the windows
+// made once it is drawn, while it is shown; the main window when it closes.
+TEST_F(Shell, WindowsMadeOnceTheTitleScreenIsDrawnComeWhenItCloses)
+{
+    TitleScreen title(nullptr, std::chrono::milliseconds(300));
+    int drawn = 0;
+    QObject::connect(&title, &TitleScreen::drawn, &title, [&] {
+        ++drawn;
+        EXPECT_TRUE(title.isVisible());
+        create();
+        title.setMainWindow(mainWindow.get());
+    });
+    title.exec();
+    EXPECT_EQ(drawn, 1);
+    ASSERT_NE(mainWindow, nullptr);
+    EXPECT_TRUE(mainWindow->isVisible());
+    EXPECT_EQ(frontView(), View::SignIn);
+}
+
 TEST_F(Shell, InformationWindows)
 {
     start();
@@ -462,7 +489,8 @@ TEST_F(Shell, TheBrowserSpeaksRussian)
     EXPECT_EQ(QLocale().language(), QLocale::Russian); // the engine's locale: its error pages
     larendo::desktop::installRussianTexts();
     start();
-    auto *browser = qobject_cast<QWebEngineView *>(ui().browser);
+    mainWindow->switchViews(larendo::shell::ViewSwitch::SignedIn);
+    auto *browser = qobject_cast<QWebEngineView *>(this->browser());
     if (!browser)
         GTEST_SKIP() << "no browser in this build";
     EXPECT_EQ(browser->pageAction(QWebEnginePage::Copy)->text().toStdString(), "Копировать");

@@ -123,8 +123,6 @@ void GuiTest::create()
     u.signInView = view(View::SignIn);
     u.testLogView = view(View::TestLog);
     u.settingsView = view(View::Settings);
-    u.browser = mainWindow->views()->content()->browser();
-    u.documents = mainWindow->views()->content()->documents();
     u.userNameEdit = find<QLineEdit>(u.signInView, "Edit2");
     u.passwordEdit = find<QLineEdit>(u.signInView, "MaskEdit1");
     u.signInButton = find<QToolButton>(u.signInView, "SpeedButton3");
@@ -161,6 +159,10 @@ void GuiTest::start()
     create();
     mainWindow->show();
 }
+
+QWidget *GuiTest::browser() const { return mainWindow->views()->content()->browser(); }
+
+larendo::content::DocumentViewer *GuiTest::documents() const { return mainWindow->views()->content()->documents(); }
 
 QAction *GuiTest::item(const char *name) const { return mainWindow->menuItem(name); }
 

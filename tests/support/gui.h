@@ -55,8 +55,6 @@ protected:
         QWidget *signInView = nullptr;
         QWidget *testLogView = nullptr;
         QWidget *settingsView = nullptr;
-        QWidget *browser = nullptr; // the document viewer's view, in the window or out of it
-        larendo::content::DocumentViewer *documents = nullptr;
         QLineEdit *userNameEdit = nullptr;
         QLineEdit *passwordEdit = nullptr;
         QLineEdit *adminLoginEdit = nullptr;
@@ -96,6 +94,10 @@ protected:
     QAction *item(const char *name) const;
     void trigger(const char *name) const; // chooses a menu item as a user does
     const Ui &ui() const { return ui_; }
+    // The document viewer and its view, in the window or out of it; nullptr
+    // until the content view first came in front.
+    QWidget *browser() const;
+    larendo::content::DocumentViewer *documents() const;
     void click(QAbstractButton *button) const; // clicks a button as a user does
     QWidget *view(View view) const;
     bool shown(View view) const; // the view's own flag
