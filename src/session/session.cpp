@@ -60,6 +60,13 @@ SignInResult Session::signIn(const QString &name, const QString &password)
 {
     user_ = platform::toAnsi(name);
     const QByteArray typed = platform::toAnsi(password);
+    if (const std::optional<bool> admin = store_->signInAdministrator(user_, typed)) {
+        if (!*admin)
+            return SignInResult::WrongAdminPassword;
+        readAdminSettings(); // the store tells them only to the administrator
+        role_ = Role::Administrator;
+        return SignInResult::Administrator;
+    }
     if (adminRead_ && user_ == admin_.login) {
         if (typed != admin_.password)
             return SignInResult::WrongAdminPassword;
@@ -81,6 +88,9 @@ void Session::signOut()
 {
     clock_->stop();
     run_.reset();
+    storeRun_.reset();
+    if (role_ != Role::Nobody)
+        store_->signOut();
     role_ = Role::Nobody;
     user_.clear();
     grades_ = {};
@@ -127,6 +137,14 @@ QStringList Session::gradeTexts(const QByteArray &user)
 
 QString Session::beginRun(const QByteArray &testName, const quiz::RandomSource &random, const quiz::SteadyClock &clock)
 {
+    if (RunBegun begun = store_->beginRun(user_, testName); begun.run || !begun.refusal.isEmpty()) {
+        if (!begun.run)
+            return begun.refusal;
+        storeRun_ = std::move(begun.run);
+        if (timed())
+            clock_->start();
+        return {};
+    }
     // A test that cannot be taken to its end is not begun.
     quiz::TestRead read = store_->readTest(testName);
     if (!read.test)
@@ -142,16 +160,38 @@ QString Session::beginRun(const QByteArray &testName, const quiz::RandomSource &
     return {};
 }
 
-bool Session::timed() const { return run_ && run_->limit().limited(); }
+quiz::TimeLimit *Session::limit() const
+{
+    if (storeRun_)
+        return &storeRun_->limit();
+    return run_ ? &run_->limit() : nullptr;
+}
 
-quiz::ShownQuestion Session::question() const { return run_ ? run_->shown() : quiz::ShownQuestion{}; }
+bool Session::timed() const { return limit() && limit()->limited(); }
 
-bool Session::hasAnswerAt(int position) const { return run_ && run_->hasAnswerAt(position); }
+quiz::ShownQuestion Session::question() const
+{
+    if (storeRun_)
+        return storeRun_->shown();
+    return run_ ? run_->shown() : quiz::ShownQuestion{};
+}
 
-QString Session::remainingText() const { return run_ ? run_->limit().remainingText() : QString(); }
+bool Session::hasAnswerAt(int position) const
+{
+    if (storeRun_)
+        return storeRun_->hasAnswerAt(position);
+    return run_ && run_->hasAnswerAt(position);
+}
+
+QString Session::remainingText() const { return limit() ? limit()->remainingText() : QString(); }
 
 std::optional<quiz::Ending> Session::answer(int position)
 {
+    if (storeRun_) {
+        if (storeRun_->limit().expired())
+            return quiz::Ending::TimeUp;
+        return storeRun_->answer(position);
+    }
     if (!run_)
         return std::nullopt; // no run on screen: nothing to answer
     if (run_->limit().expired())
@@ -163,9 +203,9 @@ std::optional<quiz::Ending> Session::answer(int position)
 
 void Session::tick()
 {
-    if (!run_)
+    if (!limit())
         return;
-    quiz::TimeLimit &limit = run_->limit();
+    quiz::TimeLimit &limit = *this->limit();
     Q_EMIT clockTicked(limit.remainingText());
     if (limit.minuteWarningDue())
         Q_EMIT minuteLeft(quiz::minuteWarningText());
@@ -175,6 +215,8 @@ void Session::tick()
 
 quiz::Finished Session::finishRun(quiz::Ending ending)
 {
+    if (storeRun_)
+        return finishStoreRun(ending);
     clock_->stop();
     const std::unique_ptr<quiz::TestRun> run = std::move(run_);
     quiz::Finished f;
@@ -228,12 +270,23 @@ quiz::Finished Session::finishRun(quiz::Ending ending)
     return f;
 }
 
+quiz::Finished Session::finishStoreRun(quiz::Ending ending)
+{
+    clock_->stop();
+    const std::unique_ptr<StoreRun> run = std::move(storeRun_);
+    quiz::Finished f = run->finish(ending);
+    if (const int index = quiz::testIndex(f.result.testName); index > 0 && f.record.gradeProblem.isEmpty())
+        grades_[size_t(index)] = static_cast<std::uint8_t>(f.storedGrade);
+    return f;
+}
+
 std::optional<quiz::Finished> Session::leaveRun()
 {
     if (timed())
         return finishRun(quiz::Ending::Left);
     clock_->stop();
     run_.reset();
+    storeRun_.reset();
     return std::nullopt;
 }
 
@@ -262,6 +315,8 @@ void Session::saveOnLeaving(const AskRetry &ask)
 
 QString Session::writeKeptGrades()
 {
+    if (!store_->recordsInCourseFolder())
+        return {}; // grades kept here belong to a course folder, which this store does not write
     QByteArray logPath; // without the settings no log says what is newer
     try {
         logPath = store_->adminSettings().testLogPath;

@@ -89,7 +89,7 @@ public:
     // The run. beginRun gives the reason it cannot begin, in Russian, or empty.
     QString beginRun(const QByteArray &testName, const quiz::RandomSource &random = quiz::systemRandom(),
                      const quiz::SteadyClock &clock = quiz::systemSteadyClock());
-    bool running() const { return run_ != nullptr; }
+    bool running() const { return run_ != nullptr || storeRun_ != nullptr; }
     bool timed() const;
     quiz::ShownQuestion question() const;
     bool hasAnswerAt(int position) const;
@@ -125,6 +125,9 @@ Q_SIGNALS:
 
 private:
     void tick();
+    // A run the store grades: it records itself, the session keeps the grade it gives.
+    quiz::Finished finishStoreRun(quiz::Ending ending);
+    quiz::TimeLimit *limit() const;
 
     platform::Course course_;
     std::unique_ptr<Store> store_;
@@ -135,6 +138,7 @@ private:
     access::GradeArray grades_{};
     QList<quiz::PendingGrade> unsaved_; // neither the store nor the recovery file took them
     std::unique_ptr<quiz::TestRun> run_;
+    std::unique_ptr<StoreRun> storeRun_; // instead of run_ where the store grades
     QTimer *clock_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "aboutdialog.h"
 #include "access/userregistry.h"
 #include "authorwindow.h"
+#include "classnowview.h"
 #include "content/contenttable.h"
 #include "contentview.h"
 #include "desktop/dialogs.h"
@@ -129,6 +130,8 @@ void MainWindow::run(shell::Command command)
         return showGradeSheet();
     case shell::Command::ShowTestAnalysis:
         return showTestAnalysis();
+    case shell::Command::ShowClassNow:
+        return showClassNow();
     case shell::Command::ShowTestLog: // the view switches first: a log that cannot be read leaves it shown
         switchViews(ViewSwitch::TestLog);
         return views_->testLog()->load();
@@ -218,6 +221,11 @@ void MainWindow::enterSignedIn()
     menu_->enable(session_.lockedItems(), false);
     switchViews(ViewSwitch::SignedIn);
     menu_->showRole(administrator);
+    menu_->setShown(shell::menu::kClassNow, administrator && !session_.store().recordsInCourseFolder());
+    if (!administrator && classNow_) { // what the class does is not for a student's eyes
+        delete classNow_;
+        classNow_ = nullptr;
+    }
     if (administrator)
         views_->progress()->setChooserShown(true);
 }
@@ -273,17 +281,33 @@ void MainWindow::leaveProgress()
 void MainWindow::showGradeSheet()
 {
     if (!gradeSheet_)
-        gradeSheet_ = new GradeSheetDialog(session_.course(), this);
+        gradeSheet_ = new GradeSheetDialog(session_.store(), this);
     gradeSheet_->showFor(shell::offeredTests(), session_.adminSettings().login, session_.testLogPath());
 }
 
 void MainWindow::showTestAnalysis()
 {
     // Read first: an answers file that cannot be read is said in a box and opens no window.
-    const quiz::AnswersAnalysis analysis = quiz::readAnswersAnalysis(session_.course(), session_.testLogPath());
+    const quiz::AnswersAnalysis analysis = session_.store().answersAnalysis(session_.testLogPath());
     TestAnalysisDialog dialog(this);
     dialog.showAnalysis(analysis);
     dialog.exec();
+}
+
+void MainWindow::showClassNow()
+{
+    if (!classNow_) {
+        std::unique_ptr<session::ClassWatch> watch = session_.store().watchClass();
+        if (!watch)
+            return;
+        classNow_ = new ClassNowView(std::move(watch), this);
+    } else {
+        classNow_->refresh();
+    }
+    // Beside the main window, not over it: the teacher goes on working.
+    classNow_->show();
+    classNow_->raise();
+    classNow_->activateWindow();
 }
 
 // ---- leaving
