@@ -1,3 +1,4 @@
+#include "support/bothstores.h"
 #include "support/gui.h"
 
 #include "access/store.h"
@@ -728,7 +729,11 @@ protected:
     }
 };
 
-TEST_F(GradeSheetWindow, ShowsTheClassSortsExportsAndPrints)
+// The sheet reads the same whichever store keeps the class.
+class GradeSheetBothStores : public InBothStores<GradeSheetWindow> {};
+LARENDO_BOTH_STORES(GradeSheetBothStores);
+
+TEST_P(GradeSheetBothStores, ShowsTheClassSortsExportsAndPrints)
 {
     student("Петров", {3, 5});
     student("Андреева", {5, 4, 4});

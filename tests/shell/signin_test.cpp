@@ -1,4 +1,5 @@
 #include "access/userlist.h"
+#include "support/bothstores.h"
 #include "support/gui.h"
 
 #include "access/store.h"
@@ -64,7 +65,11 @@ protected:
     }
 };
 
-TEST_F(SignIn, KeyboardAloneRegistersAndSignsIn)
+// Signing in reads the same whichever store keeps the class.
+class SignInBothStores : public InBothStores<SignIn> {};
+LARENDO_BOTH_STORES(SignInBothStores);
+
+TEST_P(SignInBothStores, KeyboardAloneRegistersAndSignsIn)
 {
     startActive();
     ASSERT_EQ(focused(), ui().userNameEdit); // the name field waits for the name
@@ -104,7 +109,7 @@ TEST_F(SignIn, KeyboardAloneRegistersAndSignsIn)
     EXPECT_EQ(session->user(), ansi("Иванов"));
 }
 
-TEST_F(SignIn, EnterInTheNameFieldSignsInAndAWrongPasswordSaysSo)
+TEST_P(SignInBothStores, EnterInTheNameFieldSignsInAndAWrongPasswordSaysSo)
 {
     student("s", {});
     startActive();

@@ -2,6 +2,7 @@
 // through the sign-in view, answers by double-clicking, and finds the grade on
 // screen, in users.ini and in the test log.
 #include "access/userlist.h"
+#include "support/bothstores.h"
 #include "support/gui.h"
 
 #include "access/store.h"
@@ -154,7 +155,11 @@ protected:
                                               "Второй вопрос?\r\nA) a\r\nB) b*\r\nC) c\r\nD) d\r\nE) e\r\n********\r\n";
 };
 
-TEST_F(TestRun, NewStudentTakesTheBundledFirstTest)
+// A run reads the same whichever store keeps the class.
+class TestRunBothStores : public InBothStores<TestRun> {};
+LARENDO_BOTH_STORES(TestRunBothStores);
+
+TEST_P(TestRunBothStores, NewStudentTakesTheBundledFirstTest)
 {
     const QString root = QStringLiteral(LARENDO_SOURCE_DIR);
     QDir().mkpath(path(QStringLiteral("data/tests")));
@@ -193,9 +198,15 @@ TEST_F(TestRun, NewStudentTakesTheBundledFirstTest)
     EXPECT_TRUE(item("N2")->isEnabled());
     EXPECT_TRUE(item("test2")->isEnabled());
     EXPECT_FALSE(item("test3")->isEnabled());
-    EXPECT_EQ(stored(QStringLiteral("Сидоров"), "test1"), QByteArray("4"));
-    const QByteArray line = ansi("Сидоров") + " | 12:30:05 | 01.02.2010 | test1 | 4\r\n";
-    EXPECT_EQ(readFile(QStringLiteral("log.txt")), line);
+    EXPECT_EQ(keptGrade(QStringLiteral("Сидоров"), 1), QByteArray("4"));
+    const QStringList log = logLines();
+    ASSERT_EQ(log.size(), 1);
+    if (onServer()) // the server's clock writes the time
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("Сидоров | ")) && log[0].endsWith(QStringLiteral(" | test1 | 4")))
+            << log[0].toStdString();
+    else
+        EXPECT_EQ(log[0], QStringLiteral("Сидоров | 12:30:05 | 01.02.2010 | test1 | 4"));
+    EXPECT_EQ(QFileInfo::exists(path(QStringLiteral("log.txt"))), !onServer());
     ASSERT_EQ(messages.size(), 2u); // the registration's, then the result
     EXPECT_EQ(messages[1].kind, larendo::desktop::MessageKind::Information);
     EXPECT_EQ(
@@ -403,7 +414,7 @@ static constexpr const char *kFiveQuestions = "Q1\r\nA) a*\r\nB) b\r\nC) c\r\nD)
                                               "Q4\r\nA) a\r\nB) b\r\nC) c\r\nD) d*\r\nE) e\r\n********\r\n"
                                               "Q5\r\nA) a\r\nB) b\r\nC) c\r\nD) d\r\nE) e*\r\n********\r\n";
 
-TEST_F(TestRun, KeyboardAloneSignsInAndTakesATest)
+TEST_P(TestRunBothStores, KeyboardAloneSignsInAndTakesATest)
 {
     writeTest("test1", kFiveQuestions);
     access::registerUser(course(), "student", "pw");
@@ -459,7 +470,7 @@ TEST_F(TestRun, KeyboardAloneSignsInAndTakesATest)
     EXPECT_EQ(frontAtMessage[0], View::Test); // before the progress view takes over
     EXPECT_EQ(frontView(), View::Progress);
     EXPECT_EQ(focused(), ui().progressBackButton);
-    EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("5"));
+    EXPECT_EQ(keptGrade(QStringLiteral("student"), 1), QByteArray("5"));
     press(Qt::Key_Return); // "<<Назад"
     EXPECT_EQ(frontView(), View::Content);
 }
