@@ -8,6 +8,8 @@
 #include "desktop/placement.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
+#include "quiz/testfile.h"
+#include "shell/classnowview.h"
 #include "shell/gradesheetdialog.h"
 #include "shell/testauthoringdialog.h"
 
@@ -819,4 +821,70 @@ TEST_P(GradeSheetBothStores, ShowsTheClassSortsExportsAndPrints)
     ui().passwordEdit->setText(QStringLiteral("pw"));
     click(ui().signInButton);
     EXPECT_FALSE(item("Nved")->isVisible());
+}
+
+// ---- the class now
+
+class ClassNowBothStores : public InBothStores<Admin> {
+protected:
+    void writeCourse() override
+    {
+        Admin::writeCourse();
+        QDir().mkpath(path(QStringLiteral("data/tests")));
+        const larendo::quiz::BuildResult built = larendo::quiz::buildTestFile(
+            larendo::platform::splitLines(ansi("Q1\r\nA) a*\r\nB) b\r\n********\r\nQ2\r\nA) a\r\nB) b*\r\n********\r\n")),
+            course().path(larendo::quiz::testFileOf("test1")));
+        ASSERT_TRUE(built.ok);
+    }
+    static QString cell(QTableView *table, int row, int column)
+    {
+        return table->model()->index(row, column).data().toString();
+    }
+};
+LARENDO_BOTH_STORES(ClassNowBothStores);
+
+TEST_P(ClassNowBothStores, TheTeacherWatchesAnotherComputersRunLive)
+{
+    signInAsAdministrator();
+    EXPECT_EQ(item("NclassNow")->isVisible(), onServer()) << "a course folder has no live class to show";
+#ifdef LARENDO_WITH_SERVER
+    if (!onServer())
+        return;
+    trigger("NclassNow");
+    auto *view = mainWindow->findChild<ClassNowView *>(QStringLiteral("ClassNow"));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->isVisible());
+    QTableView *runs = view->runsTable();
+    QTableView *finished = view->finishedTable();
+    EXPECT_EQ(runs->model()->rowCount(), 0);
+
+    // Another computer of the class: each step it takes shows without anything asked of the view.
+    larendo::server::ServerStore pupil(database_->classInfo());
+    pupil.registerUser("pupil", "pw");
+    ASSERT_TRUE(pupil.signIn("pupil", "pw"));
+    ASSERT_TRUE(waitUntil([&] { return runs->model()->rowCount() == 1; }, 10000));
+    EXPECT_EQ(cell(runs, 0, 0), QStringLiteral("pupil"));
+    EXPECT_EQ(cell(runs, 0, 1), QStringLiteral("—")) << "signed in, in no test";
+    larendo::session::RunBegun begun = pupil.beginRun("pupil", "test1");
+    ASSERT_TRUE(begun.run);
+    ASSERT_TRUE(waitUntil([&] { return cell(runs, 0, 2) == QStringLiteral("1 из 2"); }, 10000));
+    EXPECT_EQ(cell(runs, 0, 1), QStringLiteral("test1"));
+    EXPECT_EQ(cell(runs, 0, 3), QStringLiteral("без ограничения"));
+    begun.run->answer(1);
+    ASSERT_TRUE(waitUntil([&] { return cell(runs, 0, 2) == QStringLiteral("2 из 2"); }, 10000));
+    begun.run->answer(2);
+    begun.run->finish(larendo::quiz::Ending::Answered);
+    ASSERT_TRUE(waitUntil([&] { return finished->model()->rowCount() == 1; }, 10000));
+    EXPECT_EQ(cell(finished, 0, 0), QStringLiteral("pupil"));
+    EXPECT_EQ(cell(finished, 0, 2), QStringLiteral("5"));
+    EXPECT_EQ(cell(runs, 0, 1), QStringLiteral("—"));
+
+    // Read by a screen reader, on a small screen, closed from the keyboard.
+    for (QWidget *w : {static_cast<QWidget *>(runs), static_cast<QWidget *>(finished)})
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+    EXPECT_LE(view->width(), 1366);
+    EXPECT_LE(view->height(), 700);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(view->isVisible());
+#endif
 }
