@@ -20,6 +20,8 @@ using namespace larendo;
 
 namespace {
 
+constexpr int kMinInterval = 500; // ms between two readings of the class
+
 QTableView *table(QWidget *parent, const char *name, const QString &accessibleName, QStandardItemModel *model)
 {
     auto *t = new QTableView(parent);
@@ -31,6 +33,8 @@ QTableView *table(QWidget *parent, const char *name, const QString &accessibleNa
     t->setAlternatingRowColors(true);
     t->setTabKeyNavigation(false); // Tab goes on; the arrows move among the rows
     t->verticalHeader()->setVisible(false);
+    // Columns as wide as their texts, the last one to the edge, as the rows change.
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     t->horizontalHeader()->setStretchLastSection(true);
     t->setAccessibleName(accessibleName);
     return t;
@@ -97,6 +101,11 @@ ClassNowView::ClassNowView(std::unique_ptr<session::ClassWatch> watch, QWidget *
 
     notifier_ = new QSocketNotifier(watch_->socket(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { desktop::guarded([this] { changed(); }); });
+    // A class answering at once notifies many times a second: the view reads
+    // the class at most twice a second, the last change always included.
+    soon_ = new QTimer(this);
+    soon_->setSingleShot(true);
+    connect(soon_, &QTimer::timeout, this, [this] { desktop::guarded([this] { refresh(); }); });
     seconds_ = new QTimer(this);
     seconds_->setInterval(1000);
     connect(seconds_, &QTimer::timeout, this, &ClassNowView::countDown);
@@ -108,18 +117,23 @@ ClassNowView::~ClassNowView() = default;
 
 void ClassNowView::changed()
 {
-    if (watch_->takeChanges())
-        refresh();
+    if (!watch_->takeChanges() || soon_->isActive())
+        return;
+    soon_->start(int(std::max<qint64>(0, kMinInterval - sinceRefresh_.elapsed())));
 }
 
 void ClassNowView::refresh()
 {
+    soon_->stop();
+    sinceRefresh_.start();
     now_ = watch_->now();
+    // What arrived while the class was read came in with the reply: the socket will not tell of it.
+    if (watch_->takeChanges())
+        soon_->start(kMinInterval);
     showRuns();
     finishedModel_->setRowCount(0);
     for (const session::FinishedRun &run : now_.finished)
         finishedModel_->appendRow({cell(run.name), cell(run.test), cell(QString::number(run.grade))});
-    finished_->resizeColumnsToContents();
     summary_->setText(QStringLiteral("В программе: %1, проходят тест: %2. Обновлено в %3.")
                           .arg(now_.signedIn.size())
                           .arg(now_.open.size())
@@ -139,7 +153,6 @@ void ClassNowView::showRuns()
     }
     for (const QString &name : withoutRun)
         runsModel_->appendRow({cell(name), cell(QStringLiteral("—")), cell({}), cell({})});
-    runs_->resizeColumnsToContents();
 }
 
 // The server's clock decides; between its notifications the time left runs down here.

@@ -7,6 +7,7 @@
 #include "session/classwatch.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <memory>
 
@@ -44,4 +45,6 @@ private:
     QStandardItemModel *finishedModel_ = nullptr;
     QSocketNotifier *notifier_ = nullptr;
     QTimer *seconds_ = nullptr;
+    QTimer *soon_ = nullptr; // the next reading, when one is due
+    QElapsedTimer sinceRefresh_;
 };
