@@ -172,6 +172,9 @@ std::optional<access::UserRecord> ServerStore::signIn(const QByteArray &name, co
     record.password = typed;
     for (int n = 1; n <= 12; ++n)
         record.gradeTexts[size_t(n)] = QByteArray::number(s.grades[size_t(n)]);
+    // Registration stores test1 as 1: without a run it reads as not taken, as the folder's log tells it.
+    if (s.grades[1] == 1 && s.runs[1] == 0)
+        record.gradeTexts[1] = "0";
     return record;
 }
 

@@ -222,10 +222,6 @@ void MainWindow::enterSignedIn()
     switchViews(ViewSwitch::SignedIn);
     menu_->showRole(administrator);
     menu_->setShown(shell::menu::kClassNow, administrator && !session_.store().recordsInCourseFolder());
-    if (!administrator && classNow_) { // what the class does is not for a student's eyes
-        delete classNow_;
-        classNow_ = nullptr;
-    }
     if (administrator)
         views_->progress()->setChooserShown(true);
 }
@@ -253,6 +249,8 @@ void MainWindow::switchUser()
 void MainWindow::signOut()
 {
     session_.signOut(); // the settings read at start-up stay
+    delete classNow_; // what the class does is the teacher's: it goes with the teacher
+    classNow_ = nullptr;
     menu_->reset();
     views_->signIn()->clear();
     views_->progress()->clear();

@@ -39,7 +39,7 @@ TEST_F(StoreOnServer, AStudentsRunIsGradedAndRecordedByTheServer)
     s->readAdminSettings();
     ASSERT_TRUE(s->registerUser(kName, QStringLiteral("pw")).ok);
     ASSERT_EQ(s->signIn(kName, QStringLiteral("pw")), session::SignInResult::Student);
-    EXPECT_EQ(s->grades()[1], 1);
+    EXPECT_EQ(s->grades()[1], 0) << "the 1 a registration stores, without a run, reads as not taken";
     ASSERT_EQ(s->beginRun("test1"), QString());
     EXPECT_EQ(s->question().caption, QStringLiteral("Вопрос 1 из 3"));
     std::optional<quiz::Ending> ending;
