@@ -382,24 +382,29 @@ ClassRun runPrograms(const Options &o, const QString &self)
 
 #ifdef LARENDO_WITH_SERVER
 // The same class against the server; a student is whole when the
-// administrator's sheet keeps the grade the program was told. Gives the failed.
+// administrator's sheet keeps the grade the program was told and the test log
+// has a line for each run. Gives the failed.
 int runServerClass(Options o, const QString &self)
 {
     o.onServer = true;
     o.prefix += QStringLiteral("-%1-").arg(QRandomGenerator::global()->bounded(1000000)); // a class of new names
     const ClassRun server = runPrograms(o, self);
     QMap<QString, int> sheet;
+    QMap<QString, int> logged;
     try {
         larendo::server::ClassServer teacher(o.server);
         for (const larendo::admin::GradeRow &row : teacher.gradeSheet(o.adminPassword, {1}).rows)
             sheet.insert(row.name, row.grades.value(0));
+        for (const QString &line : teacher.testLogLines(o.adminPassword))
+            ++logged[line.section(QStringLiteral(" | "), 0, 0)];
     } catch (const larendo::platform::PlatformError &e) {
         std::fprintf(stderr, "grade sheet: %s\n", e.what());
     }
     int failed = 0, lost = 0;
     for (int k = 1; k <= o.processes; ++k) {
         const QString name = o.prefix + QString::number(k);
-        const bool whole = server.claimed[k] && sheet.value(name, -1) == server.kept[k];
+        const bool whole =
+            server.claimed[k] && sheet.value(name, -1) == server.kept[k] && logged.value(name) == kSaves;
         if (!whole)
             std::fprintf(stderr, "%s: not found whole afterwards\n", qPrintable(name));
         failed += whole ? 0 : 1;
