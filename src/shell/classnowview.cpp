@@ -2,6 +2,7 @@
 
 #include "desktop/dialogs.h"
 #include "desktop/look.h"
+#include "platform/error.h"
 
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -75,6 +76,7 @@ ClassNowView::ClassNowView(std::unique_ptr<session::ClassWatch> watch, QWidget *
     summary_->setObjectName(QStringLiteral("Summary"));
     summary_->setFont(desktop::formFont("Times New Roman", 18, true));
     summary_->setAccessibleName(QStringLiteral("Сводка"));
+    summary_->setWordWrap(true);
     layout->addWidget(summary_);
 
     runsModel_ = new QStandardItemModel(0, 4, this);
@@ -100,7 +102,7 @@ ClassNowView::ClassNowView(std::unique_ptr<session::ClassWatch> watch, QWidget *
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::close);
 
     notifier_ = new QSocketNotifier(watch_->socket(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { desktop::guarded([this] { changed(); }); });
+    connect(notifier_, &QSocketNotifier::activated, this, &ClassNowView::changed);
     // A class answering at once notifies many times a second: the view reads
     // the class at most twice a second, the last change always included.
     soon_ = new QTimer(this);
@@ -117,7 +119,17 @@ ClassNowView::~ClassNowView() = default;
 
 void ClassNowView::changed()
 {
-    if (!watch_->takeChanges() || soon_->isActive())
+    bool changed = false;
+    try {
+        changed = watch_->takeChanges();
+    } catch (const platform::PlatformError &e) {
+        // A dropped connection keeps its socket readable: said once, then no longer listened to.
+        notifier_->setEnabled(false);
+        seconds_->stop();
+        summary_->setText(e.message() + QStringLiteral(". Откройте окно снова."));
+        return;
+    }
+    if (!changed || soon_->isActive())
         return;
     soon_->start(int(std::max<qint64>(0, kMinInterval - sinceRefresh_.elapsed())));
 }

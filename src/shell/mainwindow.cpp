@@ -294,14 +294,12 @@ void MainWindow::showTestAnalysis()
 
 void MainWindow::showClassNow()
 {
-    if (!classNow_) {
-        std::unique_ptr<session::ClassWatch> watch = session_.store().watchClass();
-        if (!watch)
-            return;
-        classNow_ = new ClassNowView(std::move(watch), this);
-    } else {
-        classNow_->refresh();
-    }
+    // Each opening listens anew: a connection the network dropped is not used again.
+    std::unique_ptr<session::ClassWatch> watch = session_.store().watchClass();
+    if (!watch)
+        return;
+    delete classNow_;
+    classNow_ = new ClassNowView(std::move(watch), this);
     // Beside the main window, not over it: the teacher goes on working.
     classNow_->show();
     classNow_->raise();

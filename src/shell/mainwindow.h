@@ -68,7 +68,7 @@ private:
     std::unique_ptr<MainMenu> menu_;
     ViewStack *views_ = nullptr;
     GradeSheetDialog *gradeSheet_ = nullptr; // made at its first opening, kept afterwards
-    ClassNowView *classNow_ = nullptr;       // the same
+    ClassNowView *classNow_ = nullptr;       // made anew at each opening
     TestAuthoringDialog *authoringDialog_ = nullptr;
     AboutDialog *aboutDialog_ = nullptr;
     AuthorWindow *authorWindow_ = nullptr;

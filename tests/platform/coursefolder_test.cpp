@@ -59,6 +59,20 @@ protected:
     }
 
     CourseFolderPlaces places;
+
+    // The places with the user's and the computer's settings files holding these (null: no such file).
+    CourseFolderPlaces placesWithSettings(const QByteArray &user, const QByteArray &system)
+    {
+        CourseFolderPlaces at = places;
+        at.settingsFiles = {path(QStringLiteral("config/larendo/larendo.conf")),
+                            path(QStringLiteral("xdg/larendo/larendo.conf"))};
+        for (qsizetype i = 0; i < 2; ++i) {
+            QFile::remove(at.settingsFiles[i]);
+            if (!(i == 0 ? user : system).isNull())
+                writeFile(QDir(dir()).relativeFilePath(at.settingsFiles[i]), i == 0 ? user : system);
+        }
+        return at;
+    }
 };
 
 TEST_F(CourseFolder, StartInAnEmptyFolderMakesAndOpensTheUsersOwnCourse)
@@ -191,15 +205,8 @@ TEST_F(CourseFolder, SettingsFilesNameTheFolderBelowTheArgument)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(userFile);
-        QFile::remove(systemFile);
-        if (!c.user.isNull())
-            writeFile(QStringLiteral("config/larendo/larendo.conf"), c.user);
-        if (!c.system.isNull())
-            writeFile(QStringLiteral("xdg/larendo/larendo.conf"), c.system);
-        CourseFolderPlaces at = places;
+        CourseFolderPlaces at = placesWithSettings(c.user, c.system);
         at.currentDirectory = c.currentDirectory;
-        at.settingsFiles = {userFile, systemFile};
         const CourseFolderChoice choice = chooseCourseFolder(c.arguments, at);
         EXPECT_EQ(choice.error, QString());
         EXPECT_EQ(choice.folder, c.expected);
@@ -249,14 +256,7 @@ TEST_F(CourseFolder, TheClassServerIsNamedByArgumentOrSettingAndLeavesTheFolderA
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(userFile);
-        QFile::remove(systemFile);
-        if (!c.user.isNull())
-            writeFile(QStringLiteral("config/larendo/larendo.conf"), c.user);
-        if (!c.system.isNull())
-            writeFile(QStringLiteral("xdg/larendo/larendo.conf"), c.system);
-        CourseFolderPlaces at = places;
-        at.settingsFiles = {userFile, systemFile};
+        CourseFolderPlaces at = placesWithSettings(c.user, c.system);
         const ServerChoice choice = chooseServer(c.arguments, at);
         EXPECT_EQ(choice.error, QString());
         EXPECT_EQ(choice.conninfo, QString::fromUtf8(c.conninfo));
