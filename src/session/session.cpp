@@ -127,8 +127,11 @@ QStringList Session::gradeTexts(const QByteArray &user)
         grades = grades_;
     else
         grades = store_->grades(user);
+    // A store that keeps no log in the course folder told a test never taken by its grade 0 already.
     const std::optional<quiz::TestTakers> takers =
-        grades[1] == 1 ? quiz::TestTakers::load(course_, admin_.testLogPath, access::testKey(1)) : std::nullopt;
+        grades[1] == 1 && store_->recordsInCourseFolder()
+            ? quiz::TestTakers::load(course_, admin_.testLogPath, access::testKey(1))
+            : std::nullopt;
     QStringList texts;
     for (int k = 1; k <= 12; ++k)
         texts << quiz::gradeText(k, grades[size_t(k)], user, takers);

@@ -59,21 +59,38 @@ TEST_F(StoreOnServer, AStudentsRunIsGradedAndRecordedByTheServer)
     EXPECT_FALSE(QFileInfo::exists(data("users.ini"))) << "nothing of the class goes into the course folder";
     EXPECT_FALSE(QFileInfo::exists(data("data/otchet.txt")));
 
+    // A run graded 1 and a test never taken read apart, though the course folder holds no log to tell them.
+    QDir().mkpath(data("data"));
+    ASSERT_TRUE(s->registerUser(QStringLiteral("Новиков"), QStringLiteral("pw")).ok);
+    ASSERT_TRUE(s->registerUser(QStringLiteral("Сидоров"), QStringLiteral("pw")).ok);
+    ASSERT_EQ(s->signIn(QStringLiteral("Сидоров"), QStringLiteral("pw")), session::SignInResult::Student);
+    ASSERT_EQ(s->beginRun("test1"), QString());
+    const QString wrong[] = {QStringLiteral("один 1"), QStringLiteral("один 2"), QStringLiteral("два 3")};
+    std::optional<quiz::Ending> end;
+    for (const QString &body : wrong)
+        end = s->answer(positionOf(s->question(), body));
+    ASSERT_EQ(end, quiz::Ending::Answered);
+    EXPECT_EQ(s->finishRun(*end).storedGrade, 1);
+    EXPECT_EQ(s->gradeTexts(s->user()).value(0), QStringLiteral("1"));
+    s->signOut();
+
     // The teacher sees it through the same store.
     ASSERT_EQ(s->signIn(QStringLiteral("admin"), kAdminPassword), session::SignInResult::Administrator);
     EXPECT_EQ(s->adminSettings().login, "admin");
     session::Store &store = s->store();
     const admin::GradeSheet sheet = store.gradeSheet({1, 2}, s->testLogPath());
-    ASSERT_EQ(sheet.rows.size(), 1);
+    ASSERT_EQ(sheet.rows.size(), 3);
     EXPECT_EQ(sheet.rows[0].name, kName);
     EXPECT_EQ(sheet.rows[0].grades, (QList<int>{5, 0}));
     const QStringList log = store.testLogLines(s->testLogPath());
-    ASSERT_EQ(log.size(), 1);
+    ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[0].contains(kName));
     const quiz::AnswersAnalysis analysis = store.answersAnalysis(s->testLogPath());
     ASSERT_EQ(analysis.tests.size(), 1);
-    EXPECT_EQ(analysis.tests[0].runs, 1);
-    EXPECT_EQ(s->gradeTexts(platform::toAnsi(kName)).value(0).contains(u'5'), true);
+    EXPECT_EQ(analysis.tests[0].runs, 2);
+    EXPECT_EQ(s->gradeTexts(platform::toAnsi(kName)).value(0), QStringLiteral("5"));
+    EXPECT_EQ(s->gradeTexts(platform::toAnsi(QStringLiteral("Сидоров"))).value(0), QStringLiteral("1"));
+    EXPECT_EQ(s->gradeTexts(platform::toAnsi(QStringLiteral("Новиков"))).value(0), QStringLiteral("—"));
 }
 
 TEST_F(StoreOnServer, TheTeacherManagesStudentsAndSettingsOnTheServer)
