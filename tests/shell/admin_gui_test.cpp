@@ -568,7 +568,12 @@ TEST_F(AuthoringWindow, RefusalsWriteNothingAndKeepTheWindowOpen)
 
 // A test built from a bundled source text saved as UTF-8, put into the course
 // from the authoring window, is taken by a student.
-TEST_F(AuthoringWindow, BuiltTestIsTakenByAStudent)
+// A test installed goes where the class's runs come from: the course folder, or
+// the class server (and then into no file a student could read).
+class AuthoringBothStores : public InBothStores<AuthoringWindow> {};
+LARENDO_BOTH_STORES(AuthoringBothStores);
+
+TEST_P(AuthoringBothStores, BuiltTestIsTakenByAStudent)
 {
     const QString source = QStringLiteral(LARENDO_SOURCE_DIR "/testsrc/test1.txt");
     const QList<QByteArray> lines = larendo::platform::readAllLines(source);
@@ -587,7 +592,10 @@ TEST_F(AuthoringWindow, BuiltTestIsTakenByAStudent)
         authoring->ui().installButton->click();
         EXPECT_TRUE(lastText().contains(QStringLiteral("Тестирование №1"))) << lastText().toStdString();
     });
-    EXPECT_TRUE(readFile(QStringLiteral("data/tests/test1.ini")) == readFile(QStringLiteral("build/Test1.ini")));
+    if (onServer())
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("data/tests/test1.ini"))));
+    else
+        EXPECT_TRUE(readFile(QStringLiteral("data/tests/test1.ini")) == readFile(QStringLiteral("build/Test1.ini")));
 
     trigger("NaFormuAvtorizazii");
     ui().userNameEdit->setText(QStringLiteral("Студент"));
