@@ -299,6 +299,7 @@ void MainWindow::showClassNow()
     if (!watch)
         return;
     delete classNow_;
+    classNow_ = nullptr; // a class that cannot be read leaves no window behind
     classNow_ = new ClassNowView(std::move(watch), this);
     // Beside the main window, not over it: the teacher goes on working.
     classNow_->show();
