@@ -129,6 +129,10 @@ void SettingsView::apply()
     session_.store().writeAdminSettings(v.settings);
     const bool courseChanged = session_.store().writeCourseSettings(
         {gradePolicyChooser_->currentIndex() == 1 ? quiz::GradePolicy::Best : quiz::GradePolicy::Last, runs.limit});
+    if (!session_.store().recordsInCourseFolder()) { // every program of the class asks the server anew
+        showBox(this, MessageKind::Information, QStringLiteral("Настройки сохранены на сервере класса и действуют сразу."));
+        return;
+    }
     showBox(this, MessageKind::Information,
             courseChanged ? kSettingsSaved + QStringLiteral(" Оценка за тест и число попыток действуют сразу.")
                           : kSettingsSaved);

@@ -896,3 +896,30 @@ TEST_P(ClassNowBothStores, TheTeacherWatchesAnotherComputersRunLive)
     EXPECT_FALSE(view->isVisible());
 #endif
 }
+
+// ---- the settings over either store
+
+class SettingsBothStores : public InBothStores<Admin> {};
+LARENDO_BOTH_STORES(SettingsBothStores);
+
+TEST_P(SettingsBothStores, SavedSettingsSayWhenTheyHold)
+{
+    signInAsAdministrator();
+    trigger("Ntun");
+    fillSettings(QStringLiteral("teacher"), QStringLiteral("pw2"), QStringLiteral("pw2"), QStringLiteral("log.txt"));
+    click(ui().applySettingsButton);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text.contains(QStringLiteral("при следующем запуске")), !onServer())
+        << messages.back().text.toStdString();
+    if (!onServer()) {
+        EXPECT_EQ(readFile(settingsFile()), QByteArray("teacher|pw2|log.txt\r\n"));
+        return;
+    }
+    EXPECT_EQ(readFile(settingsFile()), QByteArray("admin|secret|log.txt\r\n")) << "the server keeps them";
+    // The class's server asks the new password at once.
+    trigger("NaFormuAvtorizazii");
+    ui().userNameEdit->setText(QStringLiteral("teacher"));
+    ui().passwordEdit->setText(QStringLiteral("pw2"));
+    click(ui().signInButton);
+    EXPECT_TRUE(item("Nadm")->isVisible());
+}
