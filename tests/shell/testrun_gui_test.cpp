@@ -665,7 +665,7 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
 
 // A test with its own settings: three of five questions drawn and shuffled,
 // the answers shuffled, a time limit shown, the review after the result box.
-TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
+TEST_P(TestRunBothStores, ShuffledDrawnAndTimedRunEndsWithTheReview)
 {
     writeTest("test1",
               "Q1\r\nA) a1*\r\nB) b1\r\nC) c1\r\nQ2\r\nA) a2\r\nB) b2*\r\nC) c2\r\nQ3\r\nA) a3\r\nB) b3\r\nC) c3*\r\n"
@@ -721,11 +721,13 @@ TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
     EXPECT_EQ(frontView(), View::Progress);
     EXPECT_TRUE(ui().timeLabel->isHidden() || frontView() != View::Test);
     // The teacher's answers file has the file's numbers in the order asked.
-    const QByteArray line = readFile(QStringLiteral("log.txt.answers"));
+    const QStringList lines = answersLines();
+    ASSERT_EQ(lines.size(), 1);
     QStringList numbers;
     for (const int n : asked)
         numbers << QString::number(n);
-    EXPECT_TRUE(line.contains("| test1 | " + numbers.join(u' ').toLatin1() + " | ")) << line.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("| test1 | ") + numbers.join(u' ') + QStringLiteral(" | ")))
+        << lines[0].toStdString();
 }
 
 // Leaving a run with a time limit finishes it: the time is not had again.

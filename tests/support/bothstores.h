@@ -10,6 +10,8 @@
 #include "access/userregistry.h"
 #include "admin/testlog.h"
 #include "platform/codec.h"
+#include "platform/textfile.h"
+#include "quiz/answerlog.h"
 
 #ifdef LARENDO_WITH_SERVER
 #include "server/serverstore.h"
@@ -62,6 +64,21 @@ protected:
             return larendo::admin::loadTestLogLines(this->course(), admin.testLogPath);
 #ifdef LARENDO_WITH_SERVER
         return teacher()->testLogLines(admin.testLogPath);
+#else
+        return {};
+#endif
+    }
+
+    // The answers file's lines, wherever the store keeps them.
+    QStringList answersLines() const
+    {
+        const larendo::access::AdminSettings admin = larendo::access::readAdminSettings(this->course());
+        if (!onServer())
+            return larendo::platform::fromAnsiLines(larendo::platform::loadLines(
+                this->course().path(larendo::quiz::answersFileOf(admin.testLogPath))));
+#ifdef LARENDO_WITH_SERVER
+        return larendo::server::ClassServer(database_->classInfo())
+            .answersLines(larendo::platform::fromAnsi(admin.password));
 #else
         return {};
 #endif
