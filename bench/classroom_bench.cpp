@@ -17,6 +17,13 @@
 // failed: programs that reported an error (nothing claimed); lost: students
 // whose program reported success but who are not found whole afterwards.
 //
+// With --server CONNINFO (the class's role) the same class then runs against
+// the class server, made by --server-init from a course with test1: each
+// program connects, registers, signs in and takes test1 three times, and the
+// grade the server kept after the last run is checked in the administrator's
+// grade sheet (--admin-password, default 12345). Its line follows the folder's:
+//   server classroom: N of N registered, M of M runs, F failed, L lost, slowest X s
+//
 // With --kills K the kill test runs instead: rounds of the class in which a
 // random half of the programs is killed at a random instant, until K are
 // killed. A killed program's student must be whole or absent, any other whole;
@@ -32,11 +39,15 @@
 #include "platform/filelock.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
+#ifdef LARENDO_WITH_SERVER
+#include "server/client.h"
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -65,7 +76,10 @@ struct Options {
     int seed = 10000;
     int kills = 0;
     QString startWhen;
-    int child = 0; // k of a child program; 0 in the parent
+    QString server;
+    QString adminPassword = QStringLiteral("12345");
+    bool onServer = false; // this class works against the server
+    int child = 0;         // k of a child program; 0 in the parent
 };
 
 Options parse(const QStringList &args)
@@ -91,6 +105,12 @@ Options parse(const QStringList &args)
             o.kills = value.toInt();
         else if (key == u"--start-when")
             o.startWhen = value;
+        else if (key == u"--server")
+            o.server = value;
+        else if (key == u"--admin-password")
+            o.adminPassword = value;
+        else if (key == u"--on-server")
+            o.onServer = value == u"1";
     }
     return o;
 }
@@ -117,20 +137,71 @@ void seed(const QString &folder, int users)
     larendo::platform::saveLines(here().path(QByteArray("users")), names);
 }
 
+// Says the program is ready and waits for the start; false when the class was called off.
+bool readyAndStarted()
+{
+    std::puts("ready");
+    std::fflush(stdout);
+    char go = 0;
+    return std::fread(&go, 1, 1, stdin) == 1;
+}
+
+#ifdef LARENDO_WITH_SERVER
+// One program of the class on the server: connected before the start, as a
+// program waiting at its sign-in view is; prints "done <registered> <runs>
+// <seconds> <grade kept>".
+int runServerChild(const Options &o)
+{
+    std::unique_ptr<larendo::server::ClassServer> server;
+    try {
+        server = std::make_unique<larendo::server::ClassServer>(o.server);
+    } catch (const larendo::platform::PlatformError &e) {
+        std::fprintf(stderr, "connect: %s\n", e.what());
+    }
+    if (!readyAndStarted())
+        return 2;
+    QElapsedTimer timer;
+    timer.start();
+    const QString name = o.prefix + QString::number(o.child);
+    int registered = 0, runs = 0, kept = 0;
+    try {
+        if (!server)
+            larendo::platform::raise(QStringLiteral("no connection"));
+        registered = server->registerUser(name, QStringLiteral("pw") + name).ok() ? 1 : 0;
+        const larendo::server::SignIn in = server->signIn(name, QStringLiteral("pw") + name);
+        if (in.outcome.status != larendo::server::PasswordCheck::Accepted)
+            larendo::platform::raise(QStringLiteral("sign-in refused"));
+        for (int round = 1; round <= kSaves; ++round) {
+            const larendo::server::RunStart run = server->beginRun(in.ticket, "test1");
+            for (qsizetype q = 0; q < run.questions.size(); ++q)
+                server->answer(run.key, int((q + round) % 3) + 1);
+            kept = server->finishRun(run.key).storedGrade;
+            ++runs;
+        }
+        server->signOut(in.ticket);
+    } catch (const larendo::platform::PlatformError &e) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(name), e.what());
+    }
+    std::printf("done %d %d %.3f %d\n", registered, runs, timer.nsecsElapsed() / 1e9, kept);
+    return 0;
+}
+#endif
+
 // One program of the class: waits for the start, then works; prints
 // "done <registered> <saves> <seconds> <seconds waiting for the lock>".
 int runChild(const Options &o)
 {
+#ifdef LARENDO_WITH_SERVER
+    if (o.onServer)
+        return runServerChild(o);
+#endif
     QDir::setCurrent(o.folder);
     double waited = 0;
     larendo::platform::setLockWaitHook([&](const larendo::platform::LockWait &w) {
         if (w.finished)
             waited += w.waited.count() / 1e3;
     });
-    std::puts("ready");
-    std::fflush(stdout);
-    char go = 0;
-    if (std::fread(&go, 1, 1, stdin) != 1)
+    if (!readyAndStarted())
         return 2;
     QElapsedTimer timer;
     timer.start();
@@ -157,6 +228,8 @@ QProcess *startChild(const Options &o, int k, const QString &self)
     const bool second = !o.folder2.isEmpty() && k > o.processes / 2;
     QStringList args{QStringLiteral("--child"),  QString::number(k),           QStringLiteral("--prefix"), o.prefix,
                      QStringLiteral("--folder"), second ? o.folder2 : o.folder};
+    if (o.onServer)
+        args << QStringLiteral("--on-server") << QStringLiteral("1") << QStringLiteral("--server") << o.server;
     auto *p = new QProcess;
     if (second && !o.host2.isEmpty()) {
         // Another computer: its own host name in its own name space.
@@ -260,19 +333,19 @@ int runKillTest(const Options &o, const QString &self)
     return lost == 0 && copies == 0 ? 0 : 1;
 }
 
-int runClass(Options o, const QString &self)
-{
-    std::unique_ptr<QTemporaryDir> temp;
-    if (o.folder.isEmpty()) {
-        temp = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/classroom-XXXXXX"));
-        temp->setAutoRemove(false);
-        o.folder = temp->path();
-    }
-    seed(o.folder, o.seed);
-    std::printf("folder %s\n", qPrintable(o.folder));
-    if (o.kills > 0)
-        return runKillTest(o, self);
+// What the programs of a class reported.
+struct ClassRun {
+    int registered = 0;
+    int steps = 0; // saves, or runs on the server
+    double slowest = 0;
+    double working = 0, waiting = 0; // the folder's programs: all their time, and waiting for another's lock
+    QList<bool> claimed;             // [k]: program k reported every step done
+    QList<int> kept;                 // [k]: the grade it was told was kept (on the server)
+};
 
+// Starts the class, sets it going at once, and collects what each program reported.
+ClassRun runPrograms(const Options &o, const QString &self)
+{
     const QList<QProcess *> programs = startClass(o, self);
     if (!o.startWhen.isEmpty()) {
         std::puts("class ready");
@@ -290,10 +363,9 @@ int runClass(Options o, const QString &self)
     for (QProcess *p : programs)
         p->closeWriteChannel();
 
-    int registered = 0, saves = 0, failed = 0, lost = 0;
-    QList<bool> ok(o.processes + 1, false);
-    QList<bool> claimed(o.processes + 1, false); // the program reported every step done
-    double slowest = 0, working = 0, waiting = 0;
+    ClassRun run;
+    run.claimed = QList<bool>(o.processes + 1, false);
+    run.kept = QList<int>(o.processes + 1, 0);
     for (int k = 1; k <= o.processes; ++k) {
         QProcess *p = programs[k - 1];
         p->waitForFinished(600000);
@@ -301,37 +373,100 @@ int runClass(Options o, const QString &self)
         const QByteArray errors = p->readAllStandardError();
         if (!errors.isEmpty())
             std::fprintf(stderr, "%s", errors.constData());
-        if (words.size() == 5 && words[0] == "done") {
-            registered += words[1].toInt();
-            saves += words[2].toInt();
-            ok[k] = claimed[k] = words[1].toInt() == 1 && words[2].toInt() == kSaves;
-            slowest = qMax(slowest, words[3].toDouble());
-            working += words[3].toDouble();
-            waiting += words[4].toDouble();
+        if (words.size() >= 4 && words[0] == "done") {
+            run.registered += words[1].toInt();
+            run.steps += words[2].toInt();
+            run.claimed[k] = words[1].toInt() == 1 && words[2].toInt() == kSaves;
+            run.slowest = qMax(run.slowest, words[3].toDouble());
+            if (o.onServer) {
+                run.kept[k] = words.value(4).toInt();
+            } else {
+                run.working += words[3].toDouble();
+                run.waiting += words.value(4).toDouble();
+            }
         }
         delete p;
     }
     std::printf("all programs done %.2f s after the start\n", wall.nsecsElapsed() / 1e9);
-    // Where the programs' time went: waiting for another's lock, or their own
-    // work (reading, writing, syncing, taking the lock).
-    std::printf("programs' time %.2f s: %.2f s waiting for the lock, %.2f s their own work\n", working, waiting,
-                working - waiting);
-    QDir::setCurrent(o.folder);
-    const QList<QByteArray> list = loadUserList(here());
-    for (int k = 1; k <= o.processes; ++k) {
-        if (!verified(studentName(o, k), list)) {
-            ok[k] = false;
-            std::fprintf(stderr, "%s: not found whole afterwards\n", studentName(o, k).constData());
-        }
-        failed += ok[k] ? 0 : 1;
-        lost += claimed[k] && !ok[k] ? 1 : 0;
+    if (!o.onServer) {
+        // Where the programs' time went: waiting for another's lock, or their own
+        // work (reading, writing, syncing, taking the lock).
+        std::printf("programs' time %.2f s: %.2f s waiting for the lock, %.2f s their own work\n", run.working,
+                    run.waiting, run.working - run.waiting);
     }
-    const int expectedSaves = kSaves * o.processes;
-    std::printf("classroom: %d of %d registered, %d of %d saves, %d failed, %d lost, slowest %.2f s\n", registered,
-                o.processes, saves, expectedSaves, failed, lost, slowest);
-    return failed == 0 ? 0 : 1;
+    return run;
 }
 
+#ifdef LARENDO_WITH_SERVER
+// The same class against the server; a student is whole when the
+// administrator's sheet keeps the grade the program was told and the test log
+// has a line for each run. Gives the failed.
+int runServerClass(Options o, const QString &self)
+{
+    o.onServer = true;
+    o.prefix += QStringLiteral("-%1-").arg(QRandomGenerator::global()->bounded(1000000)); // a class of new names
+    const ClassRun server = runPrograms(o, self);
+    QMap<QString, int> sheet;
+    QMap<QString, int> logged;
+    try {
+        larendo::server::ClassServer teacher(o.server);
+        for (const larendo::admin::GradeRow &row : teacher.gradeSheet(o.adminPassword, {1}).rows)
+            sheet.insert(row.name, row.grades.value(0));
+        for (const QString &line : teacher.testLogLines(o.adminPassword))
+            ++logged[line.section(QStringLiteral(" | "), 0, 0)];
+    } catch (const larendo::platform::PlatformError &e) {
+        std::fprintf(stderr, "grade sheet: %s\n", e.what());
+    }
+    int failed = 0, lost = 0;
+    for (int k = 1; k <= o.processes; ++k) {
+        const QString name = o.prefix + QString::number(k);
+        const bool whole = server.claimed[k] && sheet.value(name, -1) == server.kept[k] && logged.value(name) == kSaves;
+        if (!whole)
+            std::fprintf(stderr, "%s: not found whole afterwards\n", qPrintable(name));
+        failed += whole ? 0 : 1;
+        lost += server.claimed[k] && !whole ? 1 : 0;
+    }
+    std::printf("server classroom: %d of %d registered, %d of %d runs, %d failed, %d lost, slowest %.2f s\n",
+                server.registered, o.processes, server.steps, kSaves * o.processes, failed, lost, server.slowest);
+    return failed;
+}
+#endif
+
+int runClass(Options o, const QString &self)
+{
+    std::unique_ptr<QTemporaryDir> temp;
+    if (o.folder.isEmpty()) {
+        temp = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/classroom-XXXXXX"));
+        temp->setAutoRemove(false);
+        o.folder = temp->path();
+    }
+    seed(o.folder, o.seed);
+    std::printf("folder %s\n", qPrintable(o.folder));
+    if (o.kills > 0)
+        return runKillTest(o, self);
+
+    const ClassRun folder = runPrograms(o, self);
+    QDir::setCurrent(o.folder);
+    const QList<QByteArray> list = loadUserList(here());
+    int failed = 0, lost = 0;
+    for (int k = 1; k <= o.processes; ++k) {
+        const bool whole = folder.claimed[k] && verified(studentName(o, k), list);
+        if (!whole)
+            std::fprintf(stderr, "%s: not found whole afterwards\n", studentName(o, k).constData());
+        failed += whole ? 0 : 1;
+        lost += folder.claimed[k] && !whole ? 1 : 0;
+    }
+    std::printf("classroom: %d of %d registered, %d of %d saves, %d failed, %d lost, slowest %.2f s\n",
+                folder.registered, o.processes, folder.steps, kSaves * o.processes, failed, lost, folder.slowest);
+    if (o.server.isEmpty())
+        return failed == 0 ? 0 : 1;
+#ifdef LARENDO_WITH_SERVER
+    return failed + runServerClass(o, self) == 0 ? 0 : 1;
+#else
+    std::puts("server classroom: this build has no class server");
+    return 1;
+#endif
+}
 } // namespace
 
 int main(int argc, char **argv)

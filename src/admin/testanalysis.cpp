@@ -69,18 +69,18 @@ QString analysisSummary(const quiz::AnswersAnalysis &analysis)
                                          .arg(testCaption(quiz::testIndex(t.testName)))
                                          .arg(t.runs)
                        : t.runs == 0 ? QStringLiteral("%1: прохождений теста в нынешнем виде нет")
-                                         .arg(testCaption(quiz::testIndex(t.testName)))
-                                   : QStringLiteral("%1: прохождений %2, средний балл %3")
-                                         .arg(testCaption(quiz::testIndex(t.testName)))
-                                         .arg(t.runs)
-                                         .arg(decimal(t.meanGrade(), 2));
+                                           .arg(testCaption(quiz::testIndex(t.testName)))
+                                     : QStringLiteral("%1: прохождений %2, средний балл %3")
+                                           .arg(testCaption(quiz::testIndex(t.testName)))
+                                           .arg(t.runs)
+                                           .arg(decimal(t.meanGrade(), 2));
         // The table is of the test as it is now; the teacher is told what it leaves out.
         if (const int left = t.leftOutRuns(); left > 0) {
             QStringList versions;
             for (auto it = t.leftOut.cbegin(); it != t.leftOut.cend(); ++it)
-                versions << (it.key().isEmpty() ? QStringLiteral("записанных до отметки версий: %1").arg(*it)
-                                                : QStringLiteral("версии %1: %2").arg(QString::fromLatin1(it.key()))
-                                                      .arg(*it));
+                versions << (it.key().isEmpty()
+                                 ? QStringLiteral("записанных до отметки версий: %1").arg(*it)
+                                 : QStringLiteral("версии %1: %2").arg(QString::fromLatin1(it.key())).arg(*it));
             part += (t.keyKnown ? QStringLiteral(" (не учтено прохождений прежних версий теста: %1 — %2)")
                                 : QStringLiteral(" (не показаны прохождения других версий: %1 — %2)"))
                         .arg(left)

@@ -49,7 +49,8 @@ MakeBrowser browserMaker()
 {
     static const MakeBrowser make = []() -> MakeBrowser {
         makeSharedGlContext();
-        QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/" LARENDO_BROWSER_DIR "/larendo_browser"));
+        QLibrary module(QCoreApplication::applicationDirPath()
+                        + QStringLiteral("/" LARENDO_BROWSER_DIR "/larendo_browser"));
         const auto entry = reinterpret_cast<MakeBrowser>(module.resolve("larendo_make_browser_viewer"));
         if (!entry)
             qWarning("larendo: %s", qPrintable(module.errorString()));

@@ -19,14 +19,14 @@ constexpr struct {
     int key;
     char16_t letter;
 } kRussianKeys[] = {
-    {Qt::Key_Q, u'Й'},           {Qt::Key_W, u'Ц'},          {Qt::Key_E, u'У'},         {Qt::Key_R, u'К'},
-    {Qt::Key_T, u'Е'},           {Qt::Key_Y, u'Н'},          {Qt::Key_U, u'Г'},         {Qt::Key_I, u'Ш'},
-    {Qt::Key_O, u'Щ'},           {Qt::Key_P, u'З'},          {Qt::Key_BracketLeft, u'Х'}, {Qt::Key_BracketRight, u'Ъ'},
-    {Qt::Key_A, u'Ф'},           {Qt::Key_S, u'Ы'},          {Qt::Key_D, u'В'},         {Qt::Key_F, u'А'},
-    {Qt::Key_G, u'П'},           {Qt::Key_H, u'Р'},          {Qt::Key_J, u'О'},         {Qt::Key_K, u'Л'},
-    {Qt::Key_L, u'Д'},           {Qt::Key_Semicolon, u'Ж'},  {Qt::Key_Apostrophe, u'Э'}, {Qt::Key_Z, u'Я'},
-    {Qt::Key_X, u'Ч'},           {Qt::Key_C, u'С'},          {Qt::Key_V, u'М'},         {Qt::Key_B, u'И'},
-    {Qt::Key_N, u'Т'},           {Qt::Key_M, u'Ь'},          {Qt::Key_Comma, u'Б'},     {Qt::Key_Period, u'Ю'},
+    {Qt::Key_Q, u'Й'},         {Qt::Key_W, u'Ц'},         {Qt::Key_E, u'У'},           {Qt::Key_R, u'К'},
+    {Qt::Key_T, u'Е'},         {Qt::Key_Y, u'Н'},         {Qt::Key_U, u'Г'},           {Qt::Key_I, u'Ш'},
+    {Qt::Key_O, u'Щ'},         {Qt::Key_P, u'З'},         {Qt::Key_BracketLeft, u'Х'}, {Qt::Key_BracketRight, u'Ъ'},
+    {Qt::Key_A, u'Ф'},         {Qt::Key_S, u'Ы'},         {Qt::Key_D, u'В'},           {Qt::Key_F, u'А'},
+    {Qt::Key_G, u'П'},         {Qt::Key_H, u'Р'},         {Qt::Key_J, u'О'},           {Qt::Key_K, u'Л'},
+    {Qt::Key_L, u'Д'},         {Qt::Key_Semicolon, u'Ж'}, {Qt::Key_Apostrophe, u'Э'},  {Qt::Key_Z, u'Я'},
+    {Qt::Key_X, u'Ч'},         {Qt::Key_C, u'С'},         {Qt::Key_V, u'М'},           {Qt::Key_B, u'И'},
+    {Qt::Key_N, u'Т'},         {Qt::Key_M, u'Ь'},         {Qt::Key_Comma, u'Б'},       {Qt::Key_Period, u'Ю'},
     {Qt::Key_QuoteLeft, u'Ё'},
 };
 
@@ -48,8 +48,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Polish) {
-            if (auto *label = qobject_cast<QLabel *>(watched); label && label->buddy()
-                                                                && label->buddy()->accessibleName().isEmpty())
+            if (auto *label = qobject_cast<QLabel *>(watched);
+                label && label->buddy() && label->buddy()->accessibleName().isEmpty())
                 label->buddy()->setAccessibleName(withoutMarks(label->text()));
         } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
             const auto *key = static_cast<QKeyEvent *>(event);

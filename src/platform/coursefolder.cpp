@@ -64,7 +64,7 @@ struct Setting {
     QString error; // the file is there but cannot be read
 };
 
-Setting courseSetting(const QString &file)
+Setting courseSetting(const QString &file, QStringView key = u"course")
 {
     const FileRead read = readDataFile(file);
     if (read.status == FileRead::Missing)
@@ -76,7 +76,7 @@ Setting courseSetting(const QString &file)
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
         const qsizetype equals = line.indexOf(u'=');
-        if (equals > 0 && line.left(equals).trimmed() == u"course")
+        if (equals > 0 && line.left(equals).trimmed() == key)
             return {line.mid(equals + 1).trimmed(), {}};
     }
     return {};
@@ -199,6 +199,37 @@ CourseFolderChoice chooseCourseFolder(const QStringList &arguments, const Course
     if (isCourseFolder(places.currentDirectory) && !sameFolder(places.currentDirectory, places.bundledCourse))
         return chosen(places.currentDirectory, CourseFolderSource::CurrentDirectory);
     return userCourse(places);
+}
+
+ServerChoice chooseServer(const QStringList &arguments, const CourseFolderPlaces &places)
+{
+    ServerChoice choice;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] != u"--server") {
+            choice.arguments.append(arguments[i]);
+            continue;
+        }
+        if (i + 1 >= arguments.size() || arguments[i + 1].trimmed().isEmpty()) {
+            choice.error = QStringLiteral("После --server указываются параметры подключения к серверу класса.");
+            return choice;
+        }
+        choice.conninfo = arguments[++i].trimmed();
+    }
+    if (!choice.conninfo.isEmpty())
+        return choice;
+    for (const QString &file : places.settingsFiles) {
+        const Setting setting = courseSetting(file, u"server");
+        if (!setting.error.isEmpty()) {
+            choice.error = setting.error;
+            return choice;
+        }
+        if (!setting.value.isEmpty()) {
+            choice.conninfo = setting.value;
+            choice.settingsFile = QDir::cleanPath(file);
+            return choice;
+        }
+    }
+    return choice;
 }
 
 void copyCourse(const QString &from, const QString &to)

@@ -53,6 +53,18 @@ QString originText(const CourseFolderChoice &choice);
 // Chooses from the arguments (without the program's name); only looks at the disk.
 CourseFolderChoice chooseCourseFolder(const QStringList &arguments, const CourseFolderPlaces &places);
 
+// The class server that keeps users, grades and runs instead of the course
+// folder's files: "--server CONNINFO" among the arguments, else the setting
+// "server=CONNINFO" of the settings files in their order (a libpq connection
+// string). Lectures still come from the course folder.
+struct ServerChoice {
+    QString conninfo;      // empty: the course folder keeps everything
+    QString error;         // in Russian
+    QString settingsFile;  // the file that named the server, when one did
+    QStringList arguments; // the arguments left for the course folder's choice
+};
+ServerChoice chooseServer(const QStringList &arguments, const CourseFolderPlaces &places);
+
 // Copies a course folder to a new folder to, every file writable by its owner.
 // The folder appears whole or not at all. Raises PlatformError.
 void copyCourse(const QString &from, const QString &to);

@@ -45,7 +45,8 @@ QString whyNotWritten(const QString &fullPath)
     } else if (!folderInfo.isWritable() || (file.exists() && !file.isWritable())) {
         why = QStringLiteral("нет права записи в папку \"%1\". Попросите администратора дать право записи в эту папку")
                   .arg(folder);
-    } else if (const QStorageInfo disk(folderInfo.absoluteFilePath()); disk.isValid() && disk.bytesAvailable() < 1024 * 1024) {
+    } else if (const QStorageInfo disk(folderInfo.absoluteFilePath());
+               disk.isValid() && disk.bytesAvailable() < 1024 * 1024) {
         why = QStringLiteral("на диске, где лежит папка \"%1\", нет места. Попросите администратора освободить место")
                   .arg(folder);
     } else {

@@ -8,10 +8,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStorageInfo>
 #include <QSysInfo>
 
 #include <condition_variable>
@@ -519,12 +519,12 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
 // The lock this thread's change runs under.
 struct HeldLock {
     Holding *holding = nullptr;
-    QHash<QString, FileStamp> files; // as the change read them, or last wrote them
-    QSet<QString> changed;           // files the change has begun to replace
+    QHash<QString, FileStamp> files;   // as the change read them, or last wrote them
+    QSet<QString> changed;             // files the change has begun to replace
     QHash<QString, QString> renamedIn; // folder → a file renamed in it, to sync the folder once
     HeldLock *outer = nullptr;
-    QString file;                // the one the lock is named after
-    QList<FolderEntry> listed;   // "<file>.*" beside it, as listed when the lock was taken
+    QString file;              // the one the lock is named after
+    QList<FolderEntry> listed; // "<file>.*" beside it, as listed when the lock was taken
 };
 thread_local HeldLock *held = nullptr;
 

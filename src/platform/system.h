@@ -10,8 +10,8 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <QtGlobal>
+#include <functional>
 
 namespace larendo::platform {
 

@@ -144,11 +144,11 @@ void saveLines(const QString &fullPath, const QList<QByteArray> &lines) { saveTe
 void saveText(const QString &fullPath, const QByteArray &content)
 {
     QString reason;
-    if (!replaceFile(fullPath, content, &reason))
-    {
+    if (!replaceFile(fullPath, content, &reason)) {
         while (reason.endsWith(u'.'))
             reason.chop(1);
-        raise(QStringLiteral("Cannot create file \"%1\". %2. %3").arg(fullPath, reason, notWrittenExplanation(fullPath)));
+        raise(
+            QStringLiteral("Cannot create file \"%1\". %2. %3").arg(fullPath, reason, notWrittenExplanation(fullPath)));
     }
 }
 

@@ -37,9 +37,10 @@ void removeLeftCopies(const QString &fullPath)
     const QList<FolderEntry> entries = listed ? *listed : listFolder(target.absolutePath(), prefix);
     for (const FolderEntry &entry : entries) {
         const QString suffix = entry.name.mid(prefix.size());
-        const bool copyName = suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
-            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-        });
+        const bool copyName =
+            suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+                return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+            });
         if (copyName && entry.stamp.kind == FileStamp::File && entry.stamp.modifiedNs < before)
             QFile::remove(target.absolutePath() + u'/' + entry.name);
     }

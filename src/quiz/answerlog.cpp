@@ -149,8 +149,9 @@ void appendBesideLog(const platform::Course &course, const QByteArray &logPath, 
         platform::withFileLock(course.path(logPath), [&] { platform::appendLine(path, line); });
     } catch (const platform::PlatformError &e) {
         // The lock is the log's: its failure is told of this file, which is what was not written.
-        const QString why = e.message().startsWith(QStringLiteral("Unable to write to ")) ? platform::writeFailureText(path)
-                                                                                         : e.message();
+        const QString why = e.message().startsWith(QStringLiteral("Unable to write to "))
+                                ? platform::writeFailureText(path)
+                                : e.message();
         platform::raise(QStringLiteral("%1 \"%2\": %3").arg(failed, path, why));
     }
 }

@@ -163,8 +163,7 @@ QList<StartedRun> unfinishedRunsIn(const QByteArray &content, const QByteArray &
     return runs;
 }
 
-QList<StartedRun> readUnfinishedRuns(const platform::Course &course, const QByteArray &logPath,
-                                     const QByteArray &user)
+QList<StartedRun> readUnfinishedRuns(const platform::Course &course, const QByteArray &logPath, const QByteArray &user)
 {
     const QString path = course.path(runsFileOf(logPath));
     const platform::FileRead read = platform::readDataFile(path);
@@ -174,7 +173,8 @@ QList<StartedRun> readUnfinishedRuns(const platform::Course &course, const QByte
     case platform::FileRead::Refused:
         platform::raise(platform::refusalMessage(path, read.reason));
     case platform::FileRead::Unreadable:
-        platform::raise(QStringLiteral("Не удалось прочитать файл хода тестирования \"%1\": %2").arg(path, read.reason));
+        platform::raise(
+            QStringLiteral("Не удалось прочитать файл хода тестирования \"%1\": %2").arg(path, read.reason));
     case platform::FileRead::Ok:
         break;
     }
@@ -187,7 +187,7 @@ CutShortRuns cutShortLastRunsIn(const QByteArray &content)
         QString user;
         QByteArray testName;
     };
-    QHash<QByteArray, Begun> begun; // by token
+    QHash<QByteArray, Begun> begun;               // by token
     QHash<QString, QHash<QByteArray, bool>> last; // user → test → the last ended run was cut short
     platform::forEachLine(content, [&](QByteArrayView line) {
         if (line.startsWith("begun | ")) {

@@ -21,9 +21,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
-#include <QList>
 
 namespace larendo::quiz {
 
@@ -63,8 +63,7 @@ QList<StartedRun> unfinishedRunsIn(const QByteArray &content, const QByteArray &
 
 // The same from the runs file of the log; none when it is missing. Raises,
 // naming the file, when it exists but cannot be read.
-QList<StartedRun> readUnfinishedRuns(const platform::Course &course, const QByteArray &logPath,
-                                     const QByteArray &user);
+QList<StartedRun> readUnfinishedRuns(const platform::Course &course, const QByteArray &logPath, const QByteArray &user);
 
 // For the teacher: per user (case-folded, as Unicode) the tests whose last
 // ended run was cut short and finished at a later sign-in.

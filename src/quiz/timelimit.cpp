@@ -23,6 +23,16 @@ TimeLimit::TimeLimit(int minutes, SteadyClock clock)
 {
 }
 
+TimeLimit TimeLimit::secondsFromNow(int seconds, SteadyClock clock)
+{
+    TimeLimit limit(0, std::move(clock));
+    // A limit of 0 ms would be none: one that is over already began a millisecond ago.
+    limit.limitMs_ = std::max<qint64>(qint64(seconds) * 1000, 1);
+    if (seconds <= 0)
+        limit.startMs_ -= 1;
+    return limit;
+}
+
 int TimeLimit::secondsLeft() const
 {
     if (!limited())

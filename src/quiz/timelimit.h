@@ -15,6 +15,8 @@ class TimeLimit {
 public:
     // minutes 0: no limit, never expires.
     TimeLimit(int minutes, SteadyClock clock = systemSteadyClock());
+    // A limit that another clock keeps (the class server's), seconds left now; 0: over already.
+    static TimeLimit secondsFromNow(int seconds, SteadyClock clock = systemSteadyClock());
 
     bool limited() const { return limitMs_ > 0; }
     // Whole seconds left, rounded up so that 0 means the time is over.

@@ -14,6 +14,7 @@
 #include "quiz/coursesettings.h"
 #include "quiz/testrun.h"
 #include "quiz/testsettings.h"
+#include "session/classwatch.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -86,23 +87,9 @@ struct AdminAccount {
 };
 
 // The class now, for the teacher's live view.
-struct OpenRun {
-    QString name;
-    QString test;
-    int question = 0; // the one on screen, 1 ... total
-    int total = 0;
-    std::optional<int> secondsLeft;
-};
-struct FinishedRun {
-    QString name;
-    QString test;
-    int grade = 0;
-};
-struct ClassNow {
-    QStringList signedIn;
-    QList<OpenRun> open;
-    QList<FinishedRun> finished; // in the last hour, latest first
-};
+using session::ClassNow;
+using session::FinishedRun;
+using session::OpenRun;
 
 // The channel the server notifies on every sign-in, run begun, answer and
 // run finished (LISTEN larendo_class), so a live view need not poll.

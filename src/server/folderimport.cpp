@@ -19,6 +19,30 @@
 
 namespace larendo::server {
 
+std::optional<FolderTest> readTestFile(const QString &testFile, const QByteArray &name, QString &problem)
+{
+    const quiz::TestRead read = quiz::readTest(testFile, name);
+    if (!read.test) {
+        problem = read.problem;
+        return std::nullopt;
+    }
+    FolderTest test{name, {read.test->settings, {}}};
+    // The stored texts as they stand, the key's included, so that an export gives the file back.
+    const access::EncodedFileSnapshot content(testFile);
+    const int total = read.test->total();
+    for (int n = 1; n <= total; ++n) {
+        const QList<std::optional<QByteArray>> v =
+            content.valuesIfPresent(QByteArray::number(n), {"q", "a1", "a2", "a3", "a4", "a5", "ap"});
+        TestQuestion q;
+        q.text = platform::fromAnsi(v[0].value_or(QByteArray()));
+        for (int a = 0; a < 5; ++a)
+            q.answers[size_t(a)] = platform::fromAnsi(v[a + 1].value_or(QByteArray()));
+        q.correct = platform::fromAnsi(v[6].value_or(QByteArray()));
+        test.content.questions.append(q);
+    }
+    return test;
+}
+
 namespace {
 
 QList<QByteArray> userKeys()
@@ -62,27 +86,11 @@ QList<FolderTest> readTests(const platform::Course &course, QStringList &notes)
     const QDir folder(course.path(QByteArray(quiz::kTestFolder)));
     for (const QFileInfo &file : folder.entryInfoList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name)) {
         const QByteArray name = platform::toAnsi(file.completeBaseName().toLower());
-        const QString testFile = course.path(quiz::testFileOf(name));
-        const quiz::TestRead read = quiz::readTest(testFile, name);
-        if (!read.test) {
-            notes << QStringLiteral("Тест %1 пропущен: %2").arg(file.fileName(), read.problem);
-            continue;
-        }
-        FolderTest test{name, {read.test->settings, {}}};
-        // The stored texts as they stand, the key's included, so that an export gives the file back.
-        const access::EncodedFileSnapshot content(testFile);
-        const int total = read.test->total();
-        for (int n = 1; n <= total; ++n) {
-            const QList<std::optional<QByteArray>> v =
-                content.valuesIfPresent(QByteArray::number(n), {"q", "a1", "a2", "a3", "a4", "a5", "ap"});
-            TestQuestion q;
-            q.text = platform::fromAnsi(v[0].value_or(QByteArray()));
-            for (int a = 0; a < 5; ++a)
-                q.answers[size_t(a)] = platform::fromAnsi(v[a + 1].value_or(QByteArray()));
-            q.correct = platform::fromAnsi(v[6].value_or(QByteArray()));
-            test.content.questions.append(q);
-        }
-        tests.append(test);
+        QString problem;
+        if (std::optional<FolderTest> test = readTestFile(course.path(quiz::testFileOf(name)), name, problem))
+            tests.append(*test);
+        else
+            notes << QStringLiteral("Тест %1 пропущен: %2").arg(file.fileName(), problem);
     }
     return tests;
 }

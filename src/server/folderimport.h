@@ -36,6 +36,10 @@ struct FolderContent {
     QStringList notes; // what could not be read and was left out, in Russian
 };
 
+// A test file with its stored texts as they stand, the key's included; none,
+// and the problem, when a run could not be taken from it.
+std::optional<FolderTest> readTestFile(const QString &testFile, const QByteArray &name, QString &problem);
+
 // Reads everything a course folder holds for the server. Raises when the
 // folder has no administrator settings file, or a file cannot be read at all.
 FolderContent readCourseFolder(const QString &folder);

@@ -550,6 +550,13 @@ BEGIN
     UPDATE larendo.run_items SET chosen = coalesce(answers[p_position], 0)
      WHERE run_id = r.id AND pos = r.answered + 1;
     UPDATE larendo.runs SET answered = answered + 1 WHERE id = r.id;
+    -- A notifying commit holds a lock of the whole cluster until its WAL is on
+    -- disk, so a class answering at once would wait on one disk flush after
+    -- another. An answer commits without waiting for the flush: what a crash
+    -- of the server can take is the last fraction of a second of answers of
+    -- runs whose programs lose their connection with it (a run is counted at
+    -- its begin and graded at its end, both waited for).
+    PERFORM set_config('synchronous_commit', 'off', true);
     PERFORM larendo.notify_class('answered');
     RETURN jsonb_build_object('finished', r.answered + 1 >= r.total);
 END

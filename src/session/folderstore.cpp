@@ -2,10 +2,11 @@
 
 #include "access/userlist.h"
 #include "admin/authoring.h"
-#include "quiz/answerlog.h"
-#include "quiz/testfile.h"
+#include "admin/testlog.h"
 #include "platform/inifile.h"
 #include "platform/wholefile.h"
+#include "quiz/answerlog.h"
+#include "quiz/testfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -124,5 +125,38 @@ quiz::TestRead FolderStore::readTest(const QByteArray &testName)
 }
 
 void FolderStore::installTest(const QString &builtFile, int number) { admin::installTest(course_, builtFile, number); }
+
+admin::GradeSheet FolderStore::gradeSheet(const QList<int> &tests, const QByteArray &logPath)
+{
+    return admin::loadGradeSheet(course_, tests, logPath);
+}
+
+QStringList FolderStore::testLogLines(const QByteArray &logPath) { return admin::loadTestLogLines(course_, logPath); }
+
+quiz::AnswersAnalysis FolderStore::answersAnalysis(const QByteArray &logPath, const std::optional<QByteArray> &version)
+{
+    return quiz::readAnswersAnalysis(course_, logPath, version);
+}
+
+access::Management FolderStore::resetPassword(const QByteArray &user, const QByteArray &password,
+                                              const QByteArray &adminLogin)
+{
+    return access::resetPassword(course_, user, password, adminLogin);
+}
+
+access::Management FolderStore::removeUserAsTeacher(const QByteArray &user, const QByteArray &adminLogin)
+{
+    return access::removeUserAsTeacher(course_, user, adminLogin);
+}
+
+void FolderStore::writeAdminSettings(const access::AdminSettings &settings)
+{
+    access::writeAdminSettings(course_, settings.login, settings.password, settings.testLogPath);
+}
+
+bool FolderStore::writeCourseSettings(const quiz::CourseSettings &settings)
+{
+    return quiz::writeCourseSettings(course_, settings);
+}
 
 } // namespace larendo::session

@@ -34,6 +34,14 @@ public:
     quiz::CourseSettingsRead courseSettings() override;
     quiz::TestRead readTest(const QByteArray &testName) override;
     void installTest(const QString &builtFile, int number) override;
+    admin::GradeSheet gradeSheet(const QList<int> &tests, const QByteArray &logPath) override;
+    QStringList testLogLines(const QByteArray &logPath) override;
+    quiz::AnswersAnalysis answersAnalysis(const QByteArray &logPath, const std::optional<QByteArray> &version) override;
+    access::Management resetPassword(const QByteArray &user, const QByteArray &password,
+                                     const QByteArray &adminLogin) override;
+    access::Management removeUserAsTeacher(const QByteArray &user, const QByteArray &adminLogin) override;
+    void writeAdminSettings(const access::AdminSettings &settings) override;
+    bool writeCourseSettings(const quiz::CourseSettings &settings) override;
 
 private:
     platform::Course course_;

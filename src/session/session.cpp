@@ -73,6 +73,13 @@ SignInResult Session::signIn(const QString &name, const QString &password)
 {
     user_ = platform::toAnsi(name);
     const QByteArray typed = platform::toAnsi(password);
+    if (const std::optional<bool> admin = store_->signInAdministrator(user_, typed)) {
+        if (!*admin)
+            return SignInResult::WrongAdminPassword;
+        readAdminSettings(); // the store tells them only to the administrator
+        role_ = Role::Administrator;
+        return SignInResult::Administrator;
+    }
     if (adminRead_ && user_ == admin_.login) {
         if (typed != admin_.password)
             return SignInResult::WrongAdminPassword;
@@ -99,6 +106,8 @@ SignInResult Session::signIn(const QString &name, const QString &password)
 void Session::signOut()
 {
     leaveRun();
+    if (role_ != Role::Nobody)
+        store_->signOut();
     role_ = Role::Nobody;
     user_.clear();
     grades_ = {};
@@ -141,8 +150,11 @@ QStringList Session::gradeTexts(const QByteArray &user)
             raiseUnreadableGrades(e, user);
         }
     }
+    // A store that keeps no log in the course folder told a test never taken by its grade 0 already.
     const std::optional<quiz::TestTakers> takers =
-        grades[1] == 1 ? quiz::TestTakers::load(course_, admin_.testLogPath, access::testKey(1)) : std::nullopt;
+        grades[1] == 1 && store_->recordsInCourseFolder()
+            ? quiz::TestTakers::load(course_, admin_.testLogPath, access::testKey(1))
+            : std::nullopt;
     QStringList texts;
     for (int k = 1; k <= 12; ++k)
         texts << quiz::gradeText(k, grades[size_t(k)], user, takers);
@@ -151,6 +163,14 @@ QStringList Session::gradeTexts(const QByteArray &user)
 
 QString Session::beginRun(const QByteArray &testName, const quiz::RandomSource &random, const quiz::SteadyClock &clock)
 {
+    if (RunBegun begun = store_->beginRun(user_, testName); begun.run || !begun.refusal.isEmpty()) {
+        if (!begun.run)
+            return begun.refusal;
+        storeRun_ = std::move(begun.run);
+        if (timed())
+            clock_->start();
+        return {};
+    }
     // A test that cannot be taken to its end is not begun.
     quiz::TestRead read = store_->readTest(testName);
     if (!read.test)
@@ -200,18 +220,40 @@ void Session::recordStep(const std::function<void()> &step)
     }
 }
 
-bool Session::timed() const { return run_ && run_->limit().limited(); }
+quiz::TimeLimit *Session::limit() const
+{
+    if (storeRun_)
+        return &storeRun_->limit();
+    return run_ ? &run_->limit() : nullptr;
+}
 
-quiz::ShownQuestion Session::question() const { return run_ ? run_->shown() : quiz::ShownQuestion{}; }
+bool Session::timed() const { return limit() && limit()->limited(); }
 
-bool Session::hasAnswerAt(int position) const { return run_ && run_->hasAnswerAt(position); }
+quiz::ShownQuestion Session::question() const
+{
+    if (storeRun_)
+        return storeRun_->shown();
+    return run_ ? run_->shown() : quiz::ShownQuestion{};
+}
 
-QString Session::remainingText() const { return run_ ? run_->limit().remainingText() : QString(); }
+bool Session::hasAnswerAt(int position) const
+{
+    if (storeRun_)
+        return storeRun_->hasAnswerAt(position);
+    return run_ && run_->hasAnswerAt(position);
+}
 
-int Session::secondsLeft() const { return run_ ? run_->limit().secondsLeft() : 0; }
+QString Session::remainingText() const { return limit() ? limit()->remainingText() : QString(); }
+
+int Session::secondsLeft() const { return limit() ? limit()->secondsLeft() : 0; }
 
 std::optional<quiz::Ending> Session::answer(int position)
 {
+    if (storeRun_) {
+        if (storeRun_->limit().expired())
+            return quiz::Ending::TimeUp;
+        return storeRun_->answer(position);
+    }
     if (!run_)
         return std::nullopt; // no run on screen: nothing to answer
     if (run_->limit().expired())
@@ -219,7 +261,8 @@ std::optional<quiz::Ending> Session::answer(int position)
     const qsizetype mistakes = run_->run().mistakes().size();
     const bool last = run_->answer(position);
     const bool correct = run_->run().mistakes().size() == mistakes;
-    recordStep([&] { store_->recordAnswer(admin_.testLogPath, started_.token, run_->run().chosenAnswers().last(), correct); });
+    recordStep(
+        [&] { store_->recordAnswer(admin_.testLogPath, started_.token, run_->run().chosenAnswers().last(), correct); });
     if (last)
         return quiz::Ending::Answered;
     return std::nullopt;
@@ -227,9 +270,9 @@ std::optional<quiz::Ending> Session::answer(int position)
 
 void Session::tick()
 {
-    if (!run_)
+    if (!limit())
         return;
-    quiz::TimeLimit &limit = run_->limit();
+    quiz::TimeLimit &limit = *this->limit();
     Q_EMIT clockTicked(limit.remainingText());
     if (limit.minuteWarningDue())
         Q_EMIT minuteLeft(quiz::minuteWarningText());
@@ -239,6 +282,8 @@ void Session::tick()
 
 quiz::Finished Session::finishRun(quiz::Ending ending)
 {
+    if (storeRun_)
+        return finishStoreRun(ending);
     clock_->stop();
     const std::unique_ptr<quiz::TestRun> run = std::move(run_);
     quiz::Finished f;
@@ -255,11 +300,11 @@ quiz::Finished Session::finishRun(quiz::Ending ending)
     if (index > 0) {
         try {
             const int grade = f.result.grade;
-            f.storedGrade = store_
-                                ->saveRun(
-                                    user_, index,
-                                    [&](int stored) { return quiz::gradeToStore(course.grades, stored, grade); }, 0)
-                                .grade;
+            f.storedGrade =
+                store_
+                    ->saveRun(
+                        user_, index, [&](int stored) { return quiz::gradeToStore(course.grades, stored, grade); }, 0)
+                    .grade;
         } catch (const platform::PlatformError &e) {
             f.record.gradeProblem = QStringLiteral("Оценка не записана в файл пользователей: %1.").arg(e.message());
         }
@@ -276,9 +321,8 @@ quiz::Finished Session::finishRun(quiz::Ending ending)
         }
     };
     write(quiz::KeptKind::LogLine, quiz::testLogLine(user_, f.at, f.result.testName, f.result.grade));
-    write(quiz::KeptKind::AnswersLine,
-          quiz::answersLine(user_, f.at, f.result.testName, run->run().askedNumbers(), run->run().chosenAnswers(),
-                            run->test().version));
+    write(quiz::KeptKind::AnswersLine, quiz::answersLine(user_, f.at, f.result.testName, run->run().askedNumbers(),
+                                                         run->run().chosenAnswers(), run->test().version));
     if (!logProblems.isEmpty()) {
         f.record.logProblem = logProblems.join(u' ');
         if (f.record.gradeProblem.isEmpty())
@@ -304,6 +348,16 @@ quiz::Finished Session::finishRun(quiz::Ending ending)
     return f;
 }
 
+quiz::Finished Session::finishStoreRun(quiz::Ending ending)
+{
+    clock_->stop();
+    const std::unique_ptr<StoreRun> run = std::move(storeRun_);
+    quiz::Finished f = run->finish(ending);
+    if (const int index = quiz::testIndex(f.result.testName); index > 0 && f.record.gradeProblem.isEmpty())
+        grades_[size_t(index)] = static_cast<std::uint8_t>(f.storedGrade);
+    return f;
+}
+
 std::optional<quiz::Finished> Session::leaveRun()
 {
     if (timed())
@@ -324,6 +378,7 @@ std::optional<quiz::Finished> Session::leaveRun()
     }
     started_ = {};
     run_.reset();
+    storeRun_.reset();
     return std::nullopt;
 }
 
@@ -342,7 +397,7 @@ bool Session::usersUnreadable() { return store_->writeProblem().users; }
 
 QString Session::leavingRunText() const
 {
-    if (!run_)
+    if (!running())
         return {};
     if (timed())
         return QStringLiteral("Идет тест с ограничением времени: он будет завершён, вопросы без ответа засчитаются как "
@@ -483,6 +538,8 @@ void Session::saveOnLeaving(const AskRetry &ask)
 
 QString Session::writeKeptGrades()
 {
+    if (!store_->recordsInCourseFolder())
+        return {};      // grades kept here belong to a course folder, which this store does not write
     QByteArray logPath; // without the settings no log says what is newer
     try {
         logPath = store_->adminSettings().testLogPath;
@@ -499,8 +556,9 @@ QString Session::writeKeptGrades()
         std::fprintf(stderr, "larendo: %s\n", qPrintable(lines.problem));
     QString note = replay.note();
     if (lines.written > 0)
-        note += (note.isEmpty() ? QString() : QStringLiteral("\n"))
-                + QStringLiteral("Дописаны строки журнала тестов, сохранённые на этом компьютере: %1.").arg(lines.written);
+        note +=
+            (note.isEmpty() ? QString() : QStringLiteral("\n"))
+            + QStringLiteral("Дописаны строки журнала тестов, сохранённые на этом компьютере: %1.").arg(lines.written);
     return note;
 }
 

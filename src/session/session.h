@@ -89,7 +89,7 @@ public:
     // The run. beginRun gives the reason it cannot begin, in Russian, or empty.
     QString beginRun(const QByteArray &testName, const quiz::RandomSource &random = quiz::systemRandom(),
                      const quiz::SteadyClock &clock = quiz::systemSteadyClock());
-    bool running() const { return run_ != nullptr; }
+    bool running() const { return run_ != nullptr || storeRun_ != nullptr; }
     bool timed() const;
     quiz::ShownQuestion question() const;
     bool hasAnswerAt(int position) const;
@@ -141,6 +141,9 @@ private:
     void recordStep(const std::function<void()> &step);
     void writeLine(const quiz::KeptLine &line);
     QString finishCutShortRuns();
+    // A run the store grades: it records itself, the session keeps the grade it gives.
+    quiz::Finished finishStoreRun(quiz::Ending ending);
+    quiz::TimeLimit *limit() const;
 
     platform::Course course_;
     std::unique_ptr<Store> store_;
@@ -151,9 +154,10 @@ private:
     access::GradeArray grades_{};
     QList<quiz::PendingGrade> unsaved_; // neither the store nor the recovery file took them
     std::unique_ptr<quiz::TestRun> run_;
-    quiz::StartedRun started_; // the run's record; no token when it could not begin there
+    quiz::StartedRun started_;  // the run's record; no token when it could not begin there
     bool recordBroken_ = false; // a step was refused: the record follows the run no further but to its end
     QString signInNote_;
+    std::unique_ptr<StoreRun> storeRun_; // instead of run_ where the store grades
     QTimer *clock_ = nullptr;
 };
 

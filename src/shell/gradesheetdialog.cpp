@@ -73,8 +73,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 
 } // namespace
 
-GradeSheetDialog::GradeSheetDialog(platform::Course course, QWidget *parent)
-    : QDialog(parent), course_(std::move(course))
+GradeSheetDialog::GradeSheetDialog(session::Store &store, QWidget *parent) : QDialog(parent), store_(store)
 {
     setObjectName(QStringLiteral("GradeSheet"));
     setWindowTitle(QStringLiteral("Ведомость"));
@@ -207,8 +206,7 @@ bool GradeSheetDialog::eventFilter(QObject *watched, QEvent *event)
 
 void GradeSheetDialog::showFor(const QList<int> &tests, const QByteArray &adminLogin, const QByteArray &testLogPath)
 {
-    const GradeSheet sheet =
-        admin::loadGradeSheet(course_, tests, testLogPath); // a sheet that cannot be read shows nothing
+    const GradeSheet sheet = store_.gradeSheet(tests, testLogPath); // a sheet that cannot be read shows nothing
     adminLogin_ = adminLogin;
     testLogPath_ = testLogPath;
     showSheetInPlace(sheet); // opened again, as the teacher left it
@@ -367,12 +365,12 @@ bool GradeSheetDialog::reportOutcome(access::Management outcome, const QString &
 {
     switch (outcome) {
     case access::Management::Done:
-        showSheetInPlace(admin::loadGradeSheet(course_, sheet_.tests, testLogPath_));
+        showSheetInPlace(store_.gradeSheet(sheet_.tests, testLogPath_));
         return true;
     case access::Management::NotRegistered:
         desktop::showBox(this, desktop::MessageKind::Warning,
                          QStringLiteral("Пользователь «%1» уже не зарегистрирован.").arg(name));
-        showSheetInPlace(admin::loadGradeSheet(course_, sheet_.tests, testLogPath_));
+        showSheetInPlace(store_.gradeSheet(sheet_.tests, testLogPath_));
         return false;
     case access::Management::AdminLogin:
         desktop::showBox(this, desktop::MessageKind::Warning,
@@ -404,8 +402,7 @@ void GradeSheetDialog::resetPassword()
                          QStringLiteral("Пароль содержит символ, который нельзя сохранить. Пароль не изменён."));
         return;
     }
-    if (reportOutcome(access::resetPassword(course_, platform::toAnsi(*name), platform::toAnsi(*password), adminLogin_),
-                      *name))
+    if (reportOutcome(store_.resetPassword(platform::toAnsi(*name), platform::toAnsi(*password), adminLogin_), *name))
         desktop::showBox(this, desktop::MessageKind::Information,
                          QStringLiteral("Пароль пользователя «%1» изменён.").arg(*name));
 }
@@ -422,5 +419,5 @@ void GradeSheetDialog::removeUser()
                                desktop::MessageButtons::OkCancel};
     if (desktop::showMessage(this, ask) != desktop::MessageAnswer::Ok)
         return;
-    reportOutcome(access::removeUserAsTeacher(course_, platform::toAnsi(*name), adminLogin_), *name);
+    reportOutcome(store_.removeUserAsTeacher(platform::toAnsi(*name), adminLogin_), *name);
 }

@@ -3,7 +3,7 @@
 // the means kept in the last row, export to CSV and printing (or a PDF).
 #include "access/usermanagement.h"
 #include "admin/gradesheet.h"
-#include "platform/course.h"
+#include "session/store.h"
 
 #include <QDialog>
 
@@ -20,7 +20,7 @@ class QPrinter;
 class GradeSheetDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit GradeSheetDialog(larendo::platform::Course course, QWidget *parent = nullptr);
+    explicit GradeSheetDialog(larendo::session::Store &store, QWidget *parent = nullptr);
 
     // Fills the table with the sheet; the window keeps it for export and printing.
     void showSheet(const larendo::admin::GradeSheet &sheet);
@@ -65,7 +65,7 @@ private:
 
     Ui ui_;
     QTableView *nameColumn_ = nullptr; // the name column kept in sight over the table
-    larendo::platform::Course course_;
+    larendo::session::Store &store_;
     QByteArray adminLogin_;
     QByteArray testLogPath_;
     // The sheet with its rows in the order the table shows them now.

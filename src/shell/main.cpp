@@ -9,9 +9,11 @@
 #include "desktop/placement.h"
 #include "platform/commandline.h"
 #include "platform/coursefolder.h"
+#include "platform/error.h"
 #include "programwindows.h"
 #ifdef LARENDO_WITH_SERVER
 #include "server/servercommands.h"
+#include "server/serverstore.h"
 #endif
 #include "titlescreen.h"
 
@@ -22,6 +24,32 @@
 #include <optional>
 
 using namespace larendo;
+
+namespace {
+
+// The class server's store when one is named; none, said to the user, when it cannot be reached.
+std::unique_ptr<session::Store> classServerStore(const platform::ServerChoice &server)
+{
+    if (server.conninfo.isEmpty())
+        return nullptr;
+    QString problem;
+#ifdef LARENDO_WITH_SERVER
+    try {
+        return std::make_unique<server::ServerStore>(server.conninfo);
+    } catch (const platform::PlatformError &e) {
+        problem = e.message()
+                  + QStringLiteral("\n\nПроверьте сеть и параметры подключения к серверу класса (server= в файле "
+                                   "настроек или --server при запуске) или обратитесь к администратору.");
+    }
+#else
+    problem = QStringLiteral("Эта сборка программы не работает с сервером класса.");
+#endif
+    std::fprintf(stderr, "larendo: %s\n", qPrintable(problem));
+    desktop::reportError(problem);
+    return nullptr;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -47,15 +75,25 @@ int main(int argc, char *argv[])
     desktop::installFontSubstitutes();
     desktop::installRussianTexts();
 
+    const platform::CourseFolderPlaces places = platform::installedPlaces();
+    const platform::ServerChoice server = platform::chooseServer(app.arguments().mid(1), places);
+    if (!server.error.isEmpty()) {
+        std::fprintf(stderr, "larendo: %s\n", qPrintable(server.error));
+        desktop::reportError(server.error);
+        return 1;
+    }
     // The course folder is chosen once and handed to everything that reads or writes it.
-    const platform::CourseFolderChoice course =
-        platform::openCourseFolder(app.arguments().mid(1), platform::installedPlaces());
+    const platform::CourseFolderChoice course = platform::openCourseFolder(server.arguments, places);
     if (!course.error.isEmpty()) {
         std::fprintf(stderr, "larendo: %s\n", qPrintable(course.error));
         desktop::reportError(course.error);
         return 1;
     }
 
+    // A class server is reached before the title: one that cannot be reached ends the program with its reason.
+    std::unique_ptr<session::Store> store = classServerStore(server);
+    if (!server.conninfo.isEmpty() && !store)
+        return 1;
     // The title screen first: it needs nothing else, and the session and the
     // windows are made while it is on the screen.
     TitleScreen titleScreen(nullptr);
@@ -64,7 +102,9 @@ int main(int argc, char *argv[])
     const auto makeWindows = [&] {
         if (windows)
             return;
-        windows = shell::createWindows(platform::Course(course.folder), platform::originText(course));
+        const platform::Course folder(course.folder);
+        windows = store ? shell::createWindows(folder, std::move(store), platform::originText(course))
+                        : shell::createWindows(folder, platform::originText(course));
         // Grades kept from earlier runs go into the course at once; what was written is said after the title.
         keptNote = windows->session->writeKeptGrades();
         titleScreen.setMainWindow(windows->mainWindow.get());

@@ -3,6 +3,7 @@
 #include "aboutdialog.h"
 #include "access/userregistry.h"
 #include "authorwindow.h"
+#include "classnowview.h"
 #include "content/contenttable.h"
 #include "contentview.h"
 #include "desktop/dialogs.h"
@@ -131,6 +132,8 @@ void MainWindow::run(shell::Command command)
         return showGradeSheet();
     case shell::Command::ShowTestAnalysis:
         return showTestAnalysis();
+    case shell::Command::ShowClassNow:
+        return showClassNow();
     case shell::Command::ShowTestLog: // the view switches first: a log that cannot be read leaves it shown
         switchViews(ViewSwitch::TestLog);
         return views_->testLog()->load();
@@ -169,8 +172,8 @@ void MainWindow::switchViews(ViewSwitch trigger)
 // A new native window, which draws without GL now that the browser is out.
 void MainWindow::renewNativeWindow()
 {
-    if (views_->content()->browserInWindow() || !isVisible() || !windowHandle()
-        || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    if (views_->content()->browserInWindow() || !isVisible() || !windowHandle() || QApplication::activeModalWidget()
+        || QApplication::activePopupWidget())
         return;
     const QRect frame = geometry();
     const Qt::WindowStates states = windowState();
@@ -220,6 +223,7 @@ void MainWindow::enterSignedIn()
     menu_->enable(session_.lockedItems(), false);
     switchViews(ViewSwitch::SignedIn);
     menu_->showRole(administrator);
+    menu_->setShown(shell::menu::kClassNow, administrator && !session_.store().recordsInCourseFolder());
     if (administrator)
         views_->progress()->setChooserShown(true);
 }
@@ -245,6 +249,8 @@ void MainWindow::switchUser()
 void MainWindow::signOut()
 {
     session_.signOut(); // the settings read at start-up stay
+    delete classNow_;   // what the class does is the teacher's: it goes with the teacher
+    classNow_ = nullptr;
     menu_->reset();
     views_->signIn()->clear();
     views_->progress()->clear();
@@ -273,7 +279,7 @@ void MainWindow::leaveProgress()
 void MainWindow::showGradeSheet()
 {
     if (!gradeSheet_)
-        gradeSheet_ = new GradeSheetDialog(session_.course(), this);
+        gradeSheet_ = new GradeSheetDialog(session_.store(), this);
     gradeSheet_->showFor(shell::offeredTests(), session_.adminSettings().login, session_.testLogPath());
 }
 
@@ -282,9 +288,24 @@ void MainWindow::showTestAnalysis()
     // Read first: an answers file that cannot be read is said in a box and opens no window.
     TestAnalysisDialog dialog(this);
     dialog.showFrom([this](const std::optional<QByteArray> &version) {
-        return quiz::readAnswersAnalysis(session_.course(), session_.testLogPath(), version);
+        return session_.store().answersAnalysis(session_.testLogPath(), version);
     });
     dialog.exec();
+}
+
+void MainWindow::showClassNow()
+{
+    // Each opening listens anew: a connection the network dropped is not used again.
+    std::unique_ptr<session::ClassWatch> watch = session_.store().watchClass();
+    if (!watch)
+        return;
+    delete classNow_;
+    classNow_ = nullptr; // a class that cannot be read leaves no window behind
+    classNow_ = new ClassNowView(std::move(watch), this);
+    // Beside the main window, not over it: the teacher goes on working.
+    classNow_->show();
+    classNow_->raise();
+    classNow_->activateWindow();
 }
 
 // ---- leaving

@@ -13,6 +13,7 @@
 
 class AboutDialog;
 class AuthorWindow;
+class ClassNowView;
 class GradeSheetDialog;
 class TestAuthoringDialog;
 class ViewStack;
@@ -59,6 +60,7 @@ private:
     void leaveProgress();
     void showGradeSheet();
     void showTestAnalysis();
+    void showClassNow();
     bool confirmExit();
     void saveOnLeaving();
 
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<MainMenu> menu_;
     ViewStack *views_ = nullptr;
     GradeSheetDialog *gradeSheet_ = nullptr; // made at its first opening, kept afterwards
+    ClassNowView *classNow_ = nullptr;       // made anew at each opening
     TestAuthoringDialog *authoringDialog_ = nullptr;
     AboutDialog *aboutDialog_ = nullptr;
     AuthorWindow *authorWindow_ = nullptr;

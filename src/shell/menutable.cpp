@@ -87,6 +87,7 @@ constexpr MenuEntry kMenu[] = {
     {menu::kProgress, 1, "Информация об успеваемости", false, kProgress, Command::ShowProgress},
     {menu::kGradeSheet, 1, "Ведомость", false, kProgress, Command::ShowGradeSheet},
     {menu::kTestAnalysis, 1, "Анализ теста", false, kProgress, Command::ShowTestAnalysis},
+    {menu::kClassNow, 1, "Класс сейчас", false, kProgress, Command::ShowClassNow},
     {menu::kReports, 1, "Отчет", false, kReport, Submenu{}},
     {"N30", 2, "Отчет по проведению тестов", true, kReport, Command::ShowTestLog},
     {menu::kSettings, 1, "Настройки администратора", false, kSettings, Command::ShowSettings},

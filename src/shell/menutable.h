@@ -18,6 +18,7 @@ enum class Command {
     ShowProgress,
     ShowGradeSheet,
     ShowTestAnalysis,
+    ShowClassNow,
     ShowTestLog,
     ShowSettings,
     EditTests,
@@ -78,6 +79,7 @@ inline constexpr const char *kAdministration = "Nadm";  // "Администри
 inline constexpr const char *kProgress = "Ni";          // "Информация об успеваемости"
 inline constexpr const char *kGradeSheet = "Nved";      // "Ведомость"
 inline constexpr const char *kTestAnalysis = "Nanaliz"; // "Анализ теста"
+inline constexpr const char *kClassNow = "NclassNow";   // "Класс сейчас": with a class server only
 inline constexpr const char *kReports = "notch";        // "Отчет"
 inline constexpr const char *kSettings = "Ntun";        // "Настройки администратора"
 inline constexpr const char *kEditTests = "nred";       // "Редактировать тесты"

@@ -28,5 +28,8 @@ struct ProgramWindows {
 // The session of the course folder's store, and the windows; origin is where
 // the folder was named (platform::originText), for the about dialog.
 ProgramWindows createWindows(const platform::Course &course, const QString &origin = {});
+// The same over another store (the class server's): the course folder still gives the lectures.
+ProgramWindows createWindows(const platform::Course &course, std::unique_ptr<session::Store> store,
+                             const QString &origin = {});
 
 } // namespace larendo::shell

@@ -117,17 +117,24 @@ void SettingsView::apply()
         return;
     }
     // A log the runs could not write would show up only when a student finishes a test.
-    if (const QString problem = logPathProblem(session_.course(), v.settings.testLogPath); !problem.isEmpty()) {
+    if (const QString problem = session_.store().recordsInCourseFolder()
+                                    ? logPathProblem(session_.course(), v.settings.testLogPath)
+                                    : QString();
+        !problem.isEmpty()) {
         const Message ask{MessageKind::Warning, captionOf(MessageKind::Warning),
                           problem + QStringLiteral("\n\nВсе равно сохранить настройки с этим путем?"),
                           MessageButtons::OkCancel};
         if (showMessage(this, ask) != MessageAnswer::Ok)
             return;
     }
-    access::writeAdminSettings(session_.course(), v.settings.login, v.settings.password, v.settings.testLogPath);
-    const bool courseChanged = quiz::writeCourseSettings(
-        session_.course(),
+    session_.store().writeAdminSettings(v.settings);
+    const bool courseChanged = session_.store().writeCourseSettings(
         {gradePolicyChooser_->currentIndex() == 1 ? quiz::GradePolicy::Best : quiz::GradePolicy::Last, runs.limit});
+    if (!session_.store().recordsInCourseFolder()) { // every program of the class asks the server anew
+        showBox(this, MessageKind::Information,
+                QStringLiteral("Настройки сохранены на сервере класса и действуют сразу."));
+        return;
+    }
     showBox(this, MessageKind::Information,
             courseChanged ? kSettingsSaved + QStringLiteral(" Оценка за тест и число попыток действуют сразу.")
                           : kSettingsSaved);

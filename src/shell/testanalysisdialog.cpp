@@ -6,12 +6,12 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QMap>
-#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -133,9 +133,9 @@ void TestAnalysisDialog::showFrom(const Reader &read)
         versionChooser_->clear();
         versionChooser_->addItem(QStringLiteral("нынешняя"));
         for (auto it = earlier.cbegin(); it != earlier.cend(); ++it)
-            versionChooser_->addItem(it.key().isEmpty() ? QStringLiteral("записанные до отметки версий (%1)").arg(*it)
-                                                        : QStringLiteral("%1 (%2)").arg(QString::fromLatin1(it.key()))
-                                                              .arg(*it),
+            versionChooser_->addItem(it.key().isEmpty()
+                                         ? QStringLiteral("записанные до отметки версий (%1)").arg(*it)
+                                         : QStringLiteral("%1 (%2)").arg(QString::fromLatin1(it.key())).arg(*it),
                                      it.key());
     }
     versionChooser_->setVisible(!earlier.isEmpty());

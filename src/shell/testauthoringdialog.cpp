@@ -202,6 +202,8 @@ void TestAuthoringDialog::installInCourse()
 {
     using namespace larendo::admin;
     const int number = ui_.courseTestChooser->currentIndex() + 1;
+    if (!session_.store().recordsInCourseFolder())
+        return installOnServer(number);
     const QString target = QDir::toNativeSeparators(courseTestPath(session_.course(), number));
     if (QFileInfo::exists(target)) {
         const Message ask{MessageKind::Warning, captionOf(MessageKind::Warning),
@@ -218,6 +220,17 @@ void TestAuthoringDialog::installInCourse()
             QStringLiteral("Тест помещен в курс:\n%1\nЕго открывает пункт меню «Тестирование №%2».")
                 .arg(target)
                 .arg(number));
+}
+
+// The class's tests are on its server, where no student reads the key: the
+// built file stays where it was built.
+void TestAuthoringDialog::installOnServer(int number)
+{
+    session_.store().installTest(lastBuilt_, number);
+    desktop::showBox(this, desktop::MessageKind::Information,
+                     QStringLiteral("Тест установлен на сервере класса как тест №%1.\nЕго открывает пункт меню "
+                                    "«Тестирование №%1».")
+                         .arg(number));
 }
 
 void TestAuthoringDialog::openTest()

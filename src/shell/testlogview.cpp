@@ -32,6 +32,6 @@ TestLogView::TestLogView(session::Session &session, QString &mnemonics, QWidget 
     onSignal(backButton_, &QAbstractButton::clicked, this, [this] { Q_EMIT back(); });
 }
 
-void TestLogView::load() { logText_->setLines(admin::loadTestLogLines(session_.course(), session_.testLogPath())); }
+void TestLogView::load() { logText_->setLines(session_.store().testLogLines(session_.testLogPath())); }
 
 QWidget *TestLogView::firstControl() const { return backButton_; }

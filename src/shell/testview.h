@@ -51,8 +51,8 @@ private:
     void warnOfLastMinute(const QString &warning);
 
     larendo::session::Session &session_;
-    QLabel *questionCountLabel_ = nullptr; // "Вопрос N из M"
-    QLabel *timeLabel_ = nullptr;          // the time left, when the test has a limit
+    QLabel *questionCountLabel_ = nullptr;             // "Вопрос N из M"
+    QLabel *timeLabel_ = nullptr;                      // the time left, when the test has a limit
     larendo::desktop::Announcer *announcer_ = nullptr; // the last minute, the end of the time
     QPlainTextEdit *questionText_ = nullptr;
     QFrame *answerPanel_ = nullptr;

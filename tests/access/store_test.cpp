@@ -108,7 +108,7 @@ TEST_F(Store, FailedWriteRaisesThePlatformText)
         writeEncodedValue("s", "k", "v", data("\\missing\\t.ini"));
         FAIL();
     } catch (const larendo::platform::PlatformError &e) {
-        EXPECT_EQ(e.message(), larendo::platform::writeFailureText(
-                                   QDir::toNativeSeparators(path(QStringLiteral("missing/t.ini")))));
+        EXPECT_EQ(e.message(),
+                  larendo::platform::writeFailureText(QDir::toNativeSeparators(path(QStringLiteral("missing/t.ini")))));
     }
 }

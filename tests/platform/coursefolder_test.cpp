@@ -59,6 +59,20 @@ protected:
     }
 
     CourseFolderPlaces places;
+
+    // The places with the user's and the computer's settings files holding these (null: no such file).
+    CourseFolderPlaces placesWithSettings(const QByteArray &user, const QByteArray &system)
+    {
+        CourseFolderPlaces at = places;
+        at.settingsFiles = {path(QStringLiteral("config/larendo/larendo.conf")),
+                            path(QStringLiteral("xdg/larendo/larendo.conf"))};
+        for (qsizetype i = 0; i < 2; ++i) {
+            QFile::remove(at.settingsFiles[i]);
+            if (!(i == 0 ? user : system).isNull())
+                writeFile(QDir(dir()).relativeFilePath(at.settingsFiles[i]), i == 0 ? user : system);
+        }
+        return at;
+    }
 };
 
 TEST_F(CourseFolder, StartInAnEmptyFolderMakesAndOpensTheUsersOwnCourse)
@@ -191,15 +205,8 @@ TEST_F(CourseFolder, SettingsFilesNameTheFolderBelowTheArgument)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(userFile);
-        QFile::remove(systemFile);
-        if (!c.user.isNull())
-            writeFile(QStringLiteral("config/larendo/larendo.conf"), c.user);
-        if (!c.system.isNull())
-            writeFile(QStringLiteral("xdg/larendo/larendo.conf"), c.system);
-        CourseFolderPlaces at = places;
+        CourseFolderPlaces at = placesWithSettings(c.user, c.system);
         at.currentDirectory = c.currentDirectory;
-        at.settingsFiles = {userFile, systemFile};
         const CourseFolderChoice choice = chooseCourseFolder(c.arguments, at);
         EXPECT_EQ(choice.error, QString());
         EXPECT_EQ(choice.folder, c.expected);
@@ -211,6 +218,57 @@ TEST_F(CourseFolder, SettingsFilesNameTheFolderBelowTheArgument)
     fromSettings.source = CourseFolderSource::SettingsFile;
     fromSettings.settingsFile = systemFile;
     EXPECT_EQ(originText(fromSettings), QStringLiteral("указана в файле настроек %1").arg(native(systemFile)));
+}
+
+// The class server is named beside the course folder: on the command line
+// before the settings files, the user's before the computer's.
+TEST_F(CourseFolder, TheClassServerIsNamedByArgumentOrSettingAndLeavesTheFolderArgument)
+{
+    const QString userFile = path(QStringLiteral("config/larendo/larendo.conf"));
+    const QString systemFile = path(QStringLiteral("xdg/larendo/larendo.conf"));
+    const QString classCourse = path(QStringLiteral("class/Course"));
+    struct Case {
+        const char *name;
+        QByteArray user, system; // null: no such file
+        QStringList arguments;
+        const char *conninfo;
+        QString settingsFile;
+        QStringList left;
+    } cases[] = {
+        {"none", {}, "course=" + classCourse.toUtf8(), {}, "", {}, {}},
+        {"system",
+         {},
+         "course=" + classCourse.toUtf8() + "\nserver = host=db dbname=class\n",
+         {},
+         "host=db dbname=class",
+         systemFile,
+         {}},
+        {"user-before-system", "server=service=room5\n", "server=host=db", {}, "service=room5", userFile, {}},
+        {"argument-before-both",
+         "server=service=room5",
+         {},
+         {QStringLiteral("--server"), QStringLiteral("host=other"), classCourse},
+         "host=other",
+         {},
+         {classCourse}},
+        {"folder-before-the-option",
+         {},
+         {},
+         {classCourse, QStringLiteral("--server"), QStringLiteral("host=other")},
+         "host=other",
+         {},
+         {classCourse}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CourseFolderPlaces at = placesWithSettings(c.user, c.system);
+        const ServerChoice choice = chooseServer(c.arguments, at);
+        EXPECT_EQ(choice.error, QString());
+        EXPECT_EQ(choice.conninfo, QString::fromUtf8(c.conninfo));
+        EXPECT_EQ(choice.settingsFile, c.settingsFile);
+        EXPECT_EQ(choice.arguments, c.left);
+    }
+    EXPECT_FALSE(chooseServer({QStringLiteral("--server")}, places).error.isEmpty()) << "the option without its value";
 }
 
 TEST_F(CourseFolder, RefusalNamesTheFolderAndWritesNothing)

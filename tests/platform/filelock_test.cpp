@@ -155,8 +155,7 @@ TEST_F(FileLock, CreationErrorsAreWaitedOutNeverRunUnlocked)
     // A folder that refuses every lock while none stands there: the write's own error.
     setLockCreator([](const QString &, const QByteArray &) { return false; });
     bool ran = false;
-    EXPECT_EQ(messageOf([&] { withFileLock(target(), [&] { ran = true; }); }),
-              writeFailureText(target()));
+    EXPECT_EQ(messageOf([&] { withFileLock(target(), [&] { ran = true; }); }), writeFailureText(target()));
     EXPECT_FALSE(ran);
 }
 
@@ -164,8 +163,7 @@ TEST_F(FileLock, NoLockInAMissingFolderIsTheWritesOwnError)
 {
     const QString file = path(QStringLiteral("missing/users.ini"));
     bool ran = false;
-    EXPECT_EQ(messageOf([&] { withFileLock(file, [&] { ran = true; }); }),
-              writeFailureText(file));
+    EXPECT_EQ(messageOf([&] { withFileLock(file, [&] { ran = true; }); }), writeFailureText(file));
     EXPECT_FALSE(ran);
 }
 

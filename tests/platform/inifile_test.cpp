@@ -224,9 +224,10 @@ TEST_F(IniFile, FailedWriteRaisesAndKeepsTheFile)
 TEST_F(IniFile, AFailedWriteSaysWhyInRussian)
 {
     const QString missing = path(QStringLiteral("nope/x.ini"));
-    EXPECT_EQ(messageOfWrite(missing),
-              QStringLiteral("Unable to write to %1. Файл не записан: папки \"%2\" нет. Проверьте путь к файлу в настройках")
-                  .arg(missing, QDir::toNativeSeparators(path(QStringLiteral("nope")))));
+    EXPECT_EQ(
+        messageOfWrite(missing),
+        QStringLiteral("Unable to write to %1. Файл не записан: папки \"%2\" нет. Проверьте путь к файлу в настройках")
+            .arg(missing, QDir::toNativeSeparators(path(QStringLiteral("nope")))));
     QDir().mkpath(path(QStringLiteral("ro")));
     QFile::setPermissions(path(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     if (!QFileInfo(path(QStringLiteral("ro"))).isWritable()) { // not for root
@@ -236,7 +237,8 @@ TEST_F(IniFile, AFailedWriteSaysWhyInRussian)
                                  "администратора дать право записи в эту папку")
                       .arg(file, QDir::toNativeSeparators(path(QStringLiteral("ro")))));
     }
-    QFile::setPermissions(path(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(path(QStringLiteral("ro")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(IniFile, KilledWriterLeavesAWholeFile)

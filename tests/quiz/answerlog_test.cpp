@@ -182,18 +182,16 @@ TEST(Analysis, RunsMeanGradeSharesAndChoicesPerQuestion)
 // of the file as it is now count, and the others are counted by version.
 TEST(Analysis, OnlyRunsOfTheTestAsItIsNowCount)
 {
-    const QByteArray content = answersLine("a", QDateTime(QDate(2026, 1, 1), QTime(10, 0)), "test1", {1, 2}, {1, 2},
-                                           "0000aaaa")
-                               + "\r\n" + "b | 01.01.2026 10:00:00 | test1 | 1 2 | 2 1\r\n" // before versions were kept
-                               + answersLine("c", QDateTime(QDate(2026, 1, 2), QTime(10, 0)), "test1", {1, 2},
-                                             {2, 1}, "1111bbbb")
-                               + "\r\n"
-                               + answersLine("d", QDateTime(QDate(2026, 1, 2), QTime(10, 0)), "test1", {1, 2},
-                                             {1, 1}, "1111bbbb")
-                               + "\r\n";
+    const QByteArray content =
+        answersLine("a", QDateTime(QDate(2026, 1, 1), QTime(10, 0)), "test1", {1, 2}, {1, 2},
+                    "0000aaaa")
+        + "\r\n" + "b | 01.01.2026 10:00:00 | test1 | 1 2 | 2 1\r\n" // before versions were kept
+        + answersLine("c", QDateTime(QDate(2026, 1, 2), QTime(10, 0)), "test1", {1, 2}, {2, 1}, "1111bbbb") + "\r\n"
+        + answersLine("d", QDateTime(QDate(2026, 1, 2), QTime(10, 0)), "test1", {1, 2}, {1, 1}, "1111bbbb") + "\r\n";
     // Now the correct answers are 2 and 1: by them the runs of version 0000aaaa would score 0 of 2.
-    const AnswersAnalysis a =
-        analyseAnswers(content, [](const QByteArray &) { return CurrentTest{{2, 1}, "1111bbbb"}; });
+    const AnswersAnalysis a = analyseAnswers(content, [](const QByteArray &) {
+        return CurrentTest{{2, 1}, "1111bbbb"};
+    });
     EXPECT_EQ(a.unreadLines, 0);
     ASSERT_EQ(a.tests.size(), 1);
     const TestStats &t = a.tests[0];
@@ -205,7 +203,11 @@ TEST(Analysis, OnlyRunsOfTheTestAsItIsNowCount)
 
     // The runs of the earlier version by themselves: what was chosen, with no key to grade them by.
     const AnswersAnalysis earlier = analyseAnswers(
-        content, [](const QByteArray &) { return CurrentTest{{2, 1}, "1111bbbb"}; }, QByteArray("0000aaaa"));
+        content,
+        [](const QByteArray &) {
+            return CurrentTest{{2, 1}, "1111bbbb"};
+        },
+        QByteArray("0000aaaa"));
     ASSERT_EQ(earlier.tests.size(), 1);
     const TestStats &e = earlier.tests[0];
     EXPECT_FALSE(e.keyKnown);

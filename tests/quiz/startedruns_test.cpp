@@ -31,12 +31,11 @@ StartedRun run(const char *token, const QByteArray &user, const char *test = "te
 TEST(StartedRuns, OnlyTheUsersUnendedRunsAreReadBack)
 {
     const QByteArray name = ansi("Иванов | мл.");
-    const QByteArray content = begunLine(run("a", name)) + "\r\n" + answerLine("a", 2, true) + "\r\n"
-                               + begunLine(run("b", name, "test3")) + "\r\n" + answerLine("b", 1, false) + "\r\n"
-                               + endedLine("b", false) + "\r\n" + begunLine(run("c", "petrov")) + "\r\n"
-                               + "begun | d | not a date | test1 | 0 | x | 1 | " + name + "\r\n"
-                               + answerLine("a", 0, false) + "\r\n" + answerLine("a", 5, false) + "\r\n"
-                               + answerLine("a", 4, true) + "\r\n" + "garbage\r\n";
+    const QByteArray content =
+        begunLine(run("a", name)) + "\r\n" + answerLine("a", 2, true) + "\r\n" + begunLine(run("b", name, "test3"))
+        + "\r\n" + answerLine("b", 1, false) + "\r\n" + endedLine("b", false) + "\r\n" + begunLine(run("c", "petrov"))
+        + "\r\n" + "begun | d | not a date | test1 | 0 | x | 1 | " + name + "\r\n" + answerLine("a", 0, false) + "\r\n"
+        + answerLine("a", 5, false) + "\r\n" + answerLine("a", 4, true) + "\r\n" + "garbage\r\n";
     const QList<StartedRun> runs = unfinishedRunsIn(content, ansi("иванов | МЛ."));
     ASSERT_EQ(runs.size(), 1);
     const StartedRun &r = runs[0];

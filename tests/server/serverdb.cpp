@@ -3,59 +3,27 @@
 #include "server/connection.h"
 #include "server/setup.h"
 
-#include <QFile>
-#include <QRandomGenerator>
-
 using namespace larendo;
-
-namespace {
-
-// The cluster's address: its socket's folder, or on Windows (whose libpq
-// under Wine has no Unix sockets) 127.0.0.1 and the port in that folder.
-QString clusterInfo(const QString &cluster, const QString &role, const QString &database)
-{
-    QFile portFile(cluster + QStringLiteral("/port"));
-    const QString port =
-        portFile.open(QIODevice::ReadOnly) ? QString::fromLatin1(portFile.readAll().trimmed()) : QString();
-#ifdef Q_OS_WIN
-    const QString host = QStringLiteral("127.0.0.1");
-#else
-    const QString host = cluster;
-#endif
-    return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(host, port, role, database);
-}
-
-} // namespace
 
 void ServerDb::SetUp()
 {
     InTempDir::SetUp();
-    cluster_ = qEnvironmentVariable("LARENDO_PG");
-    ASSERT_FALSE(cluster_.isEmpty()) << "LARENDO_PG names the test cluster's folder";
-    database_ = QStringLiteral("t%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-    server::Connection postgres(clusterInfo(cluster_, QStringLiteral("larendo_owner"), QStringLiteral("postgres")));
-    // A name of digits and letters the test drew: no user text in it.
-    postgres.runScript(QStringLiteral("CREATE DATABASE %1").arg(database_).toUtf8());
-    if (!initialised_)
-        return;
-    server::Connection owner(ownerInfo());
-    const server::InitReport report = server::initialise(owner, initialContent(), QStringLiteral("class"));
-    ASSERT_TRUE(report.changed);
+    ASSERT_FALSE(qEnvironmentVariable("LARENDO_PG").isEmpty()) << "LARENDO_PG names the test cluster's folder";
+    database_ = std::make_unique<ClassDatabase>();
+    if (initialised_)
+        database_->initialise(initialContent());
 }
 
 void ServerDb::TearDown()
 {
     server_.reset();
-    if (!database_.isEmpty()) {
-        server::Connection postgres(clusterInfo(cluster_, QStringLiteral("larendo_owner"), QStringLiteral("postgres")));
-        postgres.runScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database_).toUtf8());
-    }
+    database_.reset();
     InTempDir::TearDown();
 }
 
-QString ServerDb::ownerInfo() const { return clusterInfo(cluster_, QStringLiteral("larendo_owner"), database_); }
+QString ServerDb::ownerInfo() const { return database_->ownerInfo(); }
 
-QString ServerDb::classInfo() const { return clusterInfo(cluster_, QStringLiteral("larendo_class"), database_); }
+QString ServerDb::classInfo() const { return database_->classInfo(); }
 
 server::ClassServer &ServerDb::server()
 {

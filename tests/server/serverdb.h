@@ -4,6 +4,7 @@
 #include "server/client.h"
 #include "server/folderimport.h"
 
+#include "support/classdatabase.h"
 #include "support/tempdir.h"
 
 #include <QString>
@@ -31,8 +32,7 @@ protected:
     bool initialised_ = true; // false: the database is left empty, for --server-init
 
 private:
-    QString cluster_;
-    QString database_;
+    std::unique_ptr<ClassDatabase> database_;
     std::unique_ptr<larendo::server::ClassServer> server_;
 };
 

@@ -3,6 +3,7 @@
 
 #include "access/adminsettings.h"
 #include "access/store.h"
+#include "access/userlist.h"
 #include "access/userregistry.h"
 #include "platform/clock.h"
 #include "platform/error.h"
@@ -202,8 +203,9 @@ TEST_F(Session, LeavingAnUntimedRunGradesAndLogsNothing)
     writeCourse();
     const auto s = signedIn();
     ASSERT_EQ(s->beginRun("test1"), QString());
-    EXPECT_EQ(s->leavingRunText(),
-              QStringLiteral("Идет тест: он будет прерван без оценки, ответы не будут учтены, а попытка будет засчитана."));
+    EXPECT_EQ(
+        s->leavingRunText(),
+        QStringLiteral("Идет тест: он будет прерван без оценки, ответы не будут учтены, а попытка будет засчитана."));
     EXPECT_FALSE(s->answer(2));
     EXPECT_FALSE(s->leaveRun());
     EXPECT_FALSE(s->running());
@@ -232,7 +234,7 @@ TEST_F(Session, ARunCutShortIsFinishedAtTheNextSignIn)
             }
         }
         s->answer(5); // the second, an empty place: wrong
-    } // killed
+    }                 // killed
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("otchet.txt"))));
     platform::setClock([] { return kFinishedAt.addSecs(3600); });
     const auto again = signedIn();
@@ -513,10 +515,111 @@ TEST_F(Session, AFinishedRunIsKeptWhole)
     }
     QDir().mkpath(path(QStringLiteral("logs")));
     session::Session next(course(), std::make_unique<session::FolderStore>(course()));
-    EXPECT_EQ(next.writeKeptGrades(), QStringLiteral("Дописаны строки журнала тестов, сохранённые на этом компьютере: 3."));
+    EXPECT_EQ(next.writeKeptGrades(),
+              QStringLiteral("Дописаны строки журнала тестов, сохранённые на этом компьютере: 3."));
     EXPECT_EQ(readFile(QStringLiteral("logs/otchet.txt")), testLogLine(kUser, kFinishedAt, "test1", 5) + "\r\n");
     EXPECT_TRUE(readFile(QStringLiteral("logs/otchet.txt.answers")).startsWith("ivanov | "));
     EXPECT_TRUE(readKeptLines(keptLinesFile()).isEmpty());
     EXPECT_EQ(signedIn()->signInNote(), QString()) << "its end was written too: no sign-in finishes it again";
     QStandardPaths::setTestModeEnabled(false);
+}
+
+// ---- a store that grades runs itself, as the class server does
+
+namespace {
+
+// Two questions; each answer and the finish are noted, the grade is the store's.
+class GradingStore : public session::FolderStore {
+public:
+    using FolderStore::FolderStore;
+    QStringList calls;
+    int secondsLeft = 600;
+
+    session::RunBegun beginRun(const QByteArray &, const QByteArray &testName) override
+    {
+        if (testName != "test1")
+            return {nullptr, QStringLiteral("Тест %1 не установлен").arg(QString::fromLatin1(testName))};
+        return {std::make_unique<Run>(*this), {}};
+    }
+    std::optional<bool> signInAdministrator(const QByteArray &login, const QByteArray &typed) override
+    {
+        return login == "teacher" ? std::optional<bool>(typed == "t") : std::nullopt;
+    }
+    bool recordsInCourseFolder() const override { return false; }
+
+private:
+    class Run : public session::StoreRun {
+    public:
+        explicit Run(GradingStore &store) : store_(store), limit_(TimeLimit::secondsFromNow(store.secondsLeft)) {}
+        ShownQuestion shown() const override
+        {
+            ShownQuestion q;
+            q.caption = QStringLiteral("Вопрос %1 из 2").arg(answered_ + 1);
+            q.answers = {QStringLiteral("A) a"), QStringLiteral("B) b"), {}, {}, {}};
+            return q;
+        }
+        bool hasAnswerAt(int position) const override { return position == 1 || position == 2; }
+        TimeLimit &limit() override { return limit_; }
+        std::optional<Ending> answer(int position) override
+        {
+            store_.calls << QStringLiteral("answer %1").arg(position);
+            return ++answered_ == 2 ? std::optional<Ending>(Ending::Answered) : std::nullopt;
+        }
+        Finished finish(Ending ending) override
+        {
+            store_.calls << QStringLiteral("finish");
+            Finished f;
+            f.result = {"test1", 1, 2, 4, {2}};
+            f.ending = ending;
+            f.storedGrade = 4;
+            return f;
+        }
+
+    private:
+        GradingStore &store_;
+        int answered_ = 0;
+        TimeLimit limit_;
+    };
+};
+
+} // namespace
+
+TEST_F(Session, AStoreThatGradesTakesEachAnswerAndTheSessionKeepsItsGrade)
+{
+    writeCourse();
+    auto owned = std::make_unique<GradingStore>(course());
+    GradingStore &store = *owned;
+    session::Session s(course(), std::move(owned));
+    s.readAdminSettings();
+    EXPECT_EQ(s.signIn(QStringLiteral("teacher"), QStringLiteral("x")), SignInResult::WrongAdminPassword);
+    EXPECT_EQ(s.signIn(QStringLiteral("teacher"), QStringLiteral("t")), SignInResult::Administrator);
+    s.signOut();
+    ASSERT_EQ(s.signIn(QString::fromLatin1(kUser), QStringLiteral("pw")), SignInResult::Student);
+
+    EXPECT_EQ(s.beginRun("test2"), QStringLiteral("Тест test2 не установлен")) << "the store's refusal, as it said it";
+    ASSERT_EQ(s.beginRun("test1"), QString());
+    EXPECT_TRUE(s.running());
+    EXPECT_TRUE(s.timed());
+    EXPECT_EQ(s.question().caption, QStringLiteral("Вопрос 1 из 2"));
+    EXPECT_TRUE(s.hasAnswerAt(2));
+    EXPECT_FALSE(s.hasAnswerAt(3));
+    EXPECT_EQ(s.answer(1), std::nullopt);
+    ASSERT_EQ(s.answer(2), Ending::Answered);
+    const Finished f = s.finishRun(Ending::Answered);
+    EXPECT_EQ(f.storedGrade, 4);
+    EXPECT_EQ(s.grades()[1], 4);
+    EXPECT_FALSE(s.running());
+    EXPECT_EQ(store.calls,
+              (QStringList{QStringLiteral("answer 1"), QStringLiteral("answer 2"), QStringLiteral("finish")}));
+    EXPECT_EQ(access::readEncodedValue(kUser, "test1", data(access::kUserRegistryFile)), QByteArray("1"))
+        << "the store recorded the run: the session wrote nothing of its own";
+    EXPECT_FALSE(QFile::exists(data("otchet.txt")));
+    EXPECT_EQ(s.writeKeptGrades(), QString()) << "grades kept for a course folder do not go to such a store";
+
+    // An answer after the time is not handed on.
+    store.secondsLeft = 0;
+    ASSERT_EQ(s.beginRun("test1"), QString());
+    EXPECT_EQ(s.answer(1), Ending::TimeUp);
+    EXPECT_EQ(store.calls.size(), 3);
+    EXPECT_EQ(s.finishRun(Ending::TimeUp).ending, Ending::TimeUp);
 }

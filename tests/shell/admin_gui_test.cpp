@@ -1,3 +1,4 @@
+#include "support/bothstores.h"
 #include "support/gui.h"
 
 #include "access/store.h"
@@ -7,6 +8,8 @@
 #include "desktop/placement.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
+#include "quiz/testfile.h"
+#include "shell/classnowview.h"
 #include "shell/gradesheetdialog.h"
 #include "shell/testauthoringdialog.h"
 
@@ -565,7 +568,12 @@ TEST_F(AuthoringWindow, RefusalsWriteNothingAndKeepTheWindowOpen)
 
 // A test built from a bundled source text saved as UTF-8, put into the course
 // from the authoring window, is taken by a student.
-TEST_F(AuthoringWindow, BuiltTestIsTakenByAStudent)
+// A test installed goes where the class's runs come from: the course folder, or
+// the class server (and then into no file a student could read).
+class AuthoringBothStores : public InBothStores<AuthoringWindow> {};
+LARENDO_BOTH_STORES(AuthoringBothStores);
+
+TEST_P(AuthoringBothStores, BuiltTestIsTakenByAStudent)
 {
     const QString source = QStringLiteral(LARENDO_SOURCE_DIR "/testsrc/test1.txt");
     const QList<QByteArray> lines = larendo::platform::readAllLines(source);
@@ -584,7 +592,10 @@ TEST_F(AuthoringWindow, BuiltTestIsTakenByAStudent)
         authoring->ui().installButton->click();
         EXPECT_TRUE(lastText().contains(QStringLiteral("Тестирование №1"))) << lastText().toStdString();
     });
-    EXPECT_TRUE(readFile(QStringLiteral("data/tests/test1.ini")) == readFile(QStringLiteral("build/Test1.ini")));
+    if (onServer())
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("data/tests/test1.ini"))));
+    else
+        EXPECT_TRUE(readFile(QStringLiteral("data/tests/test1.ini")) == readFile(QStringLiteral("build/Test1.ini")));
 
     trigger("NaFormuAvtorizazii");
     ui().userNameEdit->setText(QStringLiteral("Студент"));
@@ -728,7 +739,11 @@ protected:
     }
 };
 
-TEST_F(GradeSheetWindow, ShowsTheClassSortsExportsAndPrints)
+// The sheet reads the same whichever store keeps the class.
+class GradeSheetBothStores : public InBothStores<GradeSheetWindow> {};
+LARENDO_BOTH_STORES(GradeSheetBothStores);
+
+TEST_P(GradeSheetBothStores, ShowsTheClassSortsExportsAndPrints)
 {
     student("Петров", {3, 5});
     student("Андреева", {5, 4, 4});
@@ -860,4 +875,98 @@ TEST_F(GradeSheetWindow, ResetAndRemovalKeepThePlace)
     larendo::desktop::setPasswordPromptHandler({});
     EXPECT_EQ(larendo::access::readUserRecord(course(), ansi("Борисов")).password, std::nullopt);
     EXPECT_EQ(larendo::access::readUserRecord(course(), ansi("Петров")).password, std::optional<QByteArray>("pw"));
+}
+
+// ---- the class now
+
+class ClassNowBothStores : public InBothStores<Admin> {
+protected:
+    void writeCourse() override
+    {
+        Admin::writeCourse();
+        QDir().mkpath(path(QStringLiteral("data/tests")));
+        const larendo::quiz::BuildResult built =
+            larendo::quiz::buildTestFile(larendo::platform::splitLines(ansi(
+                                             "Q1\r\nA) a*\r\nB) b\r\n********\r\nQ2\r\nA) a\r\nB) b*\r\n********\r\n")),
+                                         course().path(larendo::quiz::testFileOf("test1")));
+        ASSERT_TRUE(built.ok);
+    }
+    static QString cell(QTableView *table, int row, int column)
+    {
+        return table->model()->index(row, column).data().toString();
+    }
+};
+LARENDO_BOTH_STORES(ClassNowBothStores);
+
+TEST_P(ClassNowBothStores, TheTeacherWatchesAnotherComputersRunLive)
+{
+    signInAsAdministrator();
+    EXPECT_EQ(item("NclassNow")->isVisible(), onServer()) << "a course folder has no live class to show";
+#ifdef LARENDO_WITH_SERVER
+    if (!onServer())
+        return;
+    trigger("NclassNow");
+    auto *view = mainWindow->findChild<ClassNowView *>(QStringLiteral("ClassNow"));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->isVisible());
+    QTableView *runs = view->runsTable();
+    QTableView *finished = view->finishedTable();
+    EXPECT_EQ(runs->model()->rowCount(), 0);
+
+    // Another computer of the class: each step it takes shows without anything asked of the view.
+    larendo::server::ServerStore pupil(database_->classInfo());
+    pupil.registerUser("pupil", "pw");
+    ASSERT_TRUE(pupil.signIn("pupil", "pw"));
+    ASSERT_TRUE(waitUntil([&] { return runs->model()->rowCount() == 1; }, 10000));
+    EXPECT_EQ(cell(runs, 0, 0), QStringLiteral("pupil"));
+    EXPECT_EQ(cell(runs, 0, 1), QStringLiteral("—")) << "signed in, in no test";
+    larendo::session::RunBegun begun = pupil.beginRun("pupil", "test1");
+    ASSERT_TRUE(begun.run);
+    ASSERT_TRUE(waitUntil([&] { return cell(runs, 0, 2) == QStringLiteral("1 из 2"); }, 10000));
+    EXPECT_EQ(cell(runs, 0, 1), QStringLiteral("test1"));
+    EXPECT_EQ(cell(runs, 0, 3), QStringLiteral("без ограничения"));
+    begun.run->answer(1);
+    ASSERT_TRUE(waitUntil([&] { return cell(runs, 0, 2) == QStringLiteral("2 из 2"); }, 10000));
+    begun.run->answer(2);
+    begun.run->finish(larendo::quiz::Ending::Answered);
+    ASSERT_TRUE(waitUntil([&] { return finished->model()->rowCount() == 1; }, 10000));
+    EXPECT_EQ(cell(finished, 0, 0), QStringLiteral("pupil"));
+    EXPECT_EQ(cell(finished, 0, 2), QStringLiteral("5"));
+    EXPECT_EQ(cell(runs, 0, 1), QStringLiteral("—"));
+
+    // Read by a screen reader, on a small screen, closed from the keyboard.
+    for (QWidget *w : {static_cast<QWidget *>(runs), static_cast<QWidget *>(finished)})
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+    EXPECT_LE(view->width(), 1366);
+    EXPECT_LE(view->height(), 700);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(view->isVisible());
+#endif
+}
+
+// ---- the settings over either store
+
+class SettingsBothStores : public InBothStores<Admin> {};
+LARENDO_BOTH_STORES(SettingsBothStores);
+
+TEST_P(SettingsBothStores, SavedSettingsSayWhenTheyHold)
+{
+    signInAsAdministrator();
+    trigger("Ntun");
+    fillSettings(QStringLiteral("teacher"), QStringLiteral("pw2"), QStringLiteral("pw2"), QStringLiteral("log.txt"));
+    click(ui().applySettingsButton);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text.contains(QStringLiteral("при следующем запуске")), !onServer())
+        << messages.back().text.toStdString();
+    if (!onServer()) {
+        EXPECT_EQ(readFile(settingsFile()), QByteArray("teacher|pw2|log.txt\r\n"));
+        return;
+    }
+    EXPECT_EQ(readFile(settingsFile()), QByteArray("admin|secret|log.txt\r\n")) << "the server keeps them";
+    // The class's server asks the new password at once.
+    trigger("NaFormuAvtorizazii");
+    ui().userNameEdit->setText(QStringLiteral("teacher"));
+    ui().passwordEdit->setText(QStringLiteral("pw2"));
+    click(ui().signInButton);
+    EXPECT_TRUE(item("Nadm")->isVisible());
 }

@@ -65,6 +65,7 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
         {"nred", {std::nullopt, "TestAuthoringDialog", nullptr}},
         {"Nved", {std::nullopt, "GradeSheetDialog", nullptr}},
         {"Nanaliz", {std::nullopt, "TestAnalysisDialog", nullptr}},
+        {"NclassNow", {std::nullopt, nullptr, nullptr}}, // a course folder has no live class to show
         {"N26", {std::nullopt, "AboutDialog", nullptr}},
         {"N15", {std::nullopt, "AuthorWindow", nullptr}},
         {"Ne", {std::nullopt, nullptr, "выйти из программы"}},

@@ -95,10 +95,10 @@ class Mnemonics : public GuiTest {};
 TEST_F(Mnemonics, EveryWindowUsesEachLetterOnceAndNamesItsControlsByTheirLabels)
 {
     start();
-    GradeSheetDialog sheet(course(), mainWindow.get());
+    GradeSheetDialog sheet(session->store(), mainWindow.get());
     TestAnalysisDialog analysis(mainWindow.get());
-    ReviewDialog review(QStringLiteral("Вопросы с ошибками: 1."), {{QStringLiteral("Вопрос 1"), QStringLiteral("Q"),
-                                                                    QStringLiteral("Ваш ответ: a"), QString()}},
+    ReviewDialog review(QStringLiteral("Вопросы с ошибками: 1."),
+                        {{QStringLiteral("Вопрос 1"), QStringLiteral("Q"), QStringLiteral("Ваш ответ: a"), QString()}},
                         mainWindow.get());
     for (QWidget *window : std::initializer_list<QWidget *>{mainWindow.get(), authoring.get(), about.get(),
                                                             authorWindow.get(), &sheet, &analysis, &review})

@@ -261,7 +261,9 @@ TEST_F(Shell, BrowserLeavesTheWindowForTheViewsWithATextCursor)
 {
     start();
     mainWindow->views()->content()->setNavigator([](const QUrl &) {});
-    const auto inWindow = [&] { return browser() && browser()->parent() == ui().contentView && !browser()->isHidden(); };
+    const auto inWindow = [&] {
+        return browser() && browser()->parent() == ui().contentView && !browser()->isHidden();
+    };
     EXPECT_FALSE(inWindow());
     trigger("N13");
     EXPECT_TRUE(inWindow());

@@ -1,4 +1,5 @@
 #include "access/userlist.h"
+#include "support/bothstores.h"
 #include "support/gui.h"
 
 #include "access/store.h"
@@ -64,7 +65,11 @@ protected:
     }
 };
 
-TEST_F(SignIn, KeyboardAloneRegistersAndSignsIn)
+// Signing in reads the same whichever store keeps the class.
+class SignInBothStores : public InBothStores<SignIn> {};
+LARENDO_BOTH_STORES(SignInBothStores);
+
+TEST_P(SignInBothStores, KeyboardAloneRegistersAndSignsIn)
 {
     startActive();
     ASSERT_EQ(focused(), ui().userNameEdit); // the name field waits for the name
@@ -104,7 +109,7 @@ TEST_F(SignIn, KeyboardAloneRegistersAndSignsIn)
     EXPECT_EQ(session->user(), ansi("Иванов"));
 }
 
-TEST_F(SignIn, EnterInTheNameFieldSignsInAndAWrongPasswordSaysSo)
+TEST_P(SignInBothStores, EnterInTheNameFieldSignsInAndAWrongPasswordSaysSo)
 {
     student("s", {});
     startActive();
@@ -287,10 +292,11 @@ TEST_F(SignIn, NonIntegerGradeStopsTheSignInAndNothingIsSaved)
     start();
     signIn(QStringLiteral("s"), QStringLiteral("pw"));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("'abc' is not a valid integer value. В файле пользователей у «s» записана "
-                                               "оценка, которая не является числом: оценки этого пользователя "
-                                               "прочитать нельзя. Сообщите преподавателю: файл пользователей нужно "
-                                               "исправить."));
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("'abc' is not a valid integer value. В файле пользователей у «s» записана "
+                             "оценка, которая не является числом: оценки этого пользователя "
+                             "прочитать нельзя. Сообщите преподавателю: файл пользователей нужно "
+                             "исправить."));
     EXPECT_EQ(frontView(), View::SignIn);
     EXPECT_FALSE(session->signedIn());
     mainWindow->close();

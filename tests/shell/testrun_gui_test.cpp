@@ -2,6 +2,7 @@
 // through the sign-in view, answers by double-clicking, and finds the grade on
 // screen, in users.ini and in the test log.
 #include "access/userlist.h"
+#include "support/bothstores.h"
 #include "support/gui.h"
 
 #include "access/store.h"
@@ -154,7 +155,11 @@ protected:
                                               "Второй вопрос?\r\nA) a\r\nB) b*\r\nC) c\r\nD) d\r\nE) e\r\n********\r\n";
 };
 
-TEST_F(TestRun, NewStudentTakesTheBundledFirstTest)
+// A run reads the same whichever store keeps the class.
+class TestRunBothStores : public InBothStores<TestRun> {};
+LARENDO_BOTH_STORES(TestRunBothStores);
+
+TEST_P(TestRunBothStores, NewStudentTakesTheBundledFirstTest)
 {
     const QString root = QStringLiteral(LARENDO_SOURCE_DIR);
     QDir().mkpath(path(QStringLiteral("data/tests")));
@@ -193,9 +198,15 @@ TEST_F(TestRun, NewStudentTakesTheBundledFirstTest)
     EXPECT_TRUE(item("N2")->isEnabled());
     EXPECT_TRUE(item("test2")->isEnabled());
     EXPECT_FALSE(item("test3")->isEnabled());
-    EXPECT_EQ(stored(QStringLiteral("Сидоров"), "test1"), QByteArray("4"));
-    const QByteArray line = ansi("Сидоров") + " | 12:30:05 | 01.02.2010 | test1 | 4\r\n";
-    EXPECT_EQ(readFile(QStringLiteral("log.txt")), line);
+    EXPECT_EQ(keptGrade(QStringLiteral("Сидоров"), 1), QByteArray("4"));
+    const QStringList log = logLines();
+    ASSERT_EQ(log.size(), 1);
+    if (onServer()) // the server's clock writes the time
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("Сидоров | ")) && log[0].endsWith(QStringLiteral(" | test1 | 4")))
+            << log[0].toStdString();
+    else
+        EXPECT_EQ(log[0], QStringLiteral("Сидоров | 12:30:05 | 01.02.2010 | test1 | 4"));
+    EXPECT_EQ(QFileInfo::exists(path(QStringLiteral("log.txt"))), !onServer());
     ASSERT_EQ(messages.size(), 2u); // the registration's, then the result
     EXPECT_EQ(messages[1].kind, larendo::desktop::MessageKind::Information);
     EXPECT_EQ(
@@ -392,7 +403,8 @@ TEST_F(TestRun, AdministratorPicksAUserAndSeesTheirGrades)
     // A grade that is no number stops the load: no grades beside that name.
     chooser->setCurrentIndex(3);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("'x' is not a valid integer value. В файле пользователей у ")))
+    EXPECT_TRUE(
+        messages[0].text.startsWith(QStringLiteral("'x' is not a valid integer value. В файле пользователей у ")))
         << messages[0].text.toStdString();
     EXPECT_EQ(gradesShown(), none);
 }
@@ -404,7 +416,7 @@ static constexpr const char *kFiveQuestions = "Q1\r\nA) a*\r\nB) b\r\nC) c\r\nD)
                                               "Q4\r\nA) a\r\nB) b\r\nC) c\r\nD) d*\r\nE) e\r\n********\r\n"
                                               "Q5\r\nA) a\r\nB) b\r\nC) c\r\nD) d\r\nE) e*\r\n********\r\n";
 
-TEST_F(TestRun, KeyboardAloneSignsInAndTakesATest)
+TEST_P(TestRunBothStores, KeyboardAloneSignsInAndTakesATest)
 {
     writeTest("test1", kFiveQuestions);
     access::registerUser(course(), "student", "pw");
@@ -460,7 +472,7 @@ TEST_F(TestRun, KeyboardAloneSignsInAndTakesATest)
     EXPECT_EQ(frontAtMessage[0], View::Test); // before the progress view takes over
     EXPECT_EQ(frontView(), View::Progress);
     EXPECT_EQ(focused(), ui().progressBackButton);
-    EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("5"));
+    EXPECT_EQ(keptGrade(QStringLiteral("student"), 1), QByteArray("5"));
     press(Qt::Key_Return); // "<<Назад"
     EXPECT_EQ(frontView(), View::Content);
 }
@@ -666,7 +678,7 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
 
 // A test with its own settings: three of five questions drawn and shuffled,
 // the answers shuffled, a time limit shown, the review after the result box.
-TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
+TEST_P(TestRunBothStores, ShuffledDrawnAndTimedRunEndsWithTheReview)
 {
     writeTest("test1",
               "Q1\r\nA) a1*\r\nB) b1\r\nC) c1\r\nQ2\r\nA) a2\r\nB) b2*\r\nC) c2\r\nQ3\r\nA) a3\r\nB) b3\r\nC) c3*\r\n"
@@ -722,11 +734,13 @@ TEST_F(TestRun, ShuffledDrawnAndTimedRunEndsWithTheReview)
     EXPECT_EQ(frontView(), View::Progress);
     EXPECT_TRUE(ui().timeLabel->isHidden() || frontView() != View::Test);
     // The teacher's answers file has the file's numbers in the order asked.
-    const QByteArray line = readFile(QStringLiteral("log.txt.answers"));
+    const QStringList lines = answersLines();
+    ASSERT_EQ(lines.size(), 1);
     QStringList numbers;
     for (const int n : asked)
         numbers << QString::number(n);
-    EXPECT_TRUE(line.contains("| test1 | " + numbers.join(u' ').toLatin1() + " | ")) << line.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("| test1 | ") + numbers.join(u' ') + QStringLiteral(" | ")))
+        << lines[0].toStdString();
 }
 
 // Leaving a run with a time limit finishes it: the time is not had again.
@@ -762,7 +776,7 @@ TEST_F(TestRun, ARunCutShortByAKilledProgramIsFinishedAtTheNextSignIn)
     start();
     registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
     trigger("test1");
-    answer(1); // right
+    answer(1);      // right
     closeWindows(); // killed: nothing finishes the run
     messages.clear();
     start();

@@ -109,7 +109,9 @@ Control *find(QWidget *view, const char *name)
 void GuiTest::create()
 {
     closeWindows();
-    larendo::shell::ProgramWindows windows = larendo::shell::createWindows(course());
+    std::unique_ptr<larendo::session::Store> store = makeStore();
+    larendo::shell::ProgramWindows windows =
+        store ? larendo::shell::createWindows(course(), std::move(store)) : larendo::shell::createWindows(course());
     session = std::move(windows.session);
     mainWindow = std::move(windows.mainWindow);
     authoring = std::move(windows.authoring);

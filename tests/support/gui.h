@@ -88,6 +88,8 @@ protected:
     virtual void writeCourse();
     // Creates the session and the windows in start-up order, the main window hidden.
     void create();
+    // The store the session is made with; none: the course folder's, as the program's default.
+    virtual std::unique_ptr<larendo::session::Store> makeStore() { return nullptr; }
     // Creates them and shows the main window (its FormShow runs).
     void start();
 

@@ -1,0 +1,338 @@
+#include "serverstore.h"
+
+#include "folderimport.h"
+
+#include "platform/clock.h"
+#include "platform/codec.h"
+#include "platform/error.h"
+#include "quiz/answerlog.h"
+#include "quiz/grading.h"
+
+#include <libpq-fe.h>
+
+namespace larendo::server {
+
+namespace {
+
+QString text(const QByteArray &ansi) { return platform::fromAnsi(ansi); }
+
+[[noreturn]] void raiseWait(const PasswordOutcome &outcome)
+{
+    platform::raise(
+        QStringLiteral("Слишком много неверных паролей подряд. Попробуйте снова через %1 с.").arg(outcome.waitSeconds));
+}
+
+// A run on the server: the questions came without the key; each answer goes
+// to the server, which grades, keeps the time and records the run.
+class ServerRun : public session::StoreRun {
+public:
+    ServerRun(ClassServer &server, RunStart start)
+        : server_(server), start_(std::move(start)),
+          limit_(start_.secondsLeft ? quiz::TimeLimit::secondsFromNow(*start_.secondsLeft) : quiz::TimeLimit(0))
+    {
+    }
+
+    quiz::ShownQuestion shown() const override
+    {
+        return shown_ < start_.questions.size() ? start_.questions[shown_] : quiz::ShownQuestion{};
+    }
+
+    bool hasAnswerAt(int position) const override
+    {
+        return position >= 1 && position <= 5 && !shown().answers[size_t(position - 1)].isEmpty();
+    }
+
+    quiz::TimeLimit &limit() override { return limit_; }
+
+    std::optional<quiz::Ending> answer(int position) override
+    {
+        const Answered answered = server_.answer(start_.key, position);
+        if (answered.timeUp)
+            return quiz::Ending::TimeUp; // by the server's clock, whatever this one shows
+        ++shown_;
+        if (answered.finished)
+            return quiz::Ending::Answered;
+        return std::nullopt;
+    }
+
+    quiz::Finished finish(quiz::Ending ending) override
+    {
+        quiz::Finished f = server_.finishRun(start_.key);
+        if (f.ending != quiz::Ending::TimeUp)
+            f.ending = ending;
+        f.at = platform::now();
+        return f;
+    }
+
+private:
+    ClassServer &server_;
+    RunStart start_;
+    qsizetype shown_ = 0;
+    quiz::TimeLimit limit_;
+};
+
+// The class as the server tells it, on a connection of its own that listens
+// for the server's notifications.
+class ServerClassWatch : public session::ClassWatch {
+public:
+    ServerClassWatch(const QString &conninfo, QString adminPassword)
+        : server_(conninfo), adminPassword_(std::move(adminPassword))
+    {
+        server_.connection().runScript(QByteArray("LISTEN ") + kNotifyChannel);
+    }
+
+    session::ClassNow now() override { return server_.classNow(adminPassword_); }
+
+    qintptr socket() const override { return PQsocket(server_.connection().handle()); }
+
+    bool takeChanges() override
+    {
+        PGconn *conn = server_.connection().handle();
+        if (!PQconsumeInput(conn))
+            platform::raise(QStringLiteral("Связь с сервером класса прервана: %1")
+                                .arg(QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
+        bool changed = false;
+        while (PGnotify *n = PQnotifies(conn)) {
+            changed = true;
+            PQfreemem(n);
+        }
+        return changed;
+    }
+
+private:
+    mutable ClassServer server_;
+    QString adminPassword_;
+};
+
+} // namespace
+
+QString withConnectTimeout(const QString &conninfo)
+{
+    if (conninfo.contains(QStringLiteral("connect_timeout")))
+        return conninfo;
+    const bool uri = conninfo.startsWith(u"postgresql://") || conninfo.startsWith(u"postgres://");
+    if (!uri)
+        return conninfo + QStringLiteral(" connect_timeout=5");
+    return conninfo + (conninfo.contains(u'?') ? u'&' : u'?') + QStringLiteral("connect_timeout=5");
+}
+
+ServerStore::ServerStore(const QString &conninfo) : conninfo_(withConnectTimeout(conninfo)), server_(conninfo_) {}
+
+const QString &ServerStore::adminPassword() const
+{
+    if (!adminPassword_)
+        platform::raise(QStringLiteral("Это может только администратор."));
+    return *adminPassword_;
+}
+
+QList<QByteArray> ServerStore::registeredUsers()
+{
+    QList<QByteArray> names;
+    for (const QString &name : server_.userNames())
+        names.append(platform::toAnsi(name));
+    return names;
+}
+
+access::RegistrationResult ServerStore::registerUser(const QByteArray &name, const QByteArray &password)
+{
+    const access::NewUserCheck check = server_.registerUser(text(name), text(password));
+    if (check.refusal == access::Refusal::AlreadyRegistered)
+        return {access::Registration::AlreadyRegistered, {}};
+    if (!check.ok()) // what only the server knows: the administrator's name
+        platform::raise(access::refusalText(check));
+    return {access::Registration::Registered, registeredUsers()};
+}
+
+access::RemovalResult ServerStore::removeUser(const QByteArray &name, const QByteArray &password)
+{
+    const PasswordOutcome outcome = server_.removeUser(text(name), text(password));
+    if (outcome.status == PasswordCheck::Wait)
+        raiseWait(outcome);
+    if (outcome.status == PasswordCheck::Wrong)
+        return {access::Removal::WrongPassword, {}};
+    return {access::Removal::Removed, registeredUsers()};
+}
+
+std::optional<access::UserRecord> ServerStore::signIn(const QByteArray &name, const QByteArray &typed)
+{
+    const SignIn s = server_.signIn(text(name), text(typed));
+    if (s.outcome.status == PasswordCheck::Wait)
+        raiseWait(s.outcome);
+    if (s.outcome.status != PasswordCheck::Accepted)
+        return std::nullopt;
+    if (!ticket_.isEmpty() && ticket_ != s.ticket)
+        server_.signOut(ticket_);
+    ticket_ = s.ticket;
+    user_ = name;
+    runs_ = s.runs;
+    access::UserRecord record;
+    record.password = typed;
+    for (int n = 1; n <= 12; ++n)
+        record.gradeTexts[size_t(n)] = QByteArray::number(s.grades[size_t(n)]);
+    // Registration stores test1 as 1: without a run it reads as not taken, as the folder's log tells it.
+    if (s.grades[1] == 1 && s.runs[1] == 0)
+        record.gradeTexts[1] = "0";
+    return record;
+}
+
+std::optional<bool> ServerStore::signInAdministrator(const QByteArray &login, const QByteArray &typed)
+{
+    // A registered name is a student's: the administrator's login cannot be registered.
+    const QString name = text(login);
+    for (const QString &registered : server_.userNames()) {
+        if (registered.compare(name, Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+    }
+    // Refused or held back: the server does not say whether the login was the
+    // administrator's, so the name is tried as a student's, which tells what to say.
+    if (server_.adminSignIn(name, text(typed)).status != PasswordCheck::Accepted)
+        return std::nullopt;
+    adminPassword_ = text(typed);
+    admin_ = server_.adminSettings(*adminPassword_);
+    return true;
+}
+
+void ServerStore::signOut()
+{
+    if (!ticket_.isEmpty())
+        server_.signOut(ticket_);
+    ticket_.clear();
+    user_.clear();
+    runs_ = {};
+    adminPassword_.reset();
+    admin_ = {};
+}
+
+access::GradeArray ServerStore::grades(const QByteArray &user)
+{
+    if (!ticket_.isEmpty() && user == user_)
+        return server_.grades(ticket_);
+    // Another student's: the administrator's sheet has them.
+    QList<int> all;
+    for (int n = 1; n <= 12; ++n)
+        all.append(n);
+    access::GradeArray grades{};
+    const QString name = text(user);
+    for (const admin::GradeRow &row : gradeSheet(all, {}).rows) {
+        if (row.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        for (int n = 1; n <= 12; ++n)
+            grades[size_t(n)] = static_cast<std::uint8_t>(row.grades.value(n - 1));
+    }
+    return grades;
+}
+
+// The server wrote each grade when it finished the run; a student's program may write none.
+void ServerStore::saveGrades(const QByteArray &, const access::GradeArray &) {}
+
+void ServerStore::saveGrade(const QByteArray &, int, int) {}
+
+int ServerStore::runCount(const QByteArray &, int index)
+{
+    return index >= 1 && index <= 12 ? runs_[size_t(index)] : 0;
+}
+
+access::StoredRun ServerStore::saveRun(const QByteArray &, int, const std::function<int(int)> &, int)
+{
+    platform::raise(QStringLiteral("Оценку выставляет сервер класса."));
+}
+
+access::CountedRun ServerStore::countRun(const QByteArray &, int, int)
+{
+    platform::raise(QStringLiteral("Попытки считает сервер класса."));
+}
+
+// The server writes both lines when it finishes the run.
+void ServerStore::appendLogLine(const QByteArray &, const QByteArray &) {}
+
+void ServerStore::appendAnswersLine(const QByteArray &, const QByteArray &) {}
+
+access::AdminSettings ServerStore::adminSettings()
+{
+    if (!adminPassword_)
+        return {}; // told only to the administrator
+    return {platform::toAnsi(admin_.login), platform::toAnsi(*adminPassword_), platform::toAnsi(admin_.testLogPath)};
+}
+
+quiz::CourseSettingsRead ServerStore::courseSettings() { return {server_.courseSettings(), {}}; }
+
+quiz::TestRead ServerStore::readTest(const QByteArray &testName)
+{
+    return {std::nullopt, QStringLiteral("Тест %1 проводит сервер класса.").arg(QString::fromLatin1(testName))};
+}
+
+void ServerStore::installTest(const QString &builtFile, int number)
+{
+    const QByteArray name = "test" + QByteArray::number(number);
+    QString problem;
+    const std::optional<FolderTest> test = readTestFile(builtFile, name, problem);
+    if (!test)
+        platform::raise(problem);
+    server_.installTest(adminPassword(), name, test->content);
+}
+
+session::RunBegun ServerStore::beginRun(const QByteArray &, const QByteArray &testName)
+{
+    try {
+        return {std::make_unique<ServerRun>(server_, server_.beginRun(ticket_, testName)), {}};
+    } catch (const platform::PlatformError &e) {
+        return {nullptr, e.message()};
+    }
+}
+
+admin::GradeSheet ServerStore::gradeSheet(const QList<int> &tests, const QByteArray &)
+{
+    return server_.gradeSheet(adminPassword(), tests);
+}
+
+QStringList ServerStore::testLogLines(const QByteArray &) { return server_.testLogLines(adminPassword()); }
+
+quiz::AnswersAnalysis ServerStore::answersAnalysis(const QByteArray &, const std::optional<QByteArray> &version)
+{
+    QByteArray content;
+    for (const QString &line : server_.answersLines(adminPassword()))
+        content += platform::toAnsi(line) + "\r\n";
+    // The server's lines carry no test version: every run is graded by the key installed now.
+    return quiz::analyseAnswers(
+        content,
+        [this](const QByteArray &testName) {
+            try {
+                return quiz::CurrentTest{server_.testKey(*adminPassword_, testName), {}};
+            } catch (const platform::PlatformError &) {
+                return quiz::CurrentTest{}; // a test no longer installed: its answers are counted, not graded
+            }
+        },
+        version);
+}
+
+access::Management ServerStore::resetPassword(const QByteArray &user, const QByteArray &password, const QByteArray &)
+{
+    return server_.resetPassword(adminPassword(), text(user), text(password));
+}
+
+access::Management ServerStore::removeUserAsTeacher(const QByteArray &user, const QByteArray &)
+{
+    return server_.removeAsTeacher(adminPassword(), text(user));
+}
+
+void ServerStore::writeAdminSettings(const access::AdminSettings &settings)
+{
+    const QString password = text(settings.password);
+    server_.setAdminSettings(adminPassword(), {text(settings.login), text(settings.testLogPath)}, password);
+    adminPassword_ = password;
+    admin_ = {text(settings.login), text(settings.testLogPath)};
+}
+
+bool ServerStore::writeCourseSettings(const quiz::CourseSettings &settings)
+{
+    const quiz::CourseSettings before = server_.courseSettings();
+    server_.setCourseSettings(adminPassword(), settings);
+    return !(before.grades == settings.grades && before.runsLimit == settings.runsLimit);
+}
+
+std::unique_ptr<session::ClassWatch> ServerStore::watchClass()
+{
+    return std::make_unique<ServerClassWatch>(conninfo_, adminPassword());
+}
+
+} // namespace larendo::server

@@ -1,0 +1,79 @@
+#pragma once
+// The class server as the session's store: users, grades, runs, the test log
+// and the answers on the server, graded there, the key never sent. Names and
+// passwords cross as Unicode (the session's bytes are Windows-1251). The
+// store holds the ticket of the student signed in at this computer, or the
+// administrator's password once it was taken: the server asks for it with
+// every administrator's call.
+#include "client.h"
+
+#include "session/store.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace larendo::server {
+
+class ServerStore : public session::Store {
+public:
+    // Connects; raises with a Russian text when the server cannot be reached.
+    explicit ServerStore(const QString &conninfo);
+
+    QList<QByteArray> registeredUsers() override;
+    access::RegistrationResult registerUser(const QByteArray &name, const QByteArray &password) override;
+    access::RemovalResult removeUser(const QByteArray &name, const QByteArray &password) override;
+    std::optional<access::UserRecord> signIn(const QByteArray &name, const QByteArray &typed) override;
+    access::GradeArray grades(const QByteArray &user) override;
+    void saveGrades(const QByteArray &user, const access::GradeArray &grades) override;
+    void saveGrade(const QByteArray &user, int index, int grade) override;
+    int runCount(const QByteArray &user, int index) override;
+    access::StoredRun saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade,
+                              int addedRuns) override;
+    access::CountedRun countRun(const QByteArray &user, int index, int allowed) override;
+    // The server counts, times and ends its runs itself: a run cut short ends there.
+    void recordRunBegun(const QByteArray &, const quiz::StartedRun &) override {}
+    void recordAnswer(const QByteArray &, const QByteArray &, int, bool) override {}
+    void recordRunEnded(const QByteArray &, const QByteArray &, bool) override {}
+    QList<quiz::StartedRun> unfinishedRuns(const QByteArray &, const QByteArray &) override { return {}; }
+    // An unreachable server is said as the program connects.
+    session::StoreProblem writeProblem() override { return {}; }
+    void appendLogLine(const QByteArray &logPath, const QByteArray &line) override;
+    void appendAnswersLine(const QByteArray &logPath, const QByteArray &line) override;
+    access::AdminSettings adminSettings() override;
+    quiz::CourseSettingsRead courseSettings() override;
+    quiz::TestRead readTest(const QByteArray &testName) override;
+    void installTest(const QString &builtFile, int number) override;
+
+    session::RunBegun beginRun(const QByteArray &user, const QByteArray &testName) override;
+    std::optional<bool> signInAdministrator(const QByteArray &login, const QByteArray &typed) override;
+    void signOut() override;
+    bool recordsInCourseFolder() const override { return false; }
+
+    admin::GradeSheet gradeSheet(const QList<int> &tests, const QByteArray &logPath) override;
+    QStringList testLogLines(const QByteArray &logPath) override;
+    quiz::AnswersAnalysis answersAnalysis(const QByteArray &logPath, const std::optional<QByteArray> &version) override;
+    access::Management resetPassword(const QByteArray &user, const QByteArray &password,
+                                     const QByteArray &adminLogin) override;
+    access::Management removeUserAsTeacher(const QByteArray &user, const QByteArray &adminLogin) override;
+    void writeAdminSettings(const access::AdminSettings &settings) override;
+    bool writeCourseSettings(const quiz::CourseSettings &settings) override;
+    std::unique_ptr<session::ClassWatch> watchClass() override;
+
+private:
+    const QString &adminPassword() const;
+
+    QString conninfo_;
+    ClassServer server_;
+    QString ticket_; // of the student signed in here
+    QByteArray user_;
+    RunCounts runs_{};
+    std::optional<QString> adminPassword_; // once the administrator signed in here
+    AdminAccount admin_;
+};
+
+// The conninfo with a time limit on connecting, so that an unreachable server
+// is said in seconds rather than after the system's minutes.
+QString withConnectTimeout(const QString &conninfo);
+
+} // namespace larendo::server

@@ -1,0 +1,50 @@
+#pragma once
+// «Класс сейчас»: for the teacher, who is signed in, which test each student
+// is in, question k of n, the time left, and the grades of the runs just
+// finished. The store's watch says when the class changed (its socket
+// becomes readable), so the tables are read again only then; the time left
+// counts down here between changes.
+#include "session/classwatch.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QSocketNotifier;
+class QStandardItemModel;
+class QTableView;
+class QTimer;
+
+class ClassNowView : public QDialog {
+    Q_OBJECT
+public:
+    ClassNowView(std::unique_ptr<larendo::session::ClassWatch> watch, QWidget *parent = nullptr);
+    ~ClassNowView() override;
+
+    // Reads the class again and shows it.
+    void refresh();
+
+    QTableView *runsTable() const { return runs_; }
+    QTableView *finishedTable() const { return finished_; }
+
+private:
+    void changed();
+    void countDown();
+    void showRuns();
+
+    std::unique_ptr<larendo::session::ClassWatch> watch_;
+    larendo::session::ClassNow now_;
+    QLabel *summary_ = nullptr;
+    QTableView *runs_ = nullptr;
+    QTableView *finished_ = nullptr;
+    QPushButton *closeButton_ = nullptr;
+    QStandardItemModel *runsModel_ = nullptr;
+    QStandardItemModel *finishedModel_ = nullptr;
+    QSocketNotifier *notifier_ = nullptr;
+    QTimer *seconds_ = nullptr;
+    QTimer *soon_ = nullptr; // the next reading, when one is due
+    QElapsedTimer sinceRefresh_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// A database of its own on the cluster the test fixture started (its folder
+// in LARENDO_PG), dropped when it goes: set up as --server-init sets it up.
+#include "server/folderimport.h"
+
+#include <QString>
+
+class ClassDatabase {
+public:
+    ClassDatabase(); // an empty database
+    ~ClassDatabase();
+    ClassDatabase(const ClassDatabase &) = delete;
+    ClassDatabase &operator=(const ClassDatabase &) = delete;
+
+    // The connection strings of the owner (the technician's role) and of the class's role.
+    QString ownerInfo() const;
+    QString classInfo() const;
+    // Creates the schema and the class's role, and imports content.
+    void initialise(const larendo::server::FolderContent &content);
+    // The same from a course folder, as the technician's command does.
+    void initialiseFrom(const QString &courseFolder);
+
+private:
+    QString cluster_;
+    QString database_;
+};
