@@ -93,6 +93,22 @@ QString refusalMessage(const QString &fullPath, const QString &reason)
     return QStringLiteral("Файл \"%1\" не может быть прочитан: %2").arg(fullPath, reason);
 }
 
+std::optional<QByteArray> readRecordFile(const QString &fullPath, const QString &what)
+{
+    FileRead read = readDataFile(fullPath);
+    switch (read.status) {
+    case FileRead::Missing:
+        return std::nullopt;
+    case FileRead::Refused:
+        raise(refusalMessage(fullPath, read.reason));
+    case FileRead::Unreadable:
+        raise(QStringLiteral("Не удалось прочитать %1 \"%2\": %3").arg(what, fullPath, read.reason));
+    case FileRead::Ok:
+        break;
+    }
+    return std::move(read.bytes);
+}
+
 bool replaceFile(const QString &fullPath, const QByteArray &content, QString *reason)
 {
     if (beginFileChange(fullPath))

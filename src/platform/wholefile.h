@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace larendo::platform {
 
 // The largest data file read whole; a larger one is refused, never read.
@@ -28,6 +30,10 @@ FileRead readDataFile(const QString &fullPath);
 
 // The Russian text for a file that is there but refused.
 QString refusalMessage(const QString &fullPath, const QString &reason);
+
+// A record file of the course read whole: none when it is missing; one that
+// is refused or cannot be read raises, naming it as what ("файл ответов").
+std::optional<QByteArray> readRecordFile(const QString &fullPath, const QString &what);
 
 // Replaces a file crash-safely (a temporary beside it, then a rename). The
 // replacement keeps the group and the group's and others' bits of the file it

@@ -276,19 +276,9 @@ CorrectAnswers courseCorrectAnswers(const platform::Course &course)
 AnswersAnalysis readAnswersAnalysis(const platform::Course &course, const QByteArray &logPath,
                                     const std::optional<QByteArray> &version)
 {
-    const QString path = course.path(answersFileOf(logPath));
-    const platform::FileRead read = platform::readDataFile(path);
-    switch (read.status) {
-    case platform::FileRead::Missing:
-        return {};
-    case platform::FileRead::Refused:
-        platform::raise(platform::refusalMessage(path, read.reason));
-    case platform::FileRead::Unreadable:
-        platform::raise(QStringLiteral("Не удалось прочитать файл ответов \"%1\": %2").arg(path, read.reason));
-    case platform::FileRead::Ok:
-        break;
-    }
-    return analyseAnswers(read.bytes, courseCorrectAnswers(course), version);
+    const std::optional<QByteArray> content =
+        platform::readRecordFile(course.path(answersFileOf(logPath)), QStringLiteral("файл ответов"));
+    return content ? analyseAnswers(*content, courseCorrectAnswers(course), version) : AnswersAnalysis();
 }
 
 } // namespace larendo::quiz

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 
 namespace larendo::quiz {
 
@@ -64,6 +65,18 @@ QStringList linesOf(const QString &file)
     return lines;
 }
 
+// The lines of a kept file that parse, in their order.
+template <typename Parse>
+auto parsedLines(const QString &file, Parse parse)
+{
+    QList<typename std::invoke_result_t<Parse, const QString &>::value_type> parsed;
+    for (const QString &line : linesOf(file)) {
+        if (const auto value = parse(line))
+            parsed.append(*value);
+    }
+    return parsed;
+}
+
 void writeLines(const QString &file, const QStringList &lines)
 {
     if (lines.isEmpty()) {
@@ -78,6 +91,13 @@ void writeLines(const QString &file, const QStringList &lines)
     if (!platform::replaceFile(file, (lines.join(u'\n') + u'\n').toUtf8(), &reason))
         platform::raise(
             QStringLiteral("не удалось записать файл «%1»: %2").arg(QDir::toNativeSeparators(file), reason));
+}
+
+void appendLines(const QString &file, const QStringList &more)
+{
+    QStringList lines = linesOf(file);
+    lines += more;
+    writeLines(file, lines);
 }
 
 bool sameFolder(const QString &a, const QString &b)
@@ -132,22 +152,14 @@ QString pendingGradesFile()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/pending-grades.txt");
 }
 
-QList<PendingGrade> readPendingGrades(const QString &file)
-{
-    QList<PendingGrade> grades;
-    for (const QString &line : linesOf(file)) {
-        if (const std::optional<PendingGrade> g = gradeOf(line))
-            grades.append(*g);
-    }
-    return grades;
-}
+QList<PendingGrade> readPendingGrades(const QString &file) { return parsedLines(file, gradeOf); }
 
 void keepPendingGrades(const QString &file, const QList<PendingGrade> &grades)
 {
-    QStringList lines = linesOf(file);
+    QStringList lines;
     for (const PendingGrade &g : grades)
         lines.append(lineOf(g));
-    writeLines(file, lines);
+    appendLines(file, lines);
 }
 
 QString saveFailureText(const QString &problem, bool keepFailed)
@@ -294,22 +306,14 @@ std::optional<KeptLine> keptLineOf(const QString &text)
 
 } // namespace
 
-QList<KeptLine> readKeptLines(const QString &file)
-{
-    QList<KeptLine> kept;
-    for (const QString &line : linesOf(file)) {
-        if (const std::optional<KeptLine> k = keptLineOf(line))
-            kept.append(*k);
-    }
-    return kept;
-}
+QList<KeptLine> readKeptLines(const QString &file) { return parsedLines(file, keptLineOf); }
 
 void keepLines(const QString &file, const QList<KeptLine> &lines)
 {
-    QStringList all = linesOf(file);
+    QStringList texts;
     for (const KeptLine &k : lines)
-        all.append(keptLineText(k));
-    writeLines(file, all);
+        texts.append(keptLineText(k));
+    appendLines(file, texts);
 }
 
 LinesReplay replayKeptLines(const QString &file, const platform::Course &course,

@@ -165,20 +165,9 @@ QList<StartedRun> unfinishedRunsIn(const QByteArray &content, const QByteArray &
 
 QList<StartedRun> readUnfinishedRuns(const platform::Course &course, const QByteArray &logPath, const QByteArray &user)
 {
-    const QString path = course.path(runsFileOf(logPath));
-    const platform::FileRead read = platform::readDataFile(path);
-    switch (read.status) {
-    case platform::FileRead::Missing:
-        return {};
-    case platform::FileRead::Refused:
-        platform::raise(platform::refusalMessage(path, read.reason));
-    case platform::FileRead::Unreadable:
-        platform::raise(
-            QStringLiteral("Не удалось прочитать файл хода тестирования \"%1\": %2").arg(path, read.reason));
-    case platform::FileRead::Ok:
-        break;
-    }
-    return unfinishedRunsIn(read.bytes, user);
+    const std::optional<QByteArray> content =
+        platform::readRecordFile(course.path(runsFileOf(logPath)), QStringLiteral("файл хода тестирования"));
+    return content ? unfinishedRunsIn(*content, user) : QList<StartedRun>();
 }
 
 CutShortRuns cutShortLastRunsIn(const QByteArray &content)
