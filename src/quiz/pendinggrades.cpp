@@ -330,7 +330,7 @@ LinesReplay replayKeptLines(const QString &file, const platform::Course &course,
     QStringList left;
     for (const QString &text : lines) {
         const std::optional<KeptLine> k = keptLineOf(text);
-        if (!k || k->courseFolder != course.root() || !replay.problem.isEmpty()) {
+        if (!k || !sameFolder(k->courseFolder, course.root()) || !replay.problem.isEmpty()) {
             left.append(text); // another course's, one not understood, or after a refusal: kept in order
             continue;
         }
