@@ -27,6 +27,7 @@ QString accessibleName(QWidget *w)
     return a ? a->text(QAccessible::Name) : QString();
 }
 
+#ifdef Q_OS_UNIX
 bool labelledBy(QWidget *field, QLabel *label)
 {
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(field);
@@ -38,6 +39,7 @@ bool labelledBy(QWidget *field, QLabel *label)
     }
     return false;
 }
+#endif
 
 QString plain(QString caption)
 {
