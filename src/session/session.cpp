@@ -395,6 +395,11 @@ QString Session::courseProblemFor(Role role)
 
 bool Session::usersUnreadable() { return store_->writeProblem().users; }
 
+QString Session::refusalText()
+{
+    return usersUnreadable() ? kWrongNameOrPassword + u' ' + courseProblemFor(Role::Student) : kWrongNameOrPassword;
+}
+
 QString Session::leavingRunText() const
 {
     if (!running())

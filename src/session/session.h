@@ -110,6 +110,9 @@ public:
     QString courseProblemFor(Role role);
     // Whether no sign-in can succeed, the users' record not being readable.
     bool usersUnreadable();
+    // What a refused sign-in is told: the course's text, and why no name can
+    // be right when the users' record is not readable.
+    QString refusalText();
     // What leaving the run now does, in one sentence for a question; empty without a run.
     QString leavingRunText() const;
     // What the last sign-in did besides: runs cut short that it finished. Empty when nothing.

@@ -101,14 +101,9 @@ void SignInView::signIn()
         if (const QString problem = session_.courseProblemFor(session_.role()); !problem.isEmpty())
             showBox(this, MessageKind::Warning, problem);
         return;
-    case session::SignInResult::Refused: {
-        // The course's text, and why no name can be right when the file is not one.
-        showBox(this, MessageKind::Error,
-                session_.usersUnreadable()
-                    ? session::kWrongNameOrPassword + u' ' + session_.courseProblemFor(session::Role::Student)
-                    : session::kWrongNameOrPassword);
+    case session::SignInResult::Refused:
+        showBox(this, MessageKind::Error, session_.refusalText());
         return;
-    }
     case session::SignInResult::WrongAdminPassword:
         return; // answered by nothing at all
     }

@@ -202,10 +202,10 @@ void TestAuthoringDialog::installInCourse()
 {
     using namespace larendo::admin;
     const int number = ui_.courseTestChooser->currentIndex() + 1;
-    if (!session_.store().recordsInCourseFolder())
-        return installOnServer(number);
+    // A class server keeps its tests where no student reads the key: no file of the course is replaced.
+    const bool inFolder = session_.store().recordsInCourseFolder();
     const QString target = QDir::toNativeSeparators(courseTestPath(session_.course(), number));
-    if (QFileInfo::exists(target)) {
+    if (inFolder && QFileInfo::exists(target)) {
         const Message ask{MessageKind::Warning, captionOf(MessageKind::Warning),
                           QStringLiteral("В курсе уже есть тест №%1:\n%2\nЗаменить его? Прежний файл останется рядом "
                                          "под именем test%1.ini.bak.")
@@ -217,20 +217,12 @@ void TestAuthoringDialog::installInCourse()
     }
     session_.store().installTest(lastBuilt_, number);
     showBox(this, MessageKind::Information,
-            QStringLiteral("Тест помещен в курс:\n%1\nЕго открывает пункт меню «Тестирование №%2».")
-                .arg(target)
-                .arg(number));
-}
-
-// The class's tests are on its server, where no student reads the key: the
-// built file stays where it was built.
-void TestAuthoringDialog::installOnServer(int number)
-{
-    session_.store().installTest(lastBuilt_, number);
-    desktop::showBox(this, desktop::MessageKind::Information,
-                     QStringLiteral("Тест установлен на сервере класса как тест №%1.\nЕго открывает пункт меню "
-                                    "«Тестирование №%1».")
-                         .arg(number));
+            inFolder ? QStringLiteral("Тест помещен в курс:\n%1\nЕго открывает пункт меню «Тестирование №%2».")
+                           .arg(target)
+                           .arg(number)
+                     : QStringLiteral("Тест установлен на сервере класса как тест №%1.\nЕго открывает пункт меню "
+                                      "«Тестирование №%1».")
+                           .arg(number));
 }
 
 void TestAuthoringDialog::openTest()

@@ -56,7 +56,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void installOnServer(int number);
     void buildSettings(const QFont &font);
     larendo::quiz::SettingsInput settingsInput() const;
     void showSettings(const larendo::quiz::SettingsInput &input);
