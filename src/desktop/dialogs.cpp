@@ -167,6 +167,13 @@ QString captionOf(MessageKind kind)
                                         : QStringLiteral("Информация");
 }
 
+bool confirm(QWidget *parent, const QString &text, const QString &caption)
+{
+    const Message ask{MessageKind::Warning, caption.isEmpty() ? captionOf(MessageKind::Warning) : caption, text,
+                      MessageButtons::OkCancel};
+    return showMessage(parent, ask) == MessageAnswer::Ok;
+}
+
 void showBox(QWidget *parent, MessageKind kind, const QString &text)
 {
     showMessage(parent, {kind, captionOf(kind), text, MessageButtons::Ok});

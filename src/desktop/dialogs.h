@@ -38,6 +38,10 @@ using MessageHandler = std::function<MessageAnswer(QWidget *parent, const Messag
 MessageAnswer showMessage(QWidget *parent, const Message &message);
 void setMessageHandler(MessageHandler handler); // empty restores the real boxes
 
+// Asks with a warning whether to go on: true on OK. The caption is the
+// warning's own unless one is given.
+bool confirm(QWidget *parent, const QString &text, const QString &caption = {});
+
 // The default error handler: an error box titled with the application's
 // title, a stop icon, OK, and the text with a full stop added.
 void reportError(const QString &message);

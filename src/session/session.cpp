@@ -410,6 +410,23 @@ QString Session::leavingRunText() const
     return QStringLiteral("Идет тест: он будет прерван без оценки, ответы не будут учтены, а попытка будет засчитана.");
 }
 
+QString Session::switchUserQuestion() const
+{
+    QString text = QStringLiteral("Завершить работу пользователя \"%1\"?").arg(userName());
+    if (running())
+        text += u' ' + leavingRunText();
+    // The administrator has no grades to save: the question says so only to a student.
+    if (role_ != Role::Administrator)
+        text += QStringLiteral(" Оценки будут сохранены.");
+    return text;
+}
+
+QString Session::exitQuestion() const
+{
+    const QString text = QStringLiteral("Вы действительно хотите выйти из программы?");
+    return running() ? text + u' ' + leavingRunText() : text;
+}
+
 // Runs begun and never ended (the program killed, the power gone, on this
 // computer or another) end as the time would have ended them: the answers
 // given count, the rest are wrong. A run whose grade the course cannot take

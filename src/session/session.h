@@ -115,6 +115,10 @@ public:
     QString refusalText();
     // What leaving the run now does, in one sentence for a question; empty without a run.
     QString leavingRunText() const;
+    // The questions before the next user takes the computer, and before the
+    // program closes: each says what becomes of the run in progress.
+    QString switchUserQuestion() const;
+    QString exitQuestion() const;
     // What the last sign-in did besides: runs cut short that it finished. Empty when nothing.
     const QString &signInNote() const { return signInNote_; }
     // After finishRun: what the course refused is written again, the grade

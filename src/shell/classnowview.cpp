@@ -3,6 +3,7 @@
 #include "desktop/dialogs.h"
 #include "desktop/look.h"
 #include "platform/error.h"
+#include "session/store.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -117,6 +118,18 @@ ClassNowView::ClassNowView(std::unique_ptr<session::ClassWatch> watch, QWidget *
 }
 
 ClassNowView::~ClassNowView() = default;
+
+ClassNowView *ClassNowView::open(session::Store &store, QWidget *parent)
+{
+    std::unique_ptr<session::ClassWatch> watch = store.watchClass();
+    if (!watch)
+        return nullptr;
+    auto *view = new ClassNowView(std::move(watch), parent);
+    view->show();
+    view->raise();
+    view->activateWindow();
+    return view;
+}
 
 void ClassNowView::changed()
 {

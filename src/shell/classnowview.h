@@ -18,11 +18,20 @@ class QStandardItemModel;
 class QTableView;
 class QTimer;
 
+namespace larendo::session {
+class Store;
+}
+
 class ClassNowView : public QDialog {
     Q_OBJECT
 public:
     ClassNowView(std::unique_ptr<larendo::session::ClassWatch> watch, QWidget *parent = nullptr);
     ~ClassNowView() override;
+
+    // Shown beside the parent, not over it, so the teacher goes on working;
+    // nullptr where the store cannot watch the class. Each opening listens
+    // anew: a connection the network dropped is not used again.
+    static ClassNowView *open(larendo::session::Store &store, QWidget *parent);
 
     // Reads the class again and shows it.
     void refresh();

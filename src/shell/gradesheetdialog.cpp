@@ -414,10 +414,8 @@ void GradeSheetDialog::removeUser()
         desktop::showBox(this, desktop::MessageKind::Warning, QStringLiteral("Выберите пользователя в таблице."));
         return;
     }
-    const desktop::Message ask{desktop::MessageKind::Warning, QStringLiteral("Удаление пользователя"),
-                               QStringLiteral("Удалить пользователя «%1» и все его оценки?").arg(*name),
-                               desktop::MessageButtons::OkCancel};
-    if (desktop::showMessage(this, ask) != desktop::MessageAnswer::Ok)
+    if (!desktop::confirm(this, QStringLiteral("Удалить пользователя «%1» и все его оценки?").arg(*name),
+                          QStringLiteral("Удаление пользователя")))
         return;
     reportOutcome(store_.removeUserAsTeacher(platform::toAnsi(*name), adminLogin_), *name);
 }

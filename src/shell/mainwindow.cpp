@@ -12,7 +12,6 @@
 #include "desktop/placement.h"
 #include "gradesheetdialog.h"
 #include "progressview.h"
-#include "quiz/answerlog.h"
 #include "session/session.h"
 #include "settingsview.h"
 #include "signinview.h"
@@ -232,15 +231,7 @@ void MainWindow::enterSignedIn()
 // the program, then everything is as when the window was first shown.
 void MainWindow::switchUser()
 {
-    QString text = QStringLiteral("Завершить работу пользователя \"%1\"?").arg(session_.userName());
-    if (session_.running())
-        text += u' ' + session_.leavingRunText();
-    // The administrator has no grades to save: the question says so only to a student.
-    if (session_.role() != session::Role::Administrator)
-        text += QStringLiteral(" Оценки будут сохранены.");
-    const desktop::Message question{desktop::MessageKind::Warning, QStringLiteral("Сменить пользователя"), text,
-                                    desktop::MessageButtons::OkCancel};
-    if (desktop::showMessage(this, question) != desktop::MessageAnswer::Ok)
+    if (!desktop::confirm(this, session_.switchUserQuestion(), QStringLiteral("Сменить пользователя")))
         return;
     saveOnLeaving();
     signOut();
@@ -295,30 +286,12 @@ void MainWindow::showTestAnalysis()
 
 void MainWindow::showClassNow()
 {
-    // Each opening listens anew: a connection the network dropped is not used again.
-    std::unique_ptr<session::ClassWatch> watch = session_.store().watchClass();
-    if (!watch)
-        return;
     delete classNow_;
     classNow_ = nullptr; // a class that cannot be read leaves no window behind
-    classNow_ = new ClassNowView(std::move(watch), this);
-    // Beside the main window, not over it: the teacher goes on working.
-    classNow_->show();
-    classNow_->raise();
-    classNow_->activateWindow();
+    classNow_ = ClassNowView::open(session_.store(), this);
 }
 
 // ---- leaving
-
-bool MainWindow::confirmExit()
-{
-    QString text = QStringLiteral("Вы действительно хотите выйти из программы?");
-    if (session_.running())
-        text += u' ' + session_.leavingRunText(); // what becomes of the run follows the course's question
-    const desktop::Message question{desktop::MessageKind::Warning, desktop::captionOf(desktop::MessageKind::Warning),
-                                    text, desktop::MessageButtons::OkCancel};
-    return desktop::showMessage(this, question) == desktop::MessageAnswer::Ok;
-}
 
 // A save that fails asks to retry or to leave; leaving keeps the grades not
 // yet taken anywhere in the recovery file, and the student can always go.
@@ -333,7 +306,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     bool closed = false;
     desktop::guarded([&] {
-        if (!confirmExit())
+        if (!desktop::confirm(this, session_.exitQuestion()))
             return;
         saveOnLeaving(); // never holds the student: a failed save is retried or left
         closed = true;

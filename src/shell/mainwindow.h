@@ -61,7 +61,6 @@ private:
     void showGradeSheet();
     void showTestAnalysis();
     void showClassNow();
-    bool confirmExit();
     void saveOnLeaving();
 
     larendo::session::Session &session_;

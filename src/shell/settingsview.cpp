@@ -121,10 +121,7 @@ void SettingsView::apply()
                                     ? logPathProblem(session_.course(), v.settings.testLogPath)
                                     : QString();
         !problem.isEmpty()) {
-        const Message ask{MessageKind::Warning, captionOf(MessageKind::Warning),
-                          problem + QStringLiteral("\n\nВсе равно сохранить настройки с этим путем?"),
-                          MessageButtons::OkCancel};
-        if (showMessage(this, ask) != MessageAnswer::Ok)
+        if (!confirm(this, problem + QStringLiteral("\n\nВсе равно сохранить настройки с этим путем?")))
             return;
     }
     session_.store().writeAdminSettings(v.settings);

@@ -165,15 +165,12 @@ void TestAuthoringDialog::chooseSource()
 void TestAuthoringDialog::build()
 {
     using namespace larendo::admin;
-    const auto confirm = [this](const QString &file) {
-        const Message ask{MessageKind::Warning, captionOf(MessageKind::Warning),
-                          QStringLiteral("Файл теста \"%1\" уже существует. Записать новый тест в этот файл?")
-                              .arg(QDir::toNativeSeparators(file)),
-                          MessageButtons::OkCancel};
-        return showMessage(this, ask) == MessageAnswer::Ok;
+    const auto overwrite = [this](const QString &file) {
+        return confirm(this, QStringLiteral("Файл теста \"%1\" уже существует. Записать новый тест в этот файл?")
+                                 .arg(QDir::toNativeSeparators(file)));
     };
     const AuthoringResult r = buildTest(platform::Course(buildFolder_), ui_.testNameEdit->text(),
-                                        ui_.sourceFileEdit->text(), confirm, settingsInput());
+                                        ui_.sourceFileEdit->text(), overwrite, settingsInput());
     switch (r.outcome) {
     case BuildOutcome::BadName:
         showBox(this, MessageKind::Warning, kTestNamePrompt);
@@ -206,13 +203,10 @@ void TestAuthoringDialog::installInCourse()
     const bool inFolder = session_.store().recordsInCourseFolder();
     const QString target = QDir::toNativeSeparators(courseTestPath(session_.course(), number));
     if (inFolder && QFileInfo::exists(target)) {
-        const Message ask{MessageKind::Warning, captionOf(MessageKind::Warning),
-                          QStringLiteral("В курсе уже есть тест №%1:\n%2\nЗаменить его? Прежний файл останется рядом "
-                                         "под именем test%1.ini.bak.")
-                              .arg(number)
-                              .arg(target),
-                          MessageButtons::OkCancel};
-        if (showMessage(this, ask) != MessageAnswer::Ok)
+        if (!confirm(this, QStringLiteral("В курсе уже есть тест №%1:\n%2\nЗаменить его? Прежний файл останется рядом "
+                                          "под именем test%1.ini.bak.")
+                               .arg(number)
+                               .arg(target)))
             return;
     }
     session_.store().installTest(lastBuilt_, number);
