@@ -2,6 +2,7 @@
 
 #include "codec.h"
 #include "error.h"
+#include "textfile.h"
 #include "wholefile.h"
 
 #include <QFile>
@@ -26,24 +27,9 @@ struct View {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isBreak(char c) { return c == '\r' || c == '\n'; }
 
-// The line starting at begin: [begin, end) without its break; next is where the following line starts.
-struct Line {
-    qsizetype begin;
-    qsizetype end;
-    qsizetype next;
-};
+using Line = LineBounds;
 
-Line lineAt(View v, qsizetype begin)
-{
-    qsizetype end = begin;
-    while (end < v.size && !isBreak(v.data[end]))
-        ++end;
-    qsizetype next = end;
-    if (next < v.size) {
-        next += (v.data[next] == '\r' && next + 1 < v.size && v.data[next + 1] == '\n') ? 2 : 1;
-    }
-    return {begin, end, next};
-}
+Line lineAt(View v, qsizetype begin) { return platform::lineAt(QByteArrayView(v.data, v.size), begin); }
 
 // Trims blanks from both ends of [begin, end).
 void trim(View v, qsizetype &begin, qsizetype &end)

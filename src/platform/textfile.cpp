@@ -73,27 +73,16 @@ QByteArray readSequential(const QString &fullPath)
 
 namespace {
 
-// The one line splitter, for bytes and for decoded text alike.
 template <typename Lines, typename Text>
 Lines splitAtLineEnds(const Text &text)
 {
-    using Char = typename Text::value_type; // char or QChar
-    const Char cr(u'\r'), lf(u'\n');
     Lines lines;
-    lines.reserve(text.count(lf) + 1);
-    qsizetype begin = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const Char c = text[i];
-        if (c != cr && c != lf)
-            continue;
-        lines.append(text.mid(begin, i - begin));
-        if (c == cr && i + 1 < n && text[i + 1] == lf)
-            ++i;
-        begin = i + 1;
+    lines.reserve(text.count(u'\n') + 1);
+    for (qsizetype begin = 0; begin < text.size();) {
+        const LineBounds line = lineAt(text, begin);
+        lines.append(text.mid(line.begin, line.end - line.begin));
+        begin = line.next;
     }
-    if (begin < n)
-        lines.append(text.mid(begin));
     return lines;
 }
 
@@ -103,17 +92,11 @@ QList<QByteArray> splitLines(const QByteArray &content) { return splitAtLineEnds
 
 void forEachLine(QByteArrayView content, const std::function<bool(QByteArrayView line)> &visit)
 {
-    const char *p = content.data();
-    const char *const end = p + content.size();
-    while (p < end) {
-        const char *e = p;
-        while (e < end && *e != '\r' && *e != '\n')
-            ++e;
-        if (!visit(QByteArrayView(p, e - p)))
+    for (qsizetype begin = 0; begin < content.size();) {
+        const LineBounds line = lineAt(content, begin);
+        if (!visit(content.sliced(line.begin, line.end - line.begin)))
             return;
-        if (e < end && *e == '\r' && e + 1 < end && e[1] == '\n')
-            ++e;
-        p = e + 1;
+        begin = line.next;
     }
 }
 

@@ -16,6 +16,28 @@
 
 namespace larendo::platform {
 
+// The line that starts at begin: [begin, end) without its break, and where
+// the next line starts. The one line splitter: a break is CR LF, a lone CR or
+// a lone LF, in bytes and in decoded text alike.
+struct LineBounds {
+    qsizetype begin;
+    qsizetype end;
+    qsizetype next;
+};
+
+template <typename Text>
+LineBounds lineAt(const Text &text, qsizetype begin)
+{
+    const qsizetype n = text.size();
+    qsizetype end = begin;
+    while (end < n && text[end] != u'\r' && text[end] != u'\n')
+        ++end;
+    qsizetype next = end;
+    if (next < n)
+        next += (text[next] == u'\r' && next + 1 < n && text[next + 1] == u'\n') ? 2 : 1;
+    return {begin, end, next};
+}
+
 // Splits at CR LF, lone CR and lone LF; a last line without an end counts.
 QList<QByteArray> splitLines(const QByteArray &content);
 
