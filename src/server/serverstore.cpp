@@ -1,14 +1,13 @@
 #include "serverstore.h"
 
 #include "folderimport.h"
+#include "libpq.h"
 
 #include "platform/clock.h"
 #include "platform/codec.h"
 #include "platform/error.h"
 #include "quiz/answerlog.h"
 #include "quiz/grading.h"
-
-#include <libpq-fe.h>
 
 namespace larendo::server {
 
@@ -83,18 +82,19 @@ public:
 
     session::ClassNow now() override { return server_.classNow(adminPassword_); }
 
-    qintptr socket() const override { return PQsocket(server_.connection().handle()); }
+    qintptr socket() const override { return libpq().socket(server_.connection().handle()); }
 
     bool takeChanges() override
     {
+        const Libpq &pq = libpq();
         PGconn *conn = server_.connection().handle();
-        if (!PQconsumeInput(conn))
+        if (!pq.consumeInput(conn))
             platform::raise(QStringLiteral("Связь с сервером класса прервана: %1")
-                                .arg(QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
+                                .arg(QString::fromUtf8(pq.errorMessage(conn)).trimmed()));
         bool changed = false;
-        while (PGnotify *n = PQnotifies(conn)) {
+        while (PGnotify *n = pq.notifies(conn)) {
             changed = true;
-            PQfreemem(n);
+            pq.freemem(n);
         }
         return changed;
     }
