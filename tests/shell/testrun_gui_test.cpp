@@ -150,6 +150,21 @@ protected:
         });
     }
 
+    // A student in test 1 (kShortTest) whose grade users.ini will refuse: a
+    // folder stands in its place, which can be neither read nor replaced.
+    // Gives the file as it was.
+    QByteArray runWhoseGradeTheCourseRefuses()
+    {
+        writeTest("test1", kShortTest);
+        start();
+        registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
+        trigger("test1");
+        const QByteArray registry = readFile(QStringLiteral("users.ini"));
+        EXPECT_TRUE(QFile::remove(path(QStringLiteral("users.ini"))));
+        EXPECT_TRUE(QDir().mkpath(path(QStringLiteral("users.ini"))));
+        return registry;
+    }
+
     // Two questions: the first with only three answers, B correct in the second.
     static constexpr const char *kShortTest = "Первый вопрос?\r\nA) верно*\r\nB) нет\r\nC) тоже нет\r\n********\r\n"
                                               "Второй вопрос?\r\nA) a\r\nB) b*\r\nC) c\r\nD) d\r\nE) e\r\n********\r\n";
@@ -619,13 +634,7 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     QStandardPaths::setTestModeEnabled(true); // the recovery file of a test home, not the user's
     const QString kept = larendo::quiz::pendingGradesFile();
     QFile::remove(kept);
-    writeTest("test1", kShortTest);
-    start();
-    registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
-    trigger("test1");
-    const QByteArray registry = readFile(QStringLiteral("users.ini"));
-    ASSERT_TRUE(QFile::remove(path(QStringLiteral("users.ini"))));
-    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("users.ini")))); // cannot be read or replaced
+    const QByteArray registry = runWhoseGradeTheCourseRefuses();
     messages.clear();
     using larendo::desktop::MessageAnswer;
     answers = {MessageAnswer::Ok, MessageAnswer::Ok,
@@ -684,13 +693,7 @@ TEST_F(TestRun, AGradeNothingTookIsTriedAgainOnLeaving)
     const QString kept = larendo::quiz::pendingGradesFile();
     QFile::remove(kept);
     ASSERT_TRUE(QDir().mkpath(kept)); // this computer cannot keep it either
-    writeTest("test1", kShortTest);
-    start();
-    registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
-    trigger("test1");
-    const QByteArray registry = readFile(QStringLiteral("users.ini"));
-    ASSERT_TRUE(QFile::remove(path(QStringLiteral("users.ini"))));
-    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("users.ini"))));
+    const QByteArray registry = runWhoseGradeTheCourseRefuses();
     messages.clear();
     using larendo::desktop::MessageAnswer;
     answers = {MessageAnswer::Ok, MessageAnswer::Cancel, MessageAnswer::Cancel}; // the result; leave; leave
