@@ -1,6 +1,10 @@
 #include "adminsettings.h"
 
+#include "platform/filelock.h"
 #include "platform/textfile.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace larendo::access {
 
@@ -25,11 +29,18 @@ AdminSettings readAdminSettings(const platform::Course &course)
     return parseAdminSettings(platform::readFirstLine(course.path(QByteArray(kAdminSettingsFile))));
 }
 
+// Under the file's lock, as every replacement of a shared file: the copies a
+// replacement cut short left beside the file (passwords in them) are cleared
+// only there, and two administrators' saves never meet in the write in place a
+// folder that refuses renames needs.
 void writeAdminSettings(const platform::Course &course, const QByteArray &login, const QByteArray &password,
                         const QByteArray &testLogPath)
 {
-    platform::rewriteText(course.path(QByteArray(kAdminSettingsFile)),
-                          {composeAdminSettings({login, password, testLogPath})});
+    const QString path = course.path(QByteArray(kAdminSettingsFile));
+    const auto write = [&] { platform::rewriteText(path, {composeAdminSettings({login, password, testLogPath})}); };
+    if (!QFileInfo(path).absoluteDir().exists())
+        return write(); // no lock there: the write says what is missing
+    platform::withFileLock(path, write);
 }
 
 } // namespace larendo::access

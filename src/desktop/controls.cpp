@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStringListModel>
@@ -73,11 +74,18 @@ void fitMenuBarFont(QMenuBar *menuBar, const QStringList &captions, int width, i
     menuBar->setFont(font);
 }
 
+QPixmap ownPicture(const QString &file)
+{
+    QImageReader reader(file, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 QLabel *makePicture(QWidget *parent, const char *name, const char *file, int x, int y, int w, int h)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setPixmap(QPixmap(QString::fromLatin1(file)));
+    label->setPixmap(ownPicture(QString::fromLatin1(file)));
     label->setScaledContents(true);
     label->setGeometry(x, y, w, h);
     return label;

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QStringList>
 #include <QToolButton>
 
@@ -37,7 +38,12 @@ void fitMenuBarFont(QMenuBar *menuBar, const QStringList &captions, int width, i
 // caption whose letters are all used keeps none.
 QString withMnemonic(const QString &caption, QString &used);
 
-// A picture stretched to its box.
+// A PNG picture of the program's own, read by the built-in reader alone: an
+// image read the usual way loads every image-format plugin to ask it first,
+// which is most of what the title screen's two pictures cost.
+QPixmap ownPicture(const QString &file);
+
+// A picture (ownPicture) stretched to its box.
 QLabel *makePicture(QWidget *parent, const char *name, const char *file, int x, int y, int w, int h);
 
 // A flat button with a picture beside its caption. It takes keyboard focus

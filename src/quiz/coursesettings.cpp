@@ -5,6 +5,7 @@
 #include "platform/codec.h"
 #include "platform/convert.h"
 #include "platform/error.h"
+#include "platform/filelock.h"
 #include "platform/inifile.h"
 
 #include <QStringList>
@@ -60,15 +61,21 @@ CourseSettingsRead readCourseSettings(const platform::Course &course)
     return read;
 }
 
+// Under the file's lock: whether anything changes is decided on the file as
+// another administrator's save may just have left it.
 bool writeCourseSettings(const platform::Course &course, const CourseSettings &settings)
 {
-    const CourseSettingsRead current = readCourseSettings(course);
-    if (current.settings == settings && current.problem.isEmpty())
-        return false; // nothing changes; a course nobody changed gets no file
-    platform::writeIniValues(settingsPath(course),
-                             {{kSection, kGrades, settings.grades == GradePolicy::Best ? "best" : "last"},
-                              {kSection, kRuns, QByteArray::number(settings.runsLimit)}});
-    return true;
+    bool changed = false;
+    platform::withFileLock(settingsPath(course), [&] {
+        const CourseSettingsRead current = readCourseSettings(course);
+        changed = current.settings != settings || !current.problem.isEmpty();
+        if (!changed)
+            return; // a course nobody changed gets no file
+        platform::writeIniValues(settingsPath(course),
+                                 {{kSection, kGrades, settings.grades == GradePolicy::Best ? "best" : "last"},
+                                  {kSection, kRuns, QByteArray::number(settings.runsLimit)}});
+    });
+    return changed;
 }
 
 RunsLimitParse parseRunsLimit(const QString &text)

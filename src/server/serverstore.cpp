@@ -1,14 +1,13 @@
 #include "serverstore.h"
 
 #include "folderimport.h"
+#include "libpq.h"
 
 #include "platform/clock.h"
 #include "platform/codec.h"
 #include "platform/error.h"
 #include "quiz/answerlog.h"
 #include "quiz/grading.h"
-
-#include <libpq-fe.h>
 
 namespace larendo::server {
 
@@ -83,18 +82,19 @@ public:
 
     session::ClassNow now() override { return server_.classNow(adminPassword_); }
 
-    qintptr socket() const override { return PQsocket(server_.connection().handle()); }
+    qintptr socket() const override { return libpq().socket(server_.connection().handle()); }
 
     bool takeChanges() override
     {
+        const Libpq &pq = libpq();
         PGconn *conn = server_.connection().handle();
-        if (!PQconsumeInput(conn))
+        if (!pq.consumeInput(conn))
             platform::raise(QStringLiteral("Связь с сервером класса прервана: %1")
-                                .arg(QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
+                                .arg(QString::fromUtf8(pq.errorMessage(conn)).trimmed()));
         bool changed = false;
-        while (PGnotify *n = PQnotifies(conn)) {
+        while (PGnotify *n = pq.notifies(conn)) {
             changed = true;
-            PQfreemem(n);
+            pq.freemem(n);
         }
         return changed;
     }
@@ -164,7 +164,6 @@ std::optional<access::UserRecord> ServerStore::signIn(const QByteArray &name, co
         server_.signOut(ticket_);
     ticket_ = s.ticket;
     user_ = name;
-    runs_ = s.runs;
     access::UserRecord record;
     record.password = typed;
     for (int n = 1; n <= 12; ++n)
@@ -198,7 +197,6 @@ void ServerStore::signOut()
         server_.signOut(ticket_);
     ticket_.clear();
     user_.clear();
-    runs_ = {};
     adminPassword_.reset();
     admin_ = {};
 }
@@ -220,16 +218,6 @@ access::GradeArray ServerStore::grades(const QByteArray &user)
             grades[size_t(n)] = static_cast<std::uint8_t>(row.grades.value(n - 1));
     }
     return grades;
-}
-
-// The server wrote each grade when it finished the run; a student's program may write none.
-void ServerStore::saveGrades(const QByteArray &, const access::GradeArray &) {}
-
-void ServerStore::saveGrade(const QByteArray &, int, int) {}
-
-int ServerStore::runCount(const QByteArray &, int index)
-{
-    return index >= 1 && index <= 12 ? runs_[size_t(index)] : 0;
 }
 
 access::StoredRun ServerStore::saveRun(const QByteArray &, int, const std::function<int(int)> &, int)

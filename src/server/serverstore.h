@@ -25,9 +25,6 @@ public:
     access::RemovalResult removeUser(const QByteArray &name, const QByteArray &password) override;
     std::optional<access::UserRecord> signIn(const QByteArray &name, const QByteArray &typed) override;
     access::GradeArray grades(const QByteArray &user) override;
-    void saveGrades(const QByteArray &user, const access::GradeArray &grades) override;
-    void saveGrade(const QByteArray &user, int index, int grade) override;
-    int runCount(const QByteArray &user, int index) override;
     access::StoredRun saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade,
                               int addedRuns) override;
     access::CountedRun countRun(const QByteArray &user, int index, int allowed) override;
@@ -67,7 +64,6 @@ private:
     ClassServer server_;
     QString ticket_; // of the student signed in here
     QByteArray user_;
-    RunCounts runs_{};
     std::optional<QString> adminPassword_; // once the administrator signed in here
     AdminAccount admin_;
 };

@@ -37,18 +37,6 @@ access::GradeArray FolderStore::grades(const QByteArray &user)
     return grades;
 }
 
-void FolderStore::saveGrades(const QByteArray &user, const access::GradeArray &grades)
-{
-    access::saveGrades(course_, user, grades);
-}
-
-void FolderStore::saveGrade(const QByteArray &user, int index, int grade)
-{
-    access::saveGrade(course_, user, index, grade);
-}
-
-int FolderStore::runCount(const QByteArray &user, int index) { return access::readRunCount(course_, user, index); }
-
 access::StoredRun FolderStore::saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade,
                                        int addedRuns)
 {

@@ -17,9 +17,6 @@ public:
     access::RemovalResult removeUser(const QByteArray &name, const QByteArray &password) override;
     std::optional<access::UserRecord> signIn(const QByteArray &name, const QByteArray &typed) override;
     access::GradeArray grades(const QByteArray &user) override;
-    void saveGrades(const QByteArray &user, const access::GradeArray &grades) override;
-    void saveGrade(const QByteArray &user, int index, int grade) override;
-    int runCount(const QByteArray &user, int index) override;
     access::StoredRun saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade,
                               int addedRuns) override;
     access::CountedRun countRun(const QByteArray &user, int index, int allowed) override;

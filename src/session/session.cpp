@@ -517,24 +517,20 @@ QString Session::saveFinishedGrade(const quiz::Finished &finished, const AskRetr
 {
     const int index = quiz::testIndex(finished.result.testName);
     QList<quiz::KeptLine> lines = finished.record.unwritten;
-    QList<quiz::PendingGrade> pending;
-    if (!finished.record.gradeProblem.isEmpty() && index > 0)
-        pending.append({course_.root(), user_, finished.result.testName, grades_[size_t(index)], finished.at});
-    const auto writeAll = [&] { // a retry writes every part still missing, the grade first
-        if (!pending.isEmpty()) {
-            store_->saveGrade(user_, index, pending.front().grade);
-            pending.clear(); // saveOrKeep reads the list when the student leaves: a written grade is not kept
-        }
+    const auto writeLines = [&] { // after the grade: a retry writes every part still missing
         while (!lines.isEmpty()) {
             writeLine(lines.front());
             lines.removeFirst();
         }
     };
-    if (!pending.isEmpty()) {
-        const quiz::PendingGrade grade = pending.front();
-        const quiz::SaveOutcome outcome = quiz::saveOrKeep(writeAll, pending, quiz::pendingGradesFile(), ask);
-        if (outcome.status == quiz::SaveOutcome::Lost)
-            unsaved_.append(grade);
+    if (!finished.record.gradeProblem.isEmpty() && index > 0) {
+        QList<UnsavedGrade> pending{
+            {index,
+             finished.result.grade,
+             finished.policy,
+             {course_.root(), user_, finished.result.testName, grades_[size_t(index)], finished.at}}};
+        if (saveGrades(pending, writeLines, ask).status == quiz::SaveOutcome::Lost)
+            unsaved_.append(pending);
     }
     if (lines.isEmpty())
         return {}; // all written: nothing is missing
@@ -548,13 +544,38 @@ QString Session::saveFinishedGrade(const quiz::Finished &finished, const AskRetr
            + QStringLiteral(" Строки сохранены на этом компьютере и будут дописаны при следующем запуске программы.");
 }
 
+// Each grade is decided where it is written, under the store's lock: the
+// grade this computer read at sign-in may have been changed meanwhile by the
+// teacher or by a run on another computer.
+quiz::SaveOutcome Session::saveGrades(QList<UnsavedGrade> &grades, const std::function<void()> &afterwards,
+                                      const AskRetry &ask)
+{
+    QList<quiz::PendingGrade> kept;
+    for (const UnsavedGrade &g : grades)
+        kept.append(g.kept);
+    const auto write = [&] {
+        while (!grades.isEmpty()) {
+            const UnsavedGrade &g = grades.front();
+            const int stored =
+                store_
+                    ->saveRun(
+                        user_, g.index, [&](int held) { return quiz::gradeToStore(g.policy, held, g.runGrade); }, 0)
+                    .grade;
+            grades_[size_t(g.index)] = static_cast<std::uint8_t>(stored);
+            grades.removeFirst();
+            kept.removeFirst(); // saveOrKeep reads the list when the student leaves: a written grade is not kept
+        }
+        if (afterwards)
+            afterwards();
+    };
+    return quiz::saveOrKeep(write, kept, quiz::pendingGradesFile(), ask);
+}
+
 void Session::saveOnLeaving(const AskRetry &ask)
 {
-    if (role_ != Role::Student)
-        return;
-    const quiz::SaveOutcome outcome =
-        quiz::saveOrKeep([this] { store_->saveGrades(user_, grades_); }, unsaved_, quiz::pendingGradesFile(), ask);
-    if (outcome.status != quiz::SaveOutcome::Lost)
+    if (role_ != Role::Student || unsaved_.isEmpty())
+        return; // every other grade was written as its run ended, or kept on this computer
+    if (saveGrades(unsaved_, {}, ask).status != quiz::SaveOutcome::Lost)
         unsaved_.clear();
 }
 

@@ -127,8 +127,11 @@ public:
     // start. Gives the warning to show, naming the files; empty when all was written.
     QString saveFinishedGrade(const quiz::Finished &finished, const AskRetry &ask);
 
-    // On leaving (sign-out or closing), after leaveRun: a student's grades are
-    // saved; a failed save is retried or left, the grades then kept on this computer.
+    // On leaving (sign-out or closing), after leaveRun: the grades of this
+    // session's runs that neither the course nor this computer took yet are
+    // written, each decided by the course's policy against the grade stored
+    // then, and nothing else: what another computer or the teacher changed
+    // meanwhile stays. A failed save is retried or left, the grades then kept on this computer.
     void saveOnLeaving(const AskRetry &ask);
 
     // At start: writes the grades this account kept from earlier runs that the
@@ -144,6 +147,19 @@ Q_SIGNALS:
     void timeUp();
 
 private:
+    // A grade of a finished run that the store has not taken: what the run
+    // gave and the policy that keeps it, and the grade as this computer keeps it.
+    struct UnsavedGrade {
+        int index = 0;
+        int runGrade = 0;
+        quiz::GradePolicy policy = quiz::GradePolicy::Last;
+        quiz::PendingGrade kept;
+    };
+    // Writes the grades (each under the store's lock, against the grade stored
+    // then) and saves the student's answer on a failure, kept on this computer
+    // when the student leaves; each grade written leaves the list.
+    quiz::SaveOutcome saveGrades(QList<UnsavedGrade> &grades, const std::function<void()> &afterwards,
+                                 const AskRetry &ask);
     void tick();
     void recordStep(const std::function<void()> &step);
     void writeLine(const quiz::KeptLine &line);
@@ -159,7 +175,7 @@ private:
     Role role_ = Role::Nobody;
     QByteArray user_;
     access::GradeArray grades_{};
-    QList<quiz::PendingGrade> unsaved_; // neither the store nor the recovery file took them
+    QList<UnsavedGrade> unsaved_; // neither the store nor the recovery file took them
     std::unique_ptr<quiz::TestRun> run_;
     quiz::StartedRun started_;  // the run's record; no token when it could not begin there
     bool recordBroken_ = false; // a step was refused: the record follows the run no further but to its end

@@ -63,9 +63,6 @@ public:
 
     // Grades and run counts.
     virtual access::GradeArray grades(const QByteArray &user) = 0;
-    virtual void saveGrades(const QByteArray &user, const access::GradeArray &grades) = 0;
-    virtual void saveGrade(const QByteArray &user, int index, int grade) = 0;
-    virtual int runCount(const QByteArray &user, int index) = 0;
     // addedRuns more runs of test index (0: the run was counted as it began),
     // and the grade that grade(stored) gives, in one change.
     virtual access::StoredRun saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade,

@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources); // the pictures live in a static library
     app.setApplicationName(QStringLiteral("larendo"));
-    app.setWindowIcon(QIcon(QStringLiteral(":/images/app.png")));
+    app.setWindowIcon(QIcon(desktop::ownPicture(QStringLiteral(":/images/app.png"))));
     app.setQuitOnLastWindowClosed(false); // the main window's close ends the program
     desktop::installFontSubstitutes();
     desktop::installRussianTexts();

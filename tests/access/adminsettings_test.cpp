@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "support/tempdir.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #ifdef Q_OS_UNIX
@@ -64,6 +65,25 @@ TEST_F(AdminSettingsFile, WritesOneLineReplacingEverything)
     // Twice with the same values: still the one line.
     writeAdminSettings(course(), ansi("Админ"), "", "data\\otchet.txt");
     EXPECT_EQ(readFile(file), ansi("Админ||data\\otchet.txt\r\n"));
+}
+
+// A save cut short leaves its copy beside the file, the password in it: the
+// next save, under the file's lock, clears it (and nothing else beside it).
+TEST_F(AdminSettingsFile, ASaveClearsTheCopyOneCutShortLeft)
+{
+    writeFile(file, "old|old|old\r\n");
+    const QString left = QStringLiteral("data/info/tumb.db.Ab12cD");
+    const QString other = QStringLiteral("data/info/tumb.db.bak");
+    for (const QString &name : {left, other}) {
+        writeFile(name, "old|secret|old\r\n");
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    writeAdminSettings(course(), "new", "new", "new");
+    EXPECT_EQ(readFile(file), QByteArray("new|new|new\r\n"));
+    EXPECT_FALSE(QFile::exists(path(left)));
+    EXPECT_TRUE(QFile::exists(path(other)));
 }
 
 TEST_F(AdminSettingsFile, SeparatorInAValueShiftsTheFieldsOnReading)

@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 using namespace larendo::access;
 
@@ -276,6 +277,42 @@ TEST_F(Users, TwoProgramsRegisteringAtOnceLoseNothing)
         }
     }
     EXPECT_EQ(list.count("\r\n"), 400);
+}
+
+// Students signing in on other computers read users.ini and the list while
+// someone registers and a run is saved: every one of those saves goes through
+// (on Windows a rename over a file a reader holds open is refused unless the
+// reader shares its removal).
+TEST_F(Users, SignInsReadingMeanwhileNeverMakeASaveFail)
+{
+    registerUser(course(), "reader", "pw");
+    std::atomic<bool> stop{false};
+    std::atomic<int> signIns{0};
+    QThread *signingIn = QThread::create([&] {
+        while (!stop) {
+            if (signInStudent(course(), "reader", "pw"))
+                ++signIns;
+            loadRegisteredUsers(course());
+        }
+    });
+    signingIn->start();
+    QString failure;
+    for (int i = 0; i < 60 && failure.isEmpty(); ++i) {
+        const QByteArray name = "s" + QByteArray::number(i);
+        try {
+            registerUser(course(), name, "pw");
+            saveRun(course(), name, 1, [](int) { return 4; });
+        } catch (const larendo::platform::PlatformError &e) {
+            failure = e.message();
+        }
+    }
+    stop = true;
+    signingIn->wait();
+    delete signingIn;
+    EXPECT_EQ(failure, QString());
+    EXPECT_GT(signIns, 0);
+    EXPECT_EQ(loadRegisteredUsers(course()).size(), 61);
+    EXPECT_EQ(gradeIn(course(), "s59", 1), 4);
 }
 
 TEST_F(Users, EightProgramsRegisteringAndSavingAtOnceLoseNothing)

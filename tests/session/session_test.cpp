@@ -524,6 +524,64 @@ TEST_F(Session, AFinishedRunIsKeptWhole)
     QStandardPaths::setTestModeEnabled(false);
 }
 
+// Leaving writes only what this session holds unwritten, decided against the
+// file as it is then: a grade the teacher set back or a run on another
+// computer changed while the student was signed in stays as it is.
+TEST_F(Session, LeavingWritesBackNothingReadAtSignIn)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QMap<QString, QString> twoRight{{QStringLiteral("Q1"), QStringLiteral("b1")},
+                                          {QStringLiteral("Q2"), QStringLiteral("c2")}}; // grade 4
+    struct Case {
+        int otherComputer; // test1 as a run elsewhere left it while this one was refused
+        int left;          // test1 after leaving, by the best-grade policy
+    };
+    for (const Case c : {Case{5, 5}, Case{2, 4}}) {
+        SCOPED_TRACE(c.otherComputer);
+        QFile::remove(pendingGradesFile());
+        writeCourse();
+        writeCourseSettings(course(), {GradePolicy::Best, 0});
+        access::GradeArray grades{};
+        grades[1] = 1;
+        grades[2] = 4;
+        access::saveGrades(course(), kUser, grades);
+        const QByteArray users = readFile(QStringLiteral("users.ini"));
+        const auto s = signedIn();
+        ASSERT_EQ(s->grades()[2], 4);
+
+        // This session's run: the course refuses its grade, and so does this computer.
+        ASSERT_EQ(s->beginRun("test1"), QString());
+        QFile::remove(path(QStringLiteral("users.ini")));
+        QDir().mkpath(path(QStringLiteral("users.ini")));
+        QDir().mkpath(pendingGradesFile()); // a folder where the kept grades go
+        const Finished f = take(*s, twoRight);
+        ASSERT_EQ(f.result.grade, 4);
+        ASSERT_FALSE(f.record.gradeProblem.isEmpty());
+        s->saveFinishedGrade(f, [](const QString &) { return SaveChoice::LeaveUnsaved; });
+        QDir(path(QStringLiteral("users.ini"))).removeRecursively();
+        QDir(pendingGradesFile()).removeRecursively();
+        writeFile(QStringLiteral("users.ini"), users);
+
+        // Meanwhile the teacher sets test2 back, and another computer stores test1.
+        access::saveGrade(course(), kUser, 2, 1);
+        access::saveGrade(course(), kUser, 1, c.otherComputer);
+        int asked = 0;
+        const auto count = [&](const QString &) {
+            ++asked;
+            return SaveChoice::LeaveUnsaved;
+        };
+        s->saveOnLeaving(count);
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(storedGrade(kUser, 2), 1) << "a grade read at sign-in is not written back";
+        EXPECT_EQ(storedGrade(kUser, 1), c.left);
+        access::saveGrade(course(), kUser, 1, 1);
+        s->saveOnLeaving(count);
+        EXPECT_EQ(storedGrade(kUser, 1), 1) << "written once";
+        EXPECT_TRUE(readPendingGrades(pendingGradesFile()).isEmpty());
+    }
+    QStandardPaths::setTestModeEnabled(false);
+}
+
 // ---- a store that grades runs itself, as the class server does
 
 namespace {

@@ -304,22 +304,19 @@ TEST_F(SignIn, NonIntegerGradeStopsTheSignInAndNothingIsSaved)
     EXPECT_EQ(readFile(QStringLiteral("users.ini")), before);
 }
 
-TEST_F(SignIn, ClosingSavesTheGradesOfASignedInUserOnly)
+// Every grade was written as its run ended: closing writes back nothing read
+// at sign-in, which the teacher or another computer may have changed since.
+TEST_F(SignIn, ClosingWritesNoGradeReadAtSignIn)
 {
     student("s", {"5"});
     access::writeEncodedValue("s", "test11", "3", data(larendo::access::kUserRegistryFile)); // not loaded at sign-in
     const QByteArray before = readFile(QStringLiteral("users.ini"));
-
-    start();
-    signIn(QStringLiteral("s"), QStringLiteral("bad"));
-    mainWindow->close();
-    EXPECT_EQ(readFile(QStringLiteral("users.ini")), before);
-
-    start();
-    signIn(QStringLiteral("s"), QStringLiteral("pw"));
-    mainWindow->close();
-    EXPECT_EQ(access::readEncodedValue("s", "test1", data(larendo::access::kUserRegistryFile)), QByteArray("5"));
-    EXPECT_EQ(access::readEncodedValue("s", "test11", data(larendo::access::kUserRegistryFile)), QByteArray("0"));
+    for (const QString &password : {QStringLiteral("bad"), QStringLiteral("pw")}) {
+        start();
+        signIn(QStringLiteral("s"), password);
+        mainWindow->close();
+        EXPECT_EQ(readFile(QStringLiteral("users.ini")), before);
+    }
 }
 
 // The administrator has no grades: closing writes none, neither under the
@@ -376,30 +373,4 @@ TEST_F(SignIn, EnableSwitchesOnlyTheItemsOfItsTest)
             EXPECT_EQ(actions[i]->isEnabled(), before[i])
                 << name.constData() << " " << actions[i]->objectName().toStdString();
     }
-}
-
-// A save that fails on leaving asks «Повторить» or «Выйти без сохранения»:
-// retrying saves once the file can be written, and the window never stays trapped.
-TEST_F(SignIn, AFailedGradeSaveOnLeavingIsRetried)
-{
-    student("s", {"5"});
-    start();
-    signIn(QStringLiteral("s"), QStringLiteral("pw"));
-    ASSERT_TRUE(QFile::remove(path(QStringLiteral("users.ini"))));
-    ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("users.ini")))); // cannot be replaced by a file
-    int failures = 0;
-    larendo::desktop::setMessageHandler([&](QWidget *, const larendo::desktop::Message &m) {
-        messages.push_back(m);
-        if (m.buttons == larendo::desktop::MessageButtons::RetryLeave && ++failures == 2)
-            QDir().rmdir(path(QStringLiteral("users.ini"))); // back before the second retry
-        return larendo::desktop::MessageAnswer::Ok; // «Вы действительно…»: OK; then «Повторить»
-    });
-    mainWindow->close();
-    ASSERT_EQ(messages.size(), 3u); // the question, then the failure twice
-    EXPECT_EQ(messages[1].buttons, larendo::desktop::MessageButtons::RetryLeave);
-    // A folder in the place of the file is named, and it is not read.
-    EXPECT_TRUE(messages[1].text.contains(native(path(QStringLiteral("users.ini"))))) << messages[1].text.toStdString();
-    EXPECT_TRUE(messages[1].text.contains(QStringLiteral("не обычный файл"))) << messages[1].text.toStdString();
-    EXPECT_FALSE(mainWindow->isVisible());
-    EXPECT_EQ(access::readEncodedValue("s", "test1", data(larendo::access::kUserRegistryFile)), QByteArray("5"));
 }

@@ -150,6 +150,21 @@ protected:
         });
     }
 
+    // A student in test 1 (kShortTest) whose grade users.ini will refuse: a
+    // folder stands in its place, which can be neither read nor replaced.
+    // Gives the file as it was.
+    QByteArray runWhoseGradeTheCourseRefuses()
+    {
+        writeTest("test1", kShortTest);
+        start();
+        registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
+        trigger("test1");
+        const QByteArray registry = readFile(QStringLiteral("users.ini"));
+        EXPECT_TRUE(QFile::remove(path(QStringLiteral("users.ini"))));
+        EXPECT_TRUE(QDir().mkpath(path(QStringLiteral("users.ini"))));
+        return registry;
+    }
+
     // Two questions: the first with only three answers, B correct in the second.
     static constexpr const char *kShortTest = "Первый вопрос?\r\nA) верно*\r\nB) нет\r\nC) тоже нет\r\n********\r\n"
                                               "Второй вопрос?\r\nA) a\r\nB) b*\r\nC) c\r\nD) d\r\nE) e\r\n********\r\n";
@@ -524,7 +539,7 @@ TEST_F(TestRun, SwitchingUserHandsTheComputerToTheNextStudent)
     for (int i = 1; i <= 5; ++i)
         answer(i); // all right: 5, which opens lecture 2 and test 2
     EXPECT_TRUE(item("N2")->isEnabled());
-    // Grades changed behind the session's back: the switch writes the ones it holds, all twelve, like closing.
+    // Grades changed behind the session's back (the teacher, another computer): the switch keeps them.
     access::writeEncodedValue(ansi("Первый"), "test1", "2", data(larendo::access::kUserRegistryFile));
     access::writeEncodedValue(ansi("Первый"), "test7", "4", data(larendo::access::kUserRegistryFile));
 
@@ -539,8 +554,8 @@ TEST_F(TestRun, SwitchingUserHandsTheComputerToTheNextStudent)
     EXPECT_EQ(stored(QStringLiteral("Первый"), "test1"), QByteArray("2"));
 
     trigger("NSmena");
-    EXPECT_EQ(stored(QStringLiteral("Первый"), "test1"), QByteArray("5"));
-    EXPECT_EQ(stored(QStringLiteral("Первый"), "test7"), QByteArray("0"));
+    EXPECT_EQ(stored(QStringLiteral("Первый"), "test1"), QByteArray("2"));
+    EXPECT_EQ(stored(QStringLiteral("Первый"), "test7"), QByteArray("4"));
     // As when the window was first shown.
     EXPECT_EQ(frontView(), View::SignIn);
     EXPECT_FALSE(shown(View::Progress));
@@ -619,13 +634,7 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     QStandardPaths::setTestModeEnabled(true); // the recovery file of a test home, not the user's
     const QString kept = larendo::quiz::pendingGradesFile();
     QFile::remove(kept);
-    writeTest("test1", kShortTest);
-    start();
-    registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
-    trigger("test1");
-    const QByteArray registry = readFile(QStringLiteral("users.ini"));
-    ASSERT_TRUE(QFile::remove(path(QStringLiteral("users.ini"))));
-    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("users.ini")))); // cannot be read or replaced
+    const QByteArray registry = runWhoseGradeTheCourseRefuses();
     messages.clear();
     using larendo::desktop::MessageAnswer;
     answers = {MessageAnswer::Ok, MessageAnswer::Ok,
@@ -658,13 +667,12 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
         << messages[0].text.toStdString();
     EXPECT_NE(frontView(), View::Test);
 
-    // At exit the course still refuses: asked once more, and leaving closes the window.
+    // At exit nothing is asked: the grade is kept on this computer.
     mainWindow->show();
     messages.clear();
-    answers = {MessageAnswer::Ok, MessageAnswer::Cancel}; // «Вы действительно хотите выйти»; «Выйти без сохранения»
+    answers = {MessageAnswer::Ok}; // «Вы действительно хотите выйти»
     mainWindow->close();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1].buttons, larendo::desktop::MessageButtons::RetryLeave);
+    ASSERT_EQ(messages.size(), 1u);
     EXPECT_FALSE(mainWindow->isVisible());
 
     // The next start, with the course writable again, writes the kept grade and says so.
@@ -674,6 +682,46 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("5"));
     EXPECT_TRUE(note.contains(QStringLiteral("student — тест 1, оценка 5"))) << note.toStdString();
     EXPECT_FALSE(QFile::exists(kept));
+}
+
+// Neither the course nor this computer took the grade at the end of the test:
+// leaving tries it again, asking «Повторить» or «Выйти без сохранения», and a
+// retry once the file can be written stores it; the window is never trapped.
+TEST_F(TestRun, AGradeNothingTookIsTriedAgainOnLeaving)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString kept = larendo::quiz::pendingGradesFile();
+    QFile::remove(kept);
+    ASSERT_TRUE(QDir().mkpath(kept)); // this computer cannot keep it either
+    const QByteArray registry = runWhoseGradeTheCourseRefuses();
+    messages.clear();
+    using larendo::desktop::MessageAnswer;
+    answers = {MessageAnswer::Ok, MessageAnswer::Cancel, MessageAnswer::Cancel}; // the result; leave; leave
+    answer(1);
+    answer(2);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_TRUE(messages[2].text.contains(QStringLiteral("не сохранены на этом компьютере")))
+        << messages[2].text.toStdString();
+
+    int failures = 0;
+    larendo::desktop::setMessageHandler([&](QWidget *, const larendo::desktop::Message &m) {
+        messages.push_back(m);
+        if (m.buttons == larendo::desktop::MessageButtons::RetryLeave && ++failures == 2) {
+            QDir().rmdir(path(QStringLiteral("users.ini"))); // back before the second retry
+            writeFile(QStringLiteral("users.ini"), registry);
+        }
+        return MessageAnswer::Ok; // «Вы действительно…»: OK; then «Повторить»
+    });
+    messages.clear();
+    mainWindow->close();
+    ASSERT_EQ(messages.size(), 3u); // the question, then the failure twice
+    EXPECT_EQ(messages[1].buttons, larendo::desktop::MessageButtons::RetryLeave);
+    // A folder in the place of the file is named, and it is not read.
+    EXPECT_TRUE(messages[1].text.contains(native(path(QStringLiteral("users.ini"))))) << messages[1].text.toStdString();
+    EXPECT_TRUE(messages[1].text.contains(QStringLiteral("не обычный файл"))) << messages[1].text.toStdString();
+    EXPECT_FALSE(mainWindow->isVisible());
+    EXPECT_EQ(stored(QStringLiteral("student"), "test1"), QByteArray("5"));
+    QDir(kept).removeRecursively();
 }
 
 // A test with its own settings: three of five questions drawn and shuffled,
