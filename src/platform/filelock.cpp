@@ -450,6 +450,23 @@ QList<FolderEntry> removeLeftTags(const QString &fullPath, const QString &lockPa
     return entries;
 }
 
+// Whether this change looks for leftovers in folder. They are removed only
+// once older than the stale time, so a program looks in a folder at most once
+// per stale time: on a share a listing is several calls to the server, paid
+// under the lock, while the class waits.
+bool leftoversDue(const QString &folder)
+{
+    static std::mutex mutex;
+    static QHash<QString, Clock::time_point> looked;
+    const Clock::time_point now = Clock::now();
+    std::lock_guard<std::mutex> guard(mutex);
+    const auto last = looked.constFind(folder);
+    if (last != looked.cend() && now - *last < currentTimings.staleAfter)
+        return false;
+    looked.insert(folder, now);
+    return true;
+}
+
 // Nothing can lock in a folder that is missing, that we may not write, or on
 // a disk without room for the lock's block: waiting would only hold the user.
 bool folderUnusable(const QString &lockPath)
@@ -555,6 +572,7 @@ struct HeldLock {
     HeldLock *outer = nullptr;
     QString file;              // the one the lock is named after
     QList<FolderEntry> listed; // "<file>.*" beside it, as listed when the lock was taken
+    bool leftoversLooked = true; // false: this change looks for no leftovers in the folder
 };
 thread_local HeldLock *held = nullptr;
 
@@ -598,7 +616,7 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change)
         const QByteArray token = newToken();
         acquire(fullPath, lockPath, token);
         Holding holding(lockPath, token);
-        HeldLock lock{&holding, {}, {}, {}, held, {}, {}};
+        HeldLock lock{&holding, {}, {}, {}, held, {}, {}, true};
         // After the lock is let go: others change the file meanwhile, and a sync
         // makes their renames durable with ours. Once per folder and change, not
         // per file; before the change is reported done.
@@ -620,8 +638,10 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change)
         } releaser{lock};
         held = &lock;
         lock.file = fileKey(fullPath);
-        lock.listed =
-            removeLeftTags(fullPath, lockPath, QFileInfo(lockTagPath(lockPath, lockHolderHere(token))).fileName());
+        lock.leftoversLooked = leftoversDue(QFileInfo(lockPath).absolutePath());
+        if (lock.leftoversLooked)
+            lock.listed = removeLeftTags(fullPath, lockPath,
+                                         QFileInfo(lockTagPath(lockPath, lockHolderHere(token))).fileName());
         try {
             Refresher refresher(holding);
             change();
@@ -665,9 +685,14 @@ void confirmLockHeld(const QString &fullPath)
 
 std::optional<QList<FolderEntry>> entriesListedWithLock(const QString &fullPath)
 {
-    if (!held || held->file != fileKey(fullPath))
+    if (!held)
         return std::nullopt;
-    return held->listed;
+    const QString key = fileKey(fullPath);
+    if (held->file == key)
+        return held->listed;
+    if (!held->leftoversLooked && QFileInfo(key).absolutePath() == QFileInfo(held->file).absolutePath())
+        return QList<FolderEntry>{}; // not looked for in this folder this time
+    return std::nullopt;
 }
 
 bool syncFolderWhenChangeEnds(const QString &fullPath)
