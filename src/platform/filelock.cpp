@@ -498,6 +498,7 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
     Seen seen;
     Clock::time_point looked{};
     bool lookedOnce = false;
+    milliseconds lookingTryCost{0}; // what the last try that looked cost
     for (;;) {
         const Clock::time_point tryStart = Clock::now();
         if (createLockFile(lockPath, content)) {
@@ -553,13 +554,18 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
                       std::chrono::duration_cast<milliseconds>(now - watch.progress), false});
         // The same pause for every waiter and every try; on a slow share it
         // grows with what one try costs there, so that the waiters' tries do
-        // not crowd out the holder's own reading and writing.
+        // not crowd out the holder's own reading and writing. A try that
+        // only created costs less than one that also looked, on a share
+        // whose cache answers the look: the last full try sets the pace.
         const int lo = static_cast<int>(currentTimings.tryMin.count()),
                   hi = static_cast<int>(currentTimings.tryMax.count());
-        // A try that hung pushes the next one at most a second away.
         const auto tryCost = std::chrono::duration_cast<milliseconds>(Clock::now() - tryStart);
+        if (look)
+            lookingTryCost = tryCost;
+        // A try that hung pushes the next one at most a second away.
         std::this_thread::sleep_for(milliseconds(QRandomGenerator::global()->bounded(lo, hi + 1))
-                                    + std::min<milliseconds>(4 * tryCost, std::chrono::seconds(1)));
+                                    + std::min<milliseconds>(4 * std::max(tryCost, lookingTryCost),
+                                                             std::chrono::seconds(1)));
     }
 }
 
