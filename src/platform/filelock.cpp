@@ -63,6 +63,9 @@ constexpr milliseconds kRelistEvery{1000};
 // what it tells (whose lock, how long unchanged) is judged in seconds. A try
 // that meets no lock at all looks every time.
 constexpr milliseconds kLookEvery{100};
+// A waiter's pause grows by an eighth of the time the lock has stood
+// unchanged, up to this.
+constexpr milliseconds kLongestStandingPause{250};
 // A waiter asks the server itself about a lock that looks unchanged or
 // absent at most this often; in between the system's cache answers. Asked on
 // every try, 30 waiters kept a Samba server so busy that holders missed the
@@ -562,10 +565,16 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
         const auto tryCost = std::chrono::duration_cast<milliseconds>(Clock::now() - tryStart);
         if (look)
             lookingTryCost = tryCost;
+        // A lock that has stood a while most likely stands a while longer:
+        // the longer, the fewer tries, so that a class on a slow share does
+        // not keep the server (and its own processors) busy with them. With
+        // many waiters one of them still tries within moments of the change.
+        const milliseconds standing = std::chrono::duration_cast<milliseconds>(now - watch.since);
         // A try that hung pushes the next one at most a second away.
-        std::this_thread::sleep_for(milliseconds(QRandomGenerator::global()->bounded(lo, hi + 1))
-                                    + std::min<milliseconds>(4 * std::max(tryCost, lookingTryCost),
-                                                             std::chrono::seconds(1)));
+        std::this_thread::sleep_for(
+            milliseconds(QRandomGenerator::global()->bounded(lo, hi + 1))
+            + std::min<milliseconds>(4 * std::max(tryCost, lookingTryCost), std::chrono::seconds(1))
+            + std::min<milliseconds>(standing / 8, kLongestStandingPause));
     }
 }
 
