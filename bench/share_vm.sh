@@ -20,6 +20,9 @@
 #   VM_MEMORY   guest memory in MiB (default 3072), VM_CPUS (default 2),
 #   VM_ACCEL    QEMU's accelerator (default tcg; kvm where nested guests work)
 #   MIRROR      a Debian mirror for debootstrap (default: debootstrap's own)
+#   BEFORE      another build's classroom_bench: every row is run with it too,
+#               just before this build's, so both are measured in one run
+#               (rows labelled "before")
 # Needs root (debootstrap), qemu-system-x86, qemu-utils and debootstrap.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -134,9 +137,12 @@ RUN="$CACHE/run"
 rm -rf "$RUN"
 mkdir -p "$RUN/lib"
 cp "$CLASSROOM" "$RUN/classroom_bench"
+if [ -n "${BEFORE:-}" ]; then
+  cp "$BEFORE" "$RUN/classroom_before"
+fi
 # The guest is the same Debian release; the libraries go along all the same,
 # so that a build against anything it lacks still runs.
-ldd "$CLASSROOM" | awk '/=> \//{print $3}' | grep -v -E '/(libc|libm|ld-linux[^/]*)\.so' | xargs -r cp -L -t "$RUN/lib"
+ldd "$CLASSROOM" ${BEFORE:+"$BEFORE"} | awk '/=> \//{print $3}' | grep -v -E '/(libc|libm|ld-linux[^/]*)\.so' | sort -u | xargs -r cp -L -t "$RUN/lib"
 
 cat >"$RUN/guest.sh" <<GUEST
 #!/bin/sh
@@ -145,6 +151,7 @@ SHARES="$SHARES"
 KILLS="$KILLS"
 SEED="$SEED"
 RUN_TIMEOUT="$RUN_TIMEOUT"
+BUILDS="${BEFORE:+before }after"
 GUEST
 cat >>"$RUN/guest.sh" <<'GUEST'
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
@@ -188,7 +195,7 @@ mount_share() { # share mountpoint
 # What every program of the class and every blocked process waits in, while
 # they still wait: the kernel's stack, the system call and its arguments.
 blocked_calls() {
-  for pid in $( (pgrep -f /host/classroom_bench; ps -eo pid=,stat= | awk '$2 ~ /D/ {print $1}') | sort -un); do
+  for pid in $( (pgrep -f /host/classroom_; ps -eo pid=,stat= | awk '$2 ~ /D/ {print $1}') | sort -un); do
     [ -d "/proc/$pid" ] || continue
     echo "== $pid $(tr '\0' ' ' <"/proc/$pid/cmdline") state $(awk '{print $3}' "/proc/$pid/stat") wchan $(cat "/proc/$pid/wchan")"
     for task in /proc/$pid/task/*; do
@@ -209,16 +216,21 @@ unmount_shares() {
 
 # A run that hangs is reported with what its programs wait in, taken before
 # they are ended.
-run() { # share label bench-arguments...
-  share=$1 label=$2
-  shift 2
+run() { # build share label bench-arguments...
+  build=$1 share=$2 label=$3
+  shift 3
+  bench_program=/host/classroom_bench
+  if [ "$build" = before ]; then
+    bench_program=/host/classroom_before
+    label="$label, before"
+  fi
   mount_share "$share" /mnt/a && mount_share "$share" /mnt/b || { echo "RESULT $share $label: cannot mount"; unmount_shares; return; }
   options=$(awk '$2 == "/mnt/a" {print $3 " " $4}' /proc/mounts)
   dir="$share-$label-$$"
   dir=$(echo "$dir" | tr ' ' '_')
   mkdir -p "/srv/class/$dir"
   start=$(date +%s)
-  /host/classroom_bench --seed "$SEED" --folder "/mnt/a/$dir" --folder2 "/mnt/b/$dir" --host2 other-pc "$@" \
+  "$bench_program" --seed "$SEED" --folder "/mnt/a/$dir" --folder2 "/mnt/b/$dir" --host2 other-pc "$@" \
     >"/host/$dir.out" 2>"/host/$dir.err" &
   bench=$!
   hung=0
@@ -227,7 +239,7 @@ run() { # share label bench-arguments...
       hung=1
       blocked_calls >"/host/$dir.stacks" 2>&1
       dmesg | tail -50 >"/host/$dir.dmesg"
-      pkill -9 -f /host/classroom_bench
+      pkill -9 -f /host/classroom_
       break
     fi
     sleep 1
@@ -241,12 +253,16 @@ run() { # share label bench-arguments...
 
 for n in $PROGRAMS; do
   for share in $SHARES; do
-    run "$share" "$n programs" --processes "$n"
+    for build in $BUILDS; do
+      run "$build" "$share" "$n programs" --processes "$n"
+    done
   done
 done
 if [ "$KILLS" -gt 0 ]; then
   for share in $SHARES; do
-    run "$share" "kill test" --processes 10 --kills "$KILLS"
+    for build in $BUILDS; do
+      run "$build" "$share" "kill test" --processes 10 --kills "$KILLS"
+    done
   done
 fi
 echo "guest done"

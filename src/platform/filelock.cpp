@@ -51,8 +51,21 @@ QByteArray hostOverride;
 // reached in practice.
 constexpr int kRedoLimit = 10;
 
-// A lock with no tag of its holder is looked for its tag again this often.
+// The folder is listed for the holder's tag at most this often: at the first
+// look, and then only when the lock has changed since the tag was looked for.
+// Listed at every change of hands, a class of waiters kept a share so busy
+// with listings that the holder's own reading and writing dragged; a second
+// late, a crashed holder here is still taken over at once, as the stale time
+// goes, and a change of hands is still seen long before the give-up time.
 constexpr milliseconds kRelistEvery{1000};
+// A waiter whose try failed looks at the lock again at most this often: each
+// look is a call to the server on a share without an attribute cache, and
+// what it tells (whose lock, how long unchanged) is judged in seconds. A try
+// that meets no lock at all looks every time.
+constexpr milliseconds kLookEvery{100};
+// A waiter's pause grows by an eighth of the time the lock has stood
+// unchanged, up to this.
+constexpr milliseconds kLongestStandingPause{250};
 // A waiter asks the server itself about a lock that looks unchanged or
 // absent at most this often; in between the system's cache answers. Asked on
 // every try, 30 waiters kept a Samba server so busy that holders missed the
@@ -140,7 +153,8 @@ std::optional<LockHolder> parseTag(const QString &tagName, const QString &prefix
 struct Seen {
     FileStamp lock;
     QByteArray signature; // changes whenever the lock changes hands or is refreshed
-    QString tag;          // the holder's name tag; empty when none shows
+    QString tag;          // the holder's name tag; empty when none shows or not looked for yet
+    bool tagLookedFor = false; // the folder was listed for this lock's tag
     bool present() const { return lock.present(); }
 };
 
@@ -166,7 +180,7 @@ QString tagOf(const QString &lockPath, const FileStamp &lock)
 
 // Looks at a lock without opening it: its stamp from the system's cache, and
 // from the server when it has looked unchanged for a while; the folder's
-// listing only when the stamp changed (or, while no tag shows, now and then).
+// listing when the stamp changed since the last one, at most once a second.
 class Looker {
 public:
     explicit Looker(QString lockPath) : lockPath_(std::move(lockPath)) {}
@@ -186,12 +200,20 @@ public:
         s.signature = s.lock.present() ? signatureOf(s.lock) : QByteArray();
         if (!s.lock.present())
             return s;
-        if (s.signature != signature_ || (tag_.isEmpty() && now - listed_ >= kRelistEvery)) {
+        if (s.signature != signature_) {
             signature_ = s.signature;
+            tagLookedFor_ = false;
+            tag_.clear();
+        }
+        // Until the listing, a lock names nobody: the stale time judges it.
+        if ((!tagLookedFor_ || tag_.isEmpty()) && (!listedOnce_ || now - listed_ >= kRelistEvery)) {
             tag_ = tagOf(lockPath_, s.lock);
+            tagLookedFor_ = true;
+            listedOnce_ = true;
             listed_ = now;
         }
         s.tag = tag_;
+        s.tagLookedFor = tagLookedFor_;
         return s;
     }
 
@@ -199,6 +221,8 @@ private:
     QString lockPath_;
     QByteArray signature_;
     QString tag_;
+    bool tagLookedFor_ = false;
+    bool listedOnce_ = false;
     Clock::time_point listed_{};
     Clock::time_point asked_{};
 };
@@ -326,11 +350,10 @@ public:
         // millisecond (made by other means) is given a whole one first.
         const FileStamp made = freshStamp(lockPath_);
         const qint64 msecs = made.modifiedNs / 1000000;
-        if (made.modifiedNs % 1000000 != 0)
-            setModifiedTime(lockPath_, msecs);
+        const bool restamped = made.modifiedNs % 1000000 != 0 && setModifiedTime(lockPath_, msecs);
         if (!createTag(tagPath_, msecs))
             tagPath_.clear(); // waiters then judge the lock by its age alone
-        stamp_ = freshStamp(lockPath_);
+        stamp_ = restamped ? freshStamp(lockPath_) : made;
     }
 
     // The lock is still this holding's: nobody took it over meanwhile.
@@ -430,6 +453,23 @@ QList<FolderEntry> removeLeftTags(const QString &fullPath, const QString &lockPa
     return entries;
 }
 
+// Whether this change looks for leftovers in folder. They are removed only
+// once older than the stale time, so a program looks in a folder at most once
+// per stale time: on a share a listing is several calls to the server, paid
+// under the lock, while the class waits.
+bool leftoversDue(const QString &folder)
+{
+    static std::mutex mutex;
+    static QHash<QString, Clock::time_point> looked;
+    const Clock::time_point now = Clock::now();
+    std::lock_guard<std::mutex> guard(mutex);
+    const auto last = looked.constFind(folder);
+    if (last != looked.cend() && now - *last < currentTimings.staleAfter)
+        return false;
+    looked.insert(folder, now);
+    return true;
+}
+
 // Nothing can lock in a folder that is missing, that we may not write, or on
 // a disk without room for the lock's block: waiting would only hold the user.
 bool folderUnusable(const QString &lockPath)
@@ -458,13 +498,24 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
         if (waited && waitHook)
             waitHook({std::chrono::duration_cast<milliseconds>(Clock::now() - start), milliseconds(0), true});
     };
+    Seen seen;
+    Clock::time_point looked{};
+    bool lookedOnce = false;
+    milliseconds lookingTryCost{0}; // what the last try that looked cost
     for (;;) {
         const Clock::time_point tryStart = Clock::now();
         if (createLockFile(lockPath, content)) {
             finish();
             return;
         }
-        const Seen seen = looker.look(Clock::now());
+        // A lock seen a moment ago is most likely still there: this try was
+        // the creation alone, and what is judged from a look waits for the next.
+        const bool look = !lookedOnce || !seen.present() || tryStart - looked >= kLookEvery;
+        if (look) {
+            seen = looker.look(Clock::now());
+            looked = tryStart;
+            lookedOnce = true;
+        }
         const Clock::time_point now = Clock::now();
         if (seen.present())
             failingSince = now;
@@ -474,21 +525,21 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
             finish();
             raiseWriteFailure(fullPath);
         }
-        if (watch.see(seen.signature, seen.tag, seen.lock.inode, now))
+        if (look && watch.see(seen.signature, seen.tag, seen.lock.inode, now))
             cannotRemove = {};
         // Watched alongside a lock that shows no holder or stops being
         // refreshed, so that a stale .rmlock beside a stale lock costs the
         // stale time once, not twice; a lock that changes hands as usual
         // costs no look at it.
         bool rmStale = false;
-        if (seen.present()
-            && (seen.tag.isEmpty()
+        if (look && seen.present()
+            && ((seen.tagLookedFor && seen.tag.isEmpty())
                 || now - watch.since >= std::min(currentTimings.refreshEvery, currentTimings.staleAfter))) {
             const FileStamp rm = freshStamp(rmPath);
             rmWatch.see(rm.present() ? signatureOf(rm) : QByteArray(), {}, 0, now);
             rmStale = rm.present() && now - rmWatch.since >= currentTimings.staleAfter;
         }
-        if (stale(lockPath, seen, watch, now))
+        if (look && stale(lockPath, seen, watch, now))
             cannotRemove = takeOver(lockPath, seen, token, rmStale);
         if (now - watch.progress >= currentTimings.giveUpAfter) {
             finish();
@@ -506,13 +557,24 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
                       std::chrono::duration_cast<milliseconds>(now - watch.progress), false});
         // The same pause for every waiter and every try; on a slow share it
         // grows with what one try costs there, so that the waiters' tries do
-        // not crowd out the holder's own reading and writing.
+        // not crowd out the holder's own reading and writing. A try that
+        // only created costs less than one that also looked, on a share
+        // whose cache answers the look: the last full try sets the pace.
         const int lo = static_cast<int>(currentTimings.tryMin.count()),
                   hi = static_cast<int>(currentTimings.tryMax.count());
-        // A try that hung pushes the next one at most a second away.
         const auto tryCost = std::chrono::duration_cast<milliseconds>(Clock::now() - tryStart);
-        std::this_thread::sleep_for(milliseconds(QRandomGenerator::global()->bounded(lo, hi + 1))
-                                    + std::min<milliseconds>(4 * tryCost, std::chrono::seconds(1)));
+        if (look)
+            lookingTryCost = tryCost;
+        // A lock that has stood a while most likely stands a while longer:
+        // the longer, the fewer tries, so that a class on a slow share does
+        // not keep the server (and its own processors) busy with them. With
+        // many waiters one of them still tries within moments of the change.
+        const milliseconds standing = std::chrono::duration_cast<milliseconds>(now - watch.since);
+        // A try that hung pushes the next one at most a second away.
+        std::this_thread::sleep_for(
+            milliseconds(QRandomGenerator::global()->bounded(lo, hi + 1))
+            + std::min<milliseconds>(4 * std::max(tryCost, lookingTryCost), std::chrono::seconds(1))
+            + std::min<milliseconds>(standing / 8, kLongestStandingPause));
     }
 }
 
@@ -525,6 +587,7 @@ struct HeldLock {
     HeldLock *outer = nullptr;
     QString file;              // the one the lock is named after
     QList<FolderEntry> listed; // "<file>.*" beside it, as listed when the lock was taken
+    bool leftoversLooked = true; // false: this change looks for no leftovers in the folder
 };
 thread_local HeldLock *held = nullptr;
 
@@ -568,7 +631,7 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change)
         const QByteArray token = newToken();
         acquire(fullPath, lockPath, token);
         Holding holding(lockPath, token);
-        HeldLock lock{&holding, {}, {}, {}, held, {}, {}};
+        HeldLock lock{&holding, {}, {}, {}, held, {}, {}, true};
         // After the lock is let go: others change the file meanwhile, and a sync
         // makes their renames durable with ours. Once per folder and change, not
         // per file; before the change is reported done.
@@ -590,8 +653,10 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change)
         } releaser{lock};
         held = &lock;
         lock.file = fileKey(fullPath);
-        lock.listed =
-            removeLeftTags(fullPath, lockPath, QFileInfo(lockTagPath(lockPath, lockHolderHere(token))).fileName());
+        lock.leftoversLooked = leftoversDue(QFileInfo(lockPath).absolutePath());
+        if (lock.leftoversLooked)
+            lock.listed = removeLeftTags(fullPath, lockPath,
+                                         QFileInfo(lockTagPath(lockPath, lockHolderHere(token))).fileName());
         try {
             Refresher refresher(holding);
             change();
@@ -635,9 +700,14 @@ void confirmLockHeld(const QString &fullPath)
 
 std::optional<QList<FolderEntry>> entriesListedWithLock(const QString &fullPath)
 {
-    if (!held || held->file != fileKey(fullPath))
+    if (!held)
         return std::nullopt;
-    return held->listed;
+    const QString key = fileKey(fullPath);
+    if (held->file == key)
+        return held->listed;
+    if (!held->leftoversLooked && QFileInfo(key).absolutePath() == QFileInfo(held->file).absolutePath())
+        return QList<FolderEntry>{}; // not looked for in this folder this time
+    return std::nullopt;
 }
 
 bool syncFolderWhenChangeEnds(const QString &fullPath)

@@ -56,7 +56,9 @@ void noteFileWritten(const QString &fullPath);
 bool syncFolderWhenChangeEnds(const QString &fullPath);
 // The entries beside fullPath named "<its name>.*", as listed when the lock
 // this change runs under was taken, when the lock is fullPath's own: a change
-// lists its folder once. nullopt otherwise.
+// lists its folder once. None for a file of that folder when this change does
+// not look for leftovers there (a program looks once per stale time). nullopt
+// otherwise.
 std::optional<QList<FolderEntry>> entriesListedWithLock(const QString &fullPath);
 
 // What a wait looks like to whoever shows it: called between tries while the

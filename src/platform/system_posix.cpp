@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace larendo::platform {
@@ -76,6 +78,38 @@ mode_t processUmask()
         return m;
     }();
     return mask;
+}
+
+// The process's umask as it is now, read without changing it (umask() sets
+// one, and a file another thread makes meanwhile would get it); none where
+// the system does not tell.
+std::optional<mode_t> umaskNow()
+{
+#ifdef Q_OS_LINUX
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return static_cast<mode_t>(mask);
+            }
+        }
+    }
+#endif
+    return std::nullopt;
+}
+
+// Six letters or digits, as a temporary copy's name ends (mkstemp's way,
+// which asks for a mode of 0600 that the copy would then need changing from).
+QByteArray temporarySuffix()
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray suffix(6, Qt::Uninitialized);
+    for (char &c : suffix)
+        c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+    return suffix;
 }
 
 // Whoever writes a file owns it afterwards (a rename makes the writer its
@@ -231,7 +265,7 @@ void adoptReplacedMode(int fd, const QString &fullPath)
     adoptNewFileMode(fd, fullPath);
 }
 
-// Nine calls where QSaveFile makes some twenty (it asks for the file's
+// Eight calls where QSaveFile makes some twenty (it asks for the file's
 // permissions one access() at a time, looks for links, tries O_TMPFILE).
 Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &content,
                                     const std::function<void()> &beforeRename)
@@ -240,7 +274,10 @@ Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &c
     struct stat st {};
     if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode))
         return replaceWithSaveFile(fullPath, content, beforeRename);
-    QByteArray temp = target + ".XXXXXX"; // the name removeLeftCopies knows
+    // The replacement is made with the mode of the file it replaces where the
+    // umask leaves that whole: a call fewer, and on a share each is a round trip.
+    const mode_t mode = S_ISREG(st.st_mode) ? (st.st_mode & 07777) | kOwnerReadWrite : kOwnerReadWrite;
+    QByteArray temp;
     struct Temporary {
         QByteArray &name;
         int fd;
@@ -249,18 +286,29 @@ Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &c
         {
             if (fd >= 0)
                 ::close(fd);
-            if (!renamed)
+            if (!renamed && !name.isEmpty())
                 ::unlink(name.constData());
         }
-    } t{temp, ::mkostemp(temp.data(), O_CLOEXEC)};
-    if (t.fd < 0)
-        return {Replacement::NotWritten, qt_error_string(errno)};
+    } t{temp, -1};
+    for (int attempt = 0; t.fd < 0 && attempt < 100; ++attempt) {
+        temp = target + '.' + temporarySuffix(); // the name removeLeftCopies knows
+        t.fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
+        if (t.fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (t.fd < 0) {
+        const int error = errno;
+        temp.clear(); // not ours to remove
+        return {Replacement::NotWritten, qt_error_string(error)};
+    }
     const auto failed = [](Replacement::Status status) { return Replacement{status, qt_error_string(errno)}; };
     if (S_ISREG(st.st_mode)) {
         if (::fchown(t.fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
             // not a member of the file's group: the replacement keeps the writer's
         }
-        (void)::fchmod(t.fd, (st.st_mode & 07777) | kOwnerReadWrite);
+        const std::optional<mode_t> mask = umaskNow();
+        if (!mask || (mode & 0777 & ~*mask) != mode)
+            (void)::fchmod(t.fd, mode);
     } else {
         adoptNewFileMode(t.fd, fullPath);
     }
