@@ -152,8 +152,8 @@ std::optional<LockHolder> parseTag(const QString &tagName, const QString &prefix
 // What stands at the lock path, as far as deciding about it goes.
 struct Seen {
     FileStamp lock;
-    QByteArray signature; // changes whenever the lock changes hands or is refreshed
-    QString tag;          // the holder's name tag; empty when none shows or not looked for yet
+    QByteArray signature;      // changes whenever the lock changes hands or is refreshed
+    QString tag;               // the holder's name tag; empty when none shows or not looked for yet
     bool tagLookedFor = false; // the folder was listed for this lock's tag
     bool present() const { return lock.present(); }
 };
@@ -585,8 +585,8 @@ struct HeldLock {
     QSet<QString> changed;             // files the change has begun to replace
     QHash<QString, QString> renamedIn; // folder → a file renamed in it, to sync the folder once
     HeldLock *outer = nullptr;
-    QString file;              // the one the lock is named after
-    QList<FolderEntry> listed; // "<file>.*" beside it, as listed when the lock was taken
+    QString file;                // the one the lock is named after
+    QList<FolderEntry> listed;   // "<file>.*" beside it, as listed when the lock was taken
     bool leftoversLooked = true; // false: this change looks for no leftovers in the folder
 };
 thread_local HeldLock *held = nullptr;
@@ -655,8 +655,8 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change)
         lock.file = fileKey(fullPath);
         lock.leftoversLooked = leftoversDue(QFileInfo(lockPath).absolutePath());
         if (lock.leftoversLooked)
-            lock.listed = removeLeftTags(fullPath, lockPath,
-                                         QFileInfo(lockTagPath(lockPath, lockHolderHere(token))).fileName());
+            lock.listed =
+                removeLeftTags(fullPath, lockPath, QFileInfo(lockTagPath(lockPath, lockHolderHere(token))).fileName());
         try {
             Refresher refresher(holding);
             change();
