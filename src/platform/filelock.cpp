@@ -72,6 +72,18 @@ constexpr milliseconds kLongestStandingPause{250};
 // give-up time.
 constexpr milliseconds kAskServerEvery{1000};
 
+// The three paces above are set for the stale time of 30 s; with a shorter
+// one (the tests') they shrink in proportion, so that a lock is still judged
+// as finely against its stale time.
+milliseconds paced(milliseconds atUsualStaleTime)
+{
+    constexpr qint64 kUsualStaleMs = 30000;
+    const qint64 staleMs = currentTimings.staleAfter.count();
+    return staleMs >= kUsualStaleMs
+               ? atUsualStaleTime
+               : milliseconds(std::max<qint64>(1, atUsualStaleTime.count() * staleMs / kUsualStaleMs));
+}
+
 // Creates path exclusively with content and a modification time in whole
 // milliseconds, set through the handle that wrote it: a file server (Samba)
 // may otherwise stamp its own time on the file when that handle closes, a
@@ -206,7 +218,7 @@ public:
             tag_.clear();
         }
         // Until the listing, a lock names nobody: the stale time judges it.
-        if ((!tagLookedFor_ || tag_.isEmpty()) && (!listedOnce_ || now - listed_ >= kRelistEvery)) {
+        if ((!tagLookedFor_ || tag_.isEmpty()) && (!listedOnce_ || now - listed_ >= paced(kRelistEvery))) {
             tag_ = tagOf(lockPath_, s.lock);
             tagLookedFor_ = true;
             listedOnce_ = true;
@@ -510,7 +522,7 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
         }
         // A lock seen a moment ago is most likely still there: this try was
         // the creation alone, and what is judged from a look waits for the next.
-        const bool look = !lookedOnce || !seen.present() || tryStart - looked >= kLookEvery;
+        const bool look = !lookedOnce || !seen.present() || tryStart - looked >= paced(kLookEvery);
         if (look) {
             seen = looker.look(Clock::now());
             looked = tryStart;
@@ -574,7 +586,7 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
         std::this_thread::sleep_for(
             milliseconds(QRandomGenerator::global()->bounded(lo, hi + 1))
             + std::min<milliseconds>(4 * std::max(tryCost, lookingTryCost), std::chrono::seconds(1))
-            + std::min<milliseconds>(standing / 8, kLongestStandingPause));
+            + std::min<milliseconds>(standing / 8, paced(kLongestStandingPause)));
     }
 }
 
