@@ -140,6 +140,12 @@ TEST_F(FileLock, AHeldLockShowsItsHolderToOlderAndNewerVersions)
 // and never runs unlocked.
 TEST_F(FileLock, CreationErrorsAreWaitedOutNeverRunUnlocked)
 {
+    // Five failed tries take as long as the machine makes them (under Wine a
+    // look can cost tens of milliseconds, and the pause grows with it): the
+    // give-up time must not be what is measured here.
+    LockTimings patient = lockTimings();
+    patient.failingAfter = 10s;
+    setLockTimings(patient);
     int tries = 0;
     setLockCreator([&](const QString &p, const QByteArray &c) { return ++tries > 5 && realCreate(p, c); });
     QList<LockWait> waits;
@@ -153,6 +159,8 @@ TEST_F(FileLock, CreationErrorsAreWaitedOutNeverRunUnlocked)
     EXPECT_TRUE(waits.back().finished);
 
     // A folder that refuses every lock while none stands there: the write's own error.
+    patient.failingAfter = 300ms;
+    setLockTimings(patient);
     setLockCreator([](const QString &, const QByteArray &) { return false; });
     bool ran = false;
     EXPECT_EQ(messageOf([&] { withFileLock(target(), [&] { ran = true; }); }), writeFailureText(target()));
