@@ -3,6 +3,7 @@
 #include "platform/codec.h"
 #include "platform/inifile.h"
 #include "platform/textfile.h"
+#include "platform/wholefile.h"
 
 #include <QFileInfo>
 
@@ -77,6 +78,40 @@ UserListSplit splitUserList(const QList<QByteArray> &listLines, const QByteArray
     return split;
 }
 
+// A registration runs this under the lock of users.ini while a class waits.
+// The list nearly always names the users in the order of their sections
+// (every registration appends to both), so the two are matched pair by pair
+// first, with no table of names; only a list out of that order is split whole.
+QList<QByteArray> unlistedUsers(const QByteArray &listText, const QByteArray &registry)
+{
+    std::vector<QByteArrayView> sections, lines;
+    platform::iniVisitSectionsWithKey(registry, "password", [&](QByteArrayView name) {
+        sections.push_back(name);
+        return true;
+    });
+    platform::forEachLine(listText, [&](QByteArrayView line) {
+        if (!line.isEmpty())
+            lines.push_back(line);
+        return true;
+    });
+    const auto same = [](QByteArrayView a, QByteArrayView b) {
+        return platform::equalsIgnoreCaseAnsi(a.data(), a.size(), b.data(), b.size());
+    };
+    size_t matched = 0;
+    while (matched < lines.size() && matched < sections.size() && same(lines[matched], sections[matched]))
+        ++matched;
+    constexpr size_t kFewLeft = 8; // a registration leaves one; a crash between two writes one more
+    if (matched < lines.size() || sections.size() - matched > kFewLeft)
+        return splitUserList(platform::splitLines(listText), registry).unlisted;
+    QList<QByteArray> unlisted;
+    for (size_t k = matched; k < sections.size(); ++k) {
+        // A section named like an earlier one is not another user.
+        if (platform::iniFirstOfItsName(registry, sections[k]))
+            unlisted.append(sections[k].toByteArray());
+    }
+    return unlisted;
+}
+
 QList<QByteArray> registeredUsers(const QList<QByteArray> &listLines, const QByteArray &registry)
 {
     UserListSplit split = splitUserList(listLines, registry);
@@ -92,9 +127,10 @@ QList<QByteArray> loadRegisteredUsers(const platform::Course &course)
 QByteArray loadUserListText(const platform::Course &course)
 {
     const QString path = listPath(course);
-    if (!QFileInfo::exists(path))
+    const platform::FileRead read = platform::readDataFile(path); // no look first: on a share each is a round trip
+    if (read.status == platform::FileRead::Missing)
         return {};
-    return platform::loadText(path);
+    return read.status == platform::FileRead::Ok ? read.bytes : platform::loadText(path); // loadText says why
 }
 
 } // namespace larendo::access

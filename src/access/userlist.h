@@ -43,6 +43,9 @@ struct UserListSplit {
 };
 UserListSplit splitUserList(const QList<QByteArray> &listLines, const QByteArray &registry);
 
+// Only the unlisted of splitUserList, from the list file's text.
+QList<QByteArray> unlistedUsers(const QByteArray &listText, const QByteArray &registry);
+
 // The same from the two files as they are now.
 QList<QByteArray> loadRegisteredUsers(const platform::Course &course);
 

@@ -141,6 +141,7 @@ RegistrationResult registerUser(const platform::Course &course, const QByteArray
     for (int n = 2; n <= 12; ++n)
         writes.append({name, testKey(n), "0"});
     RegistrationResult result;
+    QByteArray written, listText; // as the change left them
     changeRegistry(
         course,
         [&](QByteArray &registry) {
@@ -156,14 +157,24 @@ RegistrationResult registerUser(const platform::Course &course, const QByteArray
         [&](const QByteArray &registry) {
             // The list keeps its lines as they are; the names it lacks, this one
             // among them unless a leftover line holds it, go to its end.
-            QByteArray listText = loadUserListText(course);
-            const UserListSplit split = splitUserList(platform::splitLines(listText), registry);
-            if (!split.unlisted.isEmpty()) {
-                listText = platform::withLineAppended(listText, split.unlisted.join("\r\n"));
-                platform::saveText(listPath(course), listText);
+            written = registry;
+            listText = loadUserListText(course);
+            const QList<QByteArray> unlisted = unlistedUsers(listText, registry);
+            if (!unlisted.isEmpty()) {
+                const QByteArray before = listText;
+                listText = platform::withLineAppended(listText, unlisted.join("\r\n"));
+                // A list whose lines all end as they should gets the new ones
+                // appended (synced, as a log line is); another is written anew.
+                if (listText.startsWith(before))
+                    platform::appendLine(listPath(course), listText.sliced(before.size()).chopped(2));
+                else
+                    platform::saveText(listPath(course), listText);
             }
-            result.list = split.listed + split.unlisted; // the list as now written, read the same way
         });
+    // The list as now written, read the same way: worked out once the class
+    // no longer waits on the lock.
+    if (result.status == Registration::Registered)
+        result.list = registeredUsers(platform::splitLines(listText), written);
     return result;
 }
 

@@ -594,6 +594,7 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
 struct HeldLock {
     Holding *holding = nullptr;
     QHash<QString, FileStamp> files;   // as the change read them, or last wrote them
+    QHash<QString, QByteArray> known;  // their content, where the change read or wrote it whole
     QSet<QString> changed;             // files the change has begun to replace
     QHash<QString, QString> renamedIn; // folder → a file renamed in it, to sync the folder once
     HeldLock *outer = nullptr;
@@ -643,7 +644,7 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change)
         const QByteArray token = newToken();
         acquire(fullPath, lockPath, token);
         Holding holding(lockPath, token);
-        HeldLock lock{&holding, {}, {}, {}, held, {}, {}, true};
+        HeldLock lock{&holding, {}, {}, {}, {}, held, {}, {}, true};
         // After the lock is let go: others change the file meanwhile, and a sync
         // makes their renames durable with ours. Once per folder and change, not
         // per file; before the change is reported done.
@@ -682,10 +683,16 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change)
     }
 }
 
-void noteFileRead(const QString &fullPath, const FileStamp &read)
+void noteFileRead(const QString &fullPath, const FileStamp &read, const QByteArray &content)
 {
-    if (held)
-        held->files.insert(fileKey(fullPath), read);
+    if (!held)
+        return;
+    const QString key = fileKey(fullPath);
+    held->files.insert(key, read);
+    if (read.present())
+        held->known.insert(key, content);
+    else
+        held->known.remove(key);
 }
 
 bool beginFileChange(const QString &fullPath)
@@ -730,10 +737,27 @@ bool syncFolderWhenChangeEnds(const QString &fullPath)
     return true;
 }
 
-void noteFileWritten(const QString &fullPath)
+void noteFileWritten(const QString &fullPath, const std::optional<QByteArray> &content)
 {
-    if (held)
-        held->files.insert(fileKey(fullPath), freshStamp(fullPath));
+    if (!held)
+        return;
+    // Its stamp is not asked for (on a share that is a round trip): a file
+    // the change wrote is checked no more before it is written again, the
+    // lock alone is.
+    const QString key = fileKey(fullPath);
+    held->files.remove(key);
+    if (content)
+        held->known.insert(key, *content);
+    else
+        held->known.remove(key);
+}
+
+std::optional<QByteArray> contentKnownWithLock(const QString &fullPath)
+{
+    if (!held)
+        return std::nullopt;
+    const auto found = held->known.constFind(fileKey(fullPath));
+    return found == held->known.cend() ? std::nullopt : std::optional<QByteArray>(*found);
 }
 
 } // namespace larendo::platform

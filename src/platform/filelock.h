@@ -40,15 +40,18 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change);
 
 // For the file layer while a change runs under a lock on this thread; no-ops
 // otherwise. noteFileRead records the file a change read (read: the file as
-// it was opened, not present when there was none). beginFileChange is true the first time the change
+// it was opened, not present when there was none), and its bytes.
+// beginFileChange is true the first time the change
 // is about to replace a file. confirmLockHeld, just before a file is replaced
 // or appended to, drops the change (to be done again under a fresh lock) when
 // the lock is no longer this change's or the file is not the one it read;
-// noteFileWritten records what the change wrote.
-void noteFileRead(const QString &fullPath, const FileStamp &read);
+// noteFileWritten records what the change wrote. contentKnownWithLock is the
+// file's content as the change last read or wrote it, when it did.
+void noteFileRead(const QString &fullPath, const FileStamp &read, const QByteArray &content);
 bool beginFileChange(const QString &fullPath);
 void confirmLockHeld(const QString &fullPath);
-void noteFileWritten(const QString &fullPath);
+void noteFileWritten(const QString &fullPath, const std::optional<QByteArray> &content = std::nullopt);
+std::optional<QByteArray> contentKnownWithLock(const QString &fullPath);
 // A replacement's rename is durable once its folder is synced. Under a lock
 // the folder is synced once after the change, when the lock is let go and
 // before withFileLock returns: true then. Without a lock false: the caller

@@ -336,11 +336,12 @@ QList<QByteArray> iniSectionNames(const QByteArray &content)
     return names;
 }
 
-QList<QByteArray> iniSectionsWithKey(const QByteArray &content, const QByteArray &key)
+namespace {
+
+// Each section in file order: visit(nameBegin, nameEnd, span) returns false to stop.
+template <typename Visit>
+void walkSections(View v, Visit visit)
 {
-    QList<QByteArray> names;
-    AnsiNoCaseSet seen;
-    const View v{content.constData(), content.size()};
     Line line{};
     qsizetype nb = 0, ne = 0;
     bool found = nextHeader(v, 0, line, nb, ne);
@@ -351,13 +352,44 @@ QList<QByteArray> iniSectionsWithKey(const QByteArray &content, const QByteArray
         found = line.next != line.end && nextHeader(v, line.next, following, nb, ne);
         if (found)
             span.end = following.begin;
-        if (seen.insert(std::string_view(v.data + nameBegin, static_cast<size_t>(nameEnd - nameBegin))).second) {
-            if (findKey(v, span, key).valueBegin >= 0)
-                names.append(content.mid(nameBegin, nameEnd - nameBegin));
-        }
+        if (!visit(nameBegin, nameEnd, span))
+            return;
         line = following;
     }
+}
+
+} // namespace
+
+QList<QByteArray> iniSectionsWithKey(const QByteArray &content, const QByteArray &key)
+{
+    QList<QByteArray> names;
+    AnsiNoCaseSet seen;
+    const View v{content.constData(), content.size()};
+    walkSections(v, [&](qsizetype nameBegin, qsizetype nameEnd, const SectionSpan &span) {
+        if (seen.insert(std::string_view(v.data + nameBegin, static_cast<size_t>(nameEnd - nameBegin))).second
+            && findKey(v, span, key).valueBegin >= 0)
+            names.append(content.mid(nameBegin, nameEnd - nameBegin));
+        return true;
+    });
     return names;
+}
+
+void iniVisitSectionsWithKey(const QByteArray &content, const QByteArray &key,
+                             const std::function<bool(QByteArrayView name)> &visit)
+{
+    const View v{content.constData(), content.size()};
+    walkSections(v, [&](qsizetype nameBegin, qsizetype nameEnd, const SectionSpan &span) {
+        return findKey(v, span, key).valueBegin < 0 || visit(QByteArrayView(v.data + nameBegin, nameEnd - nameBegin));
+    });
+}
+
+bool iniFirstOfItsName(const QByteArray &content, QByteArrayView name)
+{
+    const View v{content.constData(), content.size()};
+    qsizetype lineStart = name.data() - v.data;
+    while (lineStart > 0 && !isBreak(v.data[lineStart - 1]))
+        --lineStart;
+    return findSection(v, name.toByteArray()).headerBegin == lineStart;
 }
 
 bool iniHasSection(const QByteArray &content, const QByteArray &section)

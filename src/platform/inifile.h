@@ -13,10 +13,12 @@
 // The functions on QByteArray work in memory; the file functions are thin
 // doors to them. All names and values are Windows-1251 bytes.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace larendo::platform {
@@ -52,6 +54,12 @@ QList<QByteArray> iniSectionNames(const QByteArray &content);
 // The names, as written, of the sections that hold key, in file order, from
 // one pass over the content; a name that stands twice counts by its first section.
 QList<QByteArray> iniSectionsWithKey(const QByteArray &content, const QByteArray &key);
+// The same without a copy or a table of names: each section that holds key, a
+// name that stands twice as often; visit returns false to stop.
+void iniVisitSectionsWithKey(const QByteArray &content, const QByteArray &key,
+                             const std::function<bool(QByteArrayView name)> &visit);
+// Whether name, a section's name as it stands in content, is the first section of that name.
+bool iniFirstOfItsName(const QByteArray &content, QByteArrayView name);
 
 // Sets key in section, creating either as needed.
 void iniSetValue(QByteArray &content, const QByteArray &section, const QByteArray &key, const QByteArray &value);

@@ -112,6 +112,11 @@ struct Replacement {
 };
 Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &content,
                                     const std::function<void()> &beforeRename);
+// Writes bytes over the existing file at fullPath from offset on, through a
+// handle that shares reading, writing and removal; sets the file's time to now
+// through it (as a replacement does) and syncs it. False when anything failed:
+// the file may then hold some of the bytes, and the caller replaces it whole.
+bool writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes);
 // A sticky folder refuses a rename over a file of another account.
 bool renameRefusedInStickyFolder(const QString &fullPath);
 // Makes the folder of fullPath durable: a rename in it survives a power cut.

@@ -303,7 +303,7 @@ Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &c
     }
     const auto failed = [](Replacement::Status status) { return Replacement{status, qt_error_string(errno)}; };
     if (S_ISREG(st.st_mode)) {
-        if (::fchown(t.fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+        if (st.st_gid != ::getegid() && ::fchown(t.fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
             // not a member of the file's group: the replacement keeps the writer's
         }
         const std::optional<mode_t> mask = umaskNow();
@@ -334,6 +334,30 @@ Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &c
         return failed(Replacement::RenameFailed);
     t.renamed = true;
     return {Replacement::Done, {}};
+}
+
+bool writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes)
+{
+    const int fd = ::open(nativePath(fullPath).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool written = true;
+    for (qsizetype done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done),
+                                   static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += std::max<ssize_t>(n, 0);
+    }
+    if (written) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const struct timespec times[2] = {{0, UTIME_OMIT},
+                                          {static_cast<time_t>(now / 1000), static_cast<long>(now % 1000) * 1000000}};
+        (void)::futimens(fd, times);
+        written = ::fdatasync(fd) == 0 || errno == EINVAL;
+    }
+    return ::close(fd) == 0 && written; // a share may report a failed write only at the close
 }
 
 bool renameRefusedInStickyFolder(const QString &fullPath)

@@ -9,6 +9,7 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <string>
 
 #include <fcntl.h>
@@ -256,6 +257,33 @@ Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &c
     return replaceWithSaveFile(fullPath, content, beforeRename);
 }
 void syncFolderOf(const QString &) {}
+
+bool writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes)
+{
+    // A reader that does not share writing (an older version, an antivirus)
+    // refuses this open: the caller then replaces the file whole.
+    const HANDLE file = ::CreateFileW(nativePath(fullPath).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER at{};
+    at.QuadPart = offset;
+    bool written = ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+    for (qsizetype done = 0; written && done < bytes.size();) {
+        DWORD n = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<qsizetype>(bytes.size() - done, 1 << 20));
+        written = ::WriteFile(file, bytes.data() + done, chunk, &n, nullptr) && n > 0;
+        done += n;
+    }
+    if (written) {
+        const quint64 steps = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch() * 10000 + kEpochSteps);
+        const FILETIME now{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+        (void)::SetFileTime(file, nullptr, nullptr, &now);
+        written = ::FlushFileBuffers(file);
+    }
+    return ::CloseHandle(file) && written;
+}
 
 bool heldOpenElsewhere(const QString &path)
 {

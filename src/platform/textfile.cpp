@@ -171,6 +171,8 @@ void rewriteText(const QString &fullPath, const QList<QByteArray> &lines)
 
 void appendLine(const QString &fullPath, const QByteArray &line)
 {
+    tidyBeforeFirstWrite(fullPath);
+    confirmLockHeld(fullPath); // before the open, which makes a missing file
     const QFileInfo info(fullPath);
     if (info.exists() && !info.isFile() && !info.isDir()) // a device or FIFO: never opened
         raise(refusalMessage(fullPath, QStringLiteral("это не обычный файл, а устройство или канал")));
@@ -182,7 +184,6 @@ void appendLine(const QString &fullPath, const QByteArray &line)
         adoptFolderMode(file.handle(), fullPath);
     const qint64 before = file.size();
     const QByteArray record = line + "\r\n";
-    confirmLockHeld(fullPath);
     // Synced: a power cut must not undo a record already reported as kept.
     if (file.write(record) != record.size() || !file.flush() || !syncToDisk(file)) {
         // A torn record would glue the next one to it: the file goes back to what it was.

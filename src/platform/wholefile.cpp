@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace larendo::platform {
 
@@ -65,12 +67,12 @@ FileRead readDataFile(const QString &fullPath)
     const SharedRead read = readSharedFile(fullPath, kDataFileLimit);
     switch (read.status) {
     case SharedRead::Ok:
-        noteFileRead(fullPath, read.stamp);
+        noteFileRead(fullPath, read.stamp, read.bytes);
         r.status = FileRead::Ok;
         r.bytes = read.bytes;
         break;
     case SharedRead::Missing:
-        noteFileRead(fullPath, FileStamp{});
+        noteFileRead(fullPath, FileStamp{}, {});
         break;
     case SharedRead::NotRegular:
         r.status = FileRead::Refused;
@@ -109,10 +111,67 @@ std::optional<QByteArray> readRecordFile(const QString &fullPath, const QString 
     return std::move(read.bytes);
 }
 
-bool replaceFile(const QString &fullPath, const QByteArray &content, QString *reason)
+namespace {
+
+// Where after differs from before only within one block of 512 bytes of the
+// file, and in no line break (a grade, a count of the same length): that span.
+// A disk writes such a block whole or not at all, and a file server takes it
+// in one request.
+struct Span {
+    qsizetype begin = 0, size = 0;
+};
+std::optional<Span> smallSpan(const QByteArray &before, const QByteArray &after)
+{
+    constexpr qsizetype kBlock = 512;
+    if (before.size() != after.size())
+        return std::nullopt;
+    const auto first = std::mismatch(before.cbegin(), before.cend(), after.cbegin()).first;
+    if (first == before.cend())
+        return std::nullopt; // nothing differs: the replacement makes it durable as it always did
+    const qsizetype begin = first - before.cbegin();
+    qsizetype end = before.size();
+    while (before[end - 1] == after[end - 1])
+        --end;
+    if (begin / kBlock != (end - 1) / kBlock)
+        return std::nullopt;
+    const auto lineBreak = [](char c) { return c == '\r' || c == '\n'; };
+    for (qsizetype i = begin; i < end; ++i) {
+        if (before[i] != after[i] && (lineBreak(before[i]) || lineBreak(after[i])))
+            return std::nullopt;
+    }
+    return Span{begin, end - begin};
+}
+
+// A change of a few bytes within one block is written over those bytes alone:
+// on a share a save then moves them, not the whole file twice, and needs no
+// folder sync. A power cut leaves the block as it was or as it is now, and a
+// save is reported only once synced.
+bool patchedInPlace(const QString &fullPath, const QByteArray &content)
+{
+    const std::optional<QByteArray> before = contentKnownWithLock(fullPath);
+    const std::optional<Span> span = before ? smallSpan(*before, content) : std::nullopt;
+    if (!span)
+        return false;
+    confirmLockHeld(fullPath); // the file is still the one whose bytes are patched
+    if (!writeInPlace(fullPath, span->begin, QByteArrayView(content).sliced(span->begin, span->size)))
+        return false;
+    noteFileWritten(fullPath, content);
+    return true;
+}
+
+} // namespace
+
+void tidyBeforeFirstWrite(const QString &fullPath)
 {
     if (beginFileChange(fullPath))
         removeLeftCopies(fullPath);
+}
+
+bool replaceFile(const QString &fullPath, const QByteArray &content, QString *reason)
+{
+    tidyBeforeFirstWrite(fullPath);
+    if (patchedInPlace(fullPath, content))
+        return true;
     const auto giveUp = std::chrono::steady_clock::now() + lockTimings().replaceFor;
     for (;;) {
         // A robbed holder stops before its rename; its copy is discarded.
@@ -120,7 +179,7 @@ bool replaceFile(const QString &fullPath, const QByteArray &content, QString *re
         if (r.status == Replacement::Done) {
             if (!syncFolderWhenChangeEnds(fullPath))
                 syncFolderOf(fullPath);
-            noteFileWritten(fullPath);
+            noteFileWritten(fullPath, content);
             return true;
         }
         if (reason)

@@ -35,7 +35,10 @@ QString refusalMessage(const QString &fullPath, const QString &reason);
 // is refused or cannot be read raises, naming it as what ("файл ответов").
 std::optional<QByteArray> readRecordFile(const QString &fullPath, const QString &what);
 
-// Replaces a file crash-safely (a temporary beside it, then a rename). The
+// Replaces a file crash-safely (a temporary beside it, then a rename); where
+// the change under a lock read the file and alters a few bytes of it within
+// one block of 512, no line break among them, it writes just those bytes in
+// place and syncs them (a disk writes such a block whole or not at all). The
 // replacement keeps the group and the group's and others' bits of the file it
 // replaces, and is readable and writable by its owner; a new file is readable
 // and writable by its owner, and by the folder's group when the folder is
@@ -46,6 +49,10 @@ std::optional<QByteArray> readRecordFile(const QString &fullPath, const QString 
 // On other failures gives false and the system's reason; the file is then as
 // it was.
 bool replaceFile(const QString &fullPath, const QByteArray &content, QString *reason = nullptr);
+
+// For a change under a lock about to write fullPath: the first time, removes
+// the copies a killed replacement left beside it (replaceFile does this itself).
+void tidyBeforeFirstWrite(const QString &fullPath);
 
 // Mode and group for a file about to be created in a folder, as replaceFile
 // gives them; for writers that create files by other means (appending).

@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/filelock.h"
 #include "platform/system.h"
+#include "platform/textfile.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -70,6 +71,51 @@ TEST_F(Users, RegisteredUsersAreTheSectionsWithAPasswordInTheListsOrder)
               (QStringList{QStringLiteral("Иванов"), QStringLiteral("late"), QStringLiteral("Петров")}));
     QFile::remove(path(QStringLiteral("users.ini")));
     EXPECT_TRUE(larendo::platform::fromAnsiLines(loadRegisteredUsers(course())).isEmpty());
+}
+
+// What a registration appends to the list: the names it lacks, found pair by
+// pair when the list follows users.ini, and as the whole split finds them
+// when it does not.
+TEST(UserList, TheNamesTheListLacksAreThoseTheWholeSplitFinds)
+{
+    QByteArray many;
+    QList<QByteArray> manyNames;
+    for (int n = 0; n < 10; ++n) {
+        manyNames.append("u" + QByteArray::number(n));
+        many += "[u" + QByteArray::number(n) + "]\r\npassword=p\r\n";
+    }
+    struct Case {
+        const char *name;
+        QByteArray list;
+        QByteArray registry;
+        QList<QByteArray> unlisted;
+    } cases[] = {
+        {"in order, one new",
+         "a\r\nb\r\n",
+         "[a]\r\npassword=p\r\n[b]\r\npassword=p\r\n[new]\r\npassword=p\r\n",
+         {"new"}},
+        {"no list", "", "[a]\r\npassword=p\r\n[b]\r\npassword=p\r\n", {"a", "b"}},
+        {"another order", "b\r\na\r\n", "[a]\r\npassword=p\r\n[b]\r\npassword=p\r\n[c]\r\npassword=p\r\n", {"c"}},
+        {"a line naming nobody", "a\r\ngone\r\n", "[a]\r\npassword=p\r\n[b]\r\npassword=p\r\n", {"b"}},
+        {"blank lines, other letter case",
+         "A\r\n\r\nB\r\n",
+         "[a]\r\npassword=p\r\n[b]\r\npassword=p\r\n[c]\r\npassword=p\r\n",
+         {"c"}},
+        {"a name twice in users.ini",
+         "a\r\n",
+         "[a]\r\npassword=p\r\n[b]\r\npassword=p\r\n[A]\r\npassword=q\r\n",
+         {"b"}},
+        {"its first section has no password",
+         "a\r\n",
+         "[x]\r\ntest1=1\r\n[a]\r\npassword=p\r\n[X]\r\npassword=p\r\n",
+         {}},
+        {"more left than a crash leaves", "", many, manyNames},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(unlistedUsers(c.list, c.registry), c.unlisted);
+        EXPECT_EQ(splitUserList(larendo::platform::splitLines(c.list), c.registry).unlisted, c.unlisted);
+    }
 }
 
 TEST_F(Users, NameRegisteredInAnyCaseIsRefusedWhateverTheListSays)

@@ -4,9 +4,11 @@
 #include "platform/error.h"
 #include "platform/filelock.h"
 #include "platform/inifile.h"
+#include "platform/system.h"
 #include "platform/textfile.h"
 #include "support/tempdir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -213,12 +215,75 @@ TEST_F(Replacing, ReadersOfThisProgramNeverMakeASaveFail)
         }
     });
     QString message;
+    // Two saves of the same length (written in place), then one of another (replaced).
     for (int n = 1; n <= 200 && message.isEmpty(); ++n)
-        message = messageOf([&] { saveUnderLock(file, QByteArray::number(n)); });
+        message = messageOf([&] { saveUnderLock(file, QByteArray::number(n) + QByteArray(n % 4 / 2, '.')); });
     stop = true;
     reader.join();
     EXPECT_EQ(message, QString());
     EXPECT_EQ(readIniValue(file, "s", "k"), "200");
+}
+
+// A change of a few bytes within one block of 512 is written over them in
+// place (the file stays the same file); any other replaces the file whole.
+// Either way the file holds what the change wrote and no copy is left.
+TEST_F(Replacing, AFewChangedBytesAreWrittenInPlaceAnyOtherChangeReplacesTheFile)
+{
+    const QString file = path(QStringLiteral("users.ini"));
+    const QByteArray filler = QByteArray(500, 'f');
+    struct Case {
+        const char *name;
+        QByteArray before, after;
+        bool inPlace;
+    } cases[] = {
+        {"a grade", "[s]\r\ntest1=;\r\ntest2=;\r\n", "[s]\r\ntest1=>\r\ntest2=:\r\n", true},
+        {"longer", "[s]\r\nruns=9\r\n", "[s]\r\nruns=10\r\n", false},
+        {"across two blocks", "[s]\r\na=1\r\n" + filler + "\r\nb=1\r\n", "[s]\r\na=2\r\n" + filler + "\r\nb=2\r\n",
+         false},
+        {"a line break", "[s]\r\na=1\r\nb=1\r\n", "[s]\r\na=1xxb=1\r\n", false},
+        {"nothing", "[s]\r\na=1\r\n", "[s]\r\na=1\r\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("users.ini"), c.before);
+        const FileStamp was = freshStamp(file);
+        withFileLock(file, [&] {
+            readIniFile(file);
+            replaceIniFile(file, c.after);
+        });
+        EXPECT_EQ(readFile(QStringLiteral("users.ini")), c.after);
+        if (was.inode != 0) { // the system tells which file it is
+            EXPECT_EQ(freshStamp(file).inode == was.inode, c.inPlace);
+        }
+        EXPECT_EQ(QDir(dir()).entryList({QStringLiteral("users.ini.*")}, QDir::Files), QStringList());
+    }
+}
+
+// A file another program changed between the change's reading and its writing
+// (one that takes no lock): the change is done again on what it wrote, in
+// place or whole, and both changes stay.
+TEST_F(Replacing, AFileChangedUnderTheChangeIsReadAgain)
+{
+    const QString file = path(QStringLiteral("users.ini"));
+    for (const QByteArray &value : {QByteArray("2"), QByteArray("22")}) {
+        SCOPED_TRACE(value.constData());
+        writeFile(QStringLiteral("users.ini"), "[a]\r\nk=1\r\n[b]\r\nk=1\r\n");
+        setModifiedTime(file, QDateTime::currentMSecsSinceEpoch() - 60000); // the other write then shows
+        int runs = 0;
+        withFileLock(file, [&] {
+            QByteArray content = readIniFile(file);
+            if (++runs == 1) {
+                QFile other(file);
+                ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+                other.write("[a]\r\nk=1\r\n[b]\r\nk=3\r\n");
+            }
+            iniSetValue(content, "a", "k", value);
+            replaceIniFile(file, content);
+        });
+        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(readIniValue(file, "a", "k"), value);
+        EXPECT_EQ(readIniValue(file, "b", "k"), "3");
+    }
 }
 
 // A reader that does not share the removal (an older version of the
