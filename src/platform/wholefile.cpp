@@ -114,15 +114,18 @@ std::optional<QByteArray> readRecordFile(const QString &fullPath, const QString 
 namespace {
 
 // Where after differs from before only within one block of 512 bytes of the
-// file, and in no line break (a grade, a count of the same length): that span.
-// A disk writes such a block whole or not at all, and a file server takes it
-// in one request.
+// file: that span, when it changes no line break (a grade, a count of the
+// same length) or only adds lines at the end (a registration). A disk writes
+// such a block whole or not at all, and a file server takes it in one request.
 struct Span {
     qsizetype begin = 0, size = 0;
 };
 std::optional<Span> smallSpan(const QByteArray &before, const QByteArray &after)
 {
     constexpr qsizetype kBlock = 512;
+    const auto oneBlock = [](qsizetype begin, qsizetype end) { return begin / kBlock == (end - 1) / kBlock; };
+    if (after.size() > before.size() && after.startsWith(before) && oneBlock(before.size(), after.size()))
+        return Span{before.size(), after.size() - before.size()};
     if (before.size() != after.size())
         return std::nullopt;
     const auto first = std::mismatch(before.cbegin(), before.cend(), after.cbegin()).first;
@@ -132,7 +135,7 @@ std::optional<Span> smallSpan(const QByteArray &before, const QByteArray &after)
     qsizetype end = before.size();
     while (before[end - 1] == after[end - 1])
         --end;
-    if (begin / kBlock != (end - 1) / kBlock)
+    if (!oneBlock(begin, end))
         return std::nullopt;
     const auto lineBreak = [](char c) { return c == '\r' || c == '\n'; };
     for (qsizetype i = begin; i < end; ++i) {
@@ -142,9 +145,9 @@ std::optional<Span> smallSpan(const QByteArray &before, const QByteArray &after)
     return Span{begin, end - begin};
 }
 
-// A change of a few bytes within one block is written over those bytes alone:
-// on a share a save then moves them, not the whole file twice, and needs no
-// folder sync. A power cut leaves the block as it was or as it is now, and a
+// A change of a few bytes within one block is written over (or after) those
+// bytes alone: on a share a save then moves them, not the whole file twice,
+// and needs no folder sync. A power cut leaves the block as it was or as it is now, and a
 // save is reported only once synced.
 bool patchedInPlace(const QString &fullPath, const QByteArray &content)
 {

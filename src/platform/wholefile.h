@@ -37,8 +37,9 @@ std::optional<QByteArray> readRecordFile(const QString &fullPath, const QString 
 
 // Replaces a file crash-safely (a temporary beside it, then a rename); where
 // the change under a lock read the file and alters a few bytes of it within
-// one block of 512, no line break among them, it writes just those bytes in
-// place and syncs them (a disk writes such a block whole or not at all). The
+// one block of 512, no line break among them, or adds lines at its end within
+// that block, it writes just those bytes in place and syncs them (a disk
+// writes such a block whole or not at all). The
 // replacement keeps the group and the group's and others' bits of the file it
 // replaces, and is readable and writable by its owner; a new file is readable
 // and writable by its owner, and by the folder's group when the folder is

@@ -224,10 +224,11 @@ TEST_F(Replacing, ReadersOfThisProgramNeverMakeASaveFail)
     EXPECT_EQ(readIniValue(file, "s", "k"), "200");
 }
 
-// A change of a few bytes within one block of 512 is written over them in
-// place (the file stays the same file); any other replaces the file whole.
+// A change of a few bytes within one block of 512, or lines added at the end
+// within it, is written in place (the file stays the same file); any other
+// replaces the file whole.
 // Either way the file holds what the change wrote and no copy is left.
-TEST_F(Replacing, AFewChangedBytesAreWrittenInPlaceAnyOtherChangeReplacesTheFile)
+TEST_F(Replacing, AFewBytesChangedOrAddedAreWrittenInPlaceAnyOtherChangeReplacesTheFile)
 {
     const QString file = path(QStringLiteral("users.ini"));
     const QByteArray filler = QByteArray(500, 'f');
@@ -238,6 +239,9 @@ TEST_F(Replacing, AFewChangedBytesAreWrittenInPlaceAnyOtherChangeReplacesTheFile
     } cases[] = {
         {"a grade", "[s]\r\ntest1=;\r\ntest2=;\r\n", "[s]\r\ntest1=>\r\ntest2=:\r\n", true},
         {"longer", "[s]\r\nruns=9\r\n", "[s]\r\nruns=10\r\n", false},
+        {"a section added", "[s]\r\na=1\r\n", "[s]\r\na=1\r\n[t]\r\nb=2\r\n", true},
+        {"a section added across two blocks", "[s]\r\na=" + filler + "\r\n",
+         "[s]\r\na=" + filler + "\r\n[t]\r\nb=2\r\n", false},
         {"across two blocks", "[s]\r\na=1\r\n" + filler + "\r\nb=1\r\n", "[s]\r\na=2\r\n" + filler + "\r\nb=2\r\n",
          false},
         {"a line break", "[s]\r\na=1\r\nb=1\r\n", "[s]\r\na=1xxb=1\r\n", false},
