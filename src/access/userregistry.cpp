@@ -35,6 +35,19 @@ void changeRegistry(const platform::Course &course, const std::function<bool(QBy
     });
 }
 
+// The same for a change that reads and writes only the section of user: on a
+// share only that section need be read (see readIniFileForSection).
+void changeSection(const platform::Course &course, const QByteArray &user,
+                   const std::function<bool(QByteArray &registry)> &change)
+{
+    const QString path = registryPath(course);
+    platform::withFileLock(path, [&] {
+        QByteArray registry = platform::readIniFileForSection(path, user);
+        if (change(registry))
+            platform::replaceIniFile(path, registry);
+    });
+}
+
 // A stored count or grade as a number; 0 when missing or not a positive number.
 int numberOr0(const std::optional<QByteArray> &text)
 {
@@ -248,7 +261,7 @@ void saveGrades(const platform::Course &course, const QByteArray &user, const Gr
     QList<EncodedWrite> writes;
     for (int n = 1; n <= 12; ++n)
         writes.append({user, testKey(n), QByteArray::number(grades[n])});
-    changeRegistry(course, [&](QByteArray &registry) {
+    changeSection(course, user, [&](QByteArray &registry) {
         setEncodedValuesIn(registry, writes);
         return true;
     });
@@ -275,7 +288,7 @@ QList<GradeWrite> saveGradesWhere(const platform::Course &course, const QList<Gr
 
 void saveGrade(const platform::Course &course, const QByteArray &user, int index, int grade)
 {
-    changeRegistry(course, [&](QByteArray &registry) {
+    changeSection(course, user, [&](QByteArray &registry) {
         setEncodedValuesIn(registry, {{user, testKey(index), QByteArray::number(grade)}});
         return true;
     });
@@ -296,7 +309,7 @@ StoredRun saveRun(const platform::Course &course, const QByteArray &user, int in
                   const std::function<int(int stored)> &grade, int addedRuns)
 {
     StoredRun stored;
-    changeRegistry(course, [&](QByteArray &registry) {
+    changeSection(course, user, [&](QByteArray &registry) {
         stored.grade = grade(numberOr0(decodedValueIn(registry, user, testKey(index))));
         stored.runs = numberOr0(decodedValueIn(registry, user, runsKey(index))) + addedRuns;
         QList<EncodedWrite> writes{{user, testKey(index), QByteArray::number(stored.grade)}};
@@ -311,7 +324,7 @@ StoredRun saveRun(const platform::Course &course, const QByteArray &user, int in
 CountedRun countRun(const platform::Course &course, const QByteArray &user, int index, int allowed)
 {
     CountedRun counted;
-    changeRegistry(course, [&](QByteArray &registry) {
+    changeSection(course, user, [&](QByteArray &registry) {
         counted.runs = numberOr0(decodedValueIn(registry, user, runsKey(index)));
         if (allowed > 0 && counted.runs >= allowed)
             return false;

@@ -595,6 +595,7 @@ struct HeldLock {
     Holding *holding = nullptr;
     QHash<QString, FileStamp> files;   // as the change read them, or last wrote them
     QHash<QString, QByteArray> known;  // their content, where the change read or wrote it whole
+    QSet<QString> inPart;              // files read in part: written in place only
     QSet<QString> changed;             // files the change has begun to replace
     QHash<QString, QString> renamedIn; // folder → a file renamed in it, to sync the folder once
     HeldLock *outer = nullptr;
@@ -644,7 +645,7 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change)
         const QByteArray token = newToken();
         acquire(fullPath, lockPath, token);
         Holding holding(lockPath, token);
-        HeldLock lock{&holding, {}, {}, {}, {}, held, {}, {}, true};
+        HeldLock lock{&holding, {}, {}, {}, {}, {}, held, {}, {}, true};
         // After the lock is let go: others change the file meanwhile, and a sync
         // makes their renames durable with ours. Once per folder and change, not
         // per file; before the change is reported done.
@@ -689,6 +690,7 @@ void noteFileRead(const QString &fullPath, const FileStamp &read, const QByteArr
         return;
     const QString key = fileKey(fullPath);
     held->files.insert(key, read);
+    held->inPart.remove(key);
     if (read.present())
         held->known.insert(key, content);
     else
@@ -751,6 +753,22 @@ void noteFileWritten(const QString &fullPath, const std::optional<QByteArray> &c
     else
         held->known.remove(key);
 }
+
+void noteFileReadInPart(const QString &fullPath, const FileStamp &read, const QByteArray &content)
+{
+    if (!held)
+        return;
+    const QString key = fileKey(fullPath);
+    held->files.insert(key, read);
+    held->known.insert(key, content);
+    held->inPart.insert(key);
+}
+
+bool readInPartWithLock(const QString &fullPath) { return held && held->inPart.contains(fileKey(fullPath)); }
+
+void redoChange() { throw LockLost{}; }
+
+bool changeUnderLock() { return held != nullptr; }
 
 std::optional<QByteArray> contentKnownWithLock(const QString &fullPath)
 {

@@ -52,6 +52,14 @@ bool beginFileChange(const QString &fullPath);
 void confirmLockHeld(const QString &fullPath);
 void noteFileWritten(const QString &fullPath, const std::optional<QByteArray> &content = std::nullopt);
 std::optional<QByteArray> contentKnownWithLock(const QString &fullPath);
+// noteFileReadInPart: the change read only part of the file and took the rest
+// from what it knew (content); such a file may only be written in place.
+// readInPartWithLock tells. redoChange drops the change, to be done again under
+// a fresh lock. changeUnderLock: a change runs under a lock on this thread.
+void noteFileReadInPart(const QString &fullPath, const FileStamp &read, const QByteArray &content);
+bool readInPartWithLock(const QString &fullPath);
+[[noreturn]] void redoChange();
+bool changeUnderLock();
 // A replacement's rename is durable once its folder is synced. Under a lock
 // the folder is synced once after the change, when the lock is let go and
 // before withFileLock returns: true then. Without a lock false: the caller

@@ -2,6 +2,7 @@
 
 #include "codec.h"
 #include "error.h"
+#include "filelock.h"
 #include "textfile.h"
 #include "wholefile.h"
 
@@ -521,7 +522,19 @@ QByteArray readIniFile(const QString &fullPath)
     // A file that exists but cannot be read must not be replaced by one that holds only the new entry.
     if (r.status == FileRead::Unreadable)
         raiseWriteFailure(fullPath);
+    if (r.status == FileRead::Ok && changeUnderLock())
+        rememberContent(fullPath, r.bytes);
     return r.bytes;
+}
+
+QByteArray readIniFileForSection(const QString &fullPath, const QByteArray &section)
+{
+    if (const std::optional<QByteArray> known = lastKnownContent(fullPath)) {
+        const SectionSpan s = findSection({known->constData(), known->size()}, section);
+        if (s.headerBegin >= 0 && knownStillStands(fullPath, *known, s.headerBegin, s.end))
+            return *known;
+    }
+    return readIniFile(fullPath);
 }
 
 void replaceIniFile(const QString &fullPath, const QByteArray &content) { replaceWhole(fullPath, content); }

@@ -91,6 +91,11 @@ QByteArray readIniContent(const QString &fullPath);
 // cannot be read raises "Unable to write to <path>", so it is never replaced
 // by one that holds only the new entries.
 QByteArray readIniFile(const QString &fullPath);
+// The same for a change under the lock that reads and writes only one section:
+// when this program knows the file from its last change and that section still
+// stands where it did, only the section is read (on a share the rest of the
+// file does not cross the network); the change may then write it only in place.
+QByteArray readIniFileForSection(const QString &fullPath, const QByteArray &section);
 void replaceIniFile(const QString &fullPath, const QByteArray &content);
 // The whole file read once and its sections found, as readIniContent reads it.
 IniSections readIniSections(const QString &fullPath);

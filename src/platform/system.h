@@ -89,6 +89,10 @@ struct SharedRead {
     FileStamp stamp; // the file that was read, as opened
 };
 SharedRead readSharedFile(const QString &path, qint64 limit);
+// Up to length bytes of the regular file at path from offset on, read the same
+// way; stamp as the file was opened. One open, one look and one read: on a
+// share the rest of the file does not cross the network.
+SharedRead readSharedRange(const QString &path, qint64 offset, qint64 length);
 
 // Gives the new file at fd the mode a file of its folder needs: readable and
 // writable by its owner, and by the folder's group when the folder is
@@ -114,9 +118,11 @@ Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &c
                                     const std::function<void()> &beforeRename);
 // Writes bytes over the existing file at fullPath from offset on, through a
 // handle that shares reading, writing and removal; sets the file's time to now
-// through it (as a replacement does) and syncs it. False when anything failed:
-// the file may then hold some of the bytes, and the caller replaces it whole.
-bool writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes);
+// through it (as a replacement does) and syncs it. NotOpened: nothing was
+// written (no right to write, or on Windows a reader that does not share
+// writing); Failed: the file may hold some of the bytes.
+enum class InPlace { Written, NotOpened, Failed };
+InPlace writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes);
 // A sticky folder refuses a rename over a file of another account.
 bool renameRefusedInStickyFolder(const QString &fullPath);
 // Makes the folder of fullPath durable: a rename in it survives a power cut.

@@ -336,11 +336,51 @@ Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &c
     return {Replacement::Done, {}};
 }
 
-bool writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes)
+SharedRead readSharedRange(const QString &path, qint64 offset, qint64 length)
+{
+    SharedRead r;
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        r.status = errno == ENOENT ? SharedRead::Missing : SharedRead::Unreadable;
+        r.reason = qt_error_string(errno);
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        r.status = SharedRead::NotRegular;
+        return r;
+    }
+    r.stamp = stampOf(st);
+    QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done),
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            r.status = SharedRead::Unreadable;
+            r.reason = qt_error_string(errno);
+            ::close(fd);
+            return r;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    bytes.truncate(done);
+    r.status = SharedRead::Ok;
+    r.bytes = std::move(bytes);
+    return r;
+}
+
+InPlace writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes)
 {
     const int fd = ::open(nativePath(fullPath).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return InPlace::NotOpened;
     bool written = true;
     for (qsizetype done = 0; written && done < bytes.size();) {
         const ssize_t n = ::pwrite(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done),
@@ -357,7 +397,8 @@ bool writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes)
         (void)::futimens(fd, times);
         written = ::fdatasync(fd) == 0 || errno == EINVAL;
     }
-    return ::close(fd) == 0 && written; // a share may report a failed write only at the close
+    const bool closed = ::close(fd) == 0; // a share may report a failed write only at the close
+    return closed && written ? InPlace::Written : InPlace::Failed;
 }
 
 bool renameRefusedInStickyFolder(const QString &fullPath)

@@ -258,7 +258,52 @@ Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &c
 }
 void syncFolderOf(const QString &) {}
 
-bool writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes)
+SharedRead readSharedRange(const QString &path, qint64 offset, qint64 length)
+{
+    SharedRead r;
+    const HANDLE file =
+        ::CreateFileW(nativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        r.status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? SharedRead::Missing
+                                                                                  : SharedRead::Unreadable;
+        r.reason = qt_error_string(static_cast<int>(error));
+        return r;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)) {
+        ::CloseHandle(file);
+        r.status = SharedRead::NotRegular;
+        return r;
+    }
+    r.stamp = stampOf(info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
+    LARGE_INTEGER at{};
+    at.QuadPart = offset;
+    QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
+    qsizetype done = 0;
+    bool read = ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+    while (read && done < bytes.size()) {
+        DWORD n = 0;
+        read = ::ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr);
+        if (n == 0)
+            break;
+        done += n;
+    }
+    const DWORD error = read ? 0 : ::GetLastError();
+    ::CloseHandle(file);
+    if (!read) {
+        r.status = SharedRead::Unreadable;
+        r.reason = qt_error_string(static_cast<int>(error));
+        return r;
+    }
+    bytes.truncate(done);
+    r.status = SharedRead::Ok;
+    r.bytes = std::move(bytes);
+    return r;
+}
+
+InPlace writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes)
 {
     // A reader that does not share writing (an older version, an antivirus)
     // refuses this open: the caller then replaces the file whole.
@@ -266,7 +311,7 @@ bool writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes)
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return false;
+        return InPlace::NotOpened;
     LARGE_INTEGER at{};
     at.QuadPart = offset;
     bool written = ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
@@ -282,7 +327,8 @@ bool writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes)
         (void)::SetFileTime(file, nullptr, nullptr, &now);
         written = ::FlushFileBuffers(file);
     }
-    return ::CloseHandle(file) && written;
+    const bool closed = ::CloseHandle(file);
+    return closed && written ? InPlace::Written : InPlace::Failed;
 }
 
 bool heldOpenElsewhere(const QString &path)

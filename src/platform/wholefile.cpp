@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QThread>
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <optional>
 
 namespace larendo::platform {
@@ -145,21 +147,41 @@ std::optional<Span> smallSpan(const QByteArray &before, const QByteArray &after)
     return Span{begin, end - begin};
 }
 
+std::mutex knownMutex;
+QHash<QString, QByteArray> knownContents; // by absolute path
+
+QString knownKey(const QString &fullPath) { return QFileInfo(fullPath).absoluteFilePath(); }
+
+void forgetContent(const QString &fullPath)
+{
+    const std::lock_guard<std::mutex> guard(knownMutex);
+    knownContents.remove(knownKey(fullPath));
+}
+
+enum class Patch { Whole, Written, Failed }; // Whole: to be written whole, by replacing it
+
 // A change of a few bytes within one block is written over (or after) those
 // bytes alone: on a share a save then moves them, not the whole file twice,
 // and needs no folder sync. A power cut leaves the block as it was or as it is now, and a
 // save is reported only once synced.
-bool patchedInPlace(const QString &fullPath, const QByteArray &content)
+Patch patchInPlace(const QString &fullPath, const QByteArray &content)
 {
     const std::optional<QByteArray> before = contentKnownWithLock(fullPath);
     const std::optional<Span> span = before ? smallSpan(*before, content) : std::nullopt;
-    if (!span)
-        return false;
+    // After a read in part the file may have grown past what was known: nothing is added at its end then.
+    if (!span || (span->begin + span->size > before->size() && readInPartWithLock(fullPath)))
+        return Patch::Whole;
     confirmLockHeld(fullPath); // the file is still the one whose bytes are patched
-    if (!writeInPlace(fullPath, span->begin, QByteArrayView(content).sliced(span->begin, span->size)))
-        return false;
+    switch (writeInPlace(fullPath, span->begin, QByteArrayView(content).sliced(span->begin, span->size))) {
+    case InPlace::Written:
+        break;
+    case InPlace::NotOpened:
+        return Patch::Whole; // written whole then, by replacing it
+    case InPlace::Failed:
+        return Patch::Failed;
+    }
     noteFileWritten(fullPath, content);
-    return true;
+    return Patch::Written;
 }
 
 } // namespace
@@ -170,11 +192,57 @@ void tidyBeforeFirstWrite(const QString &fullPath)
         removeLeftCopies(fullPath);
 }
 
+std::optional<QByteArray> lastKnownContent(const QString &fullPath)
+{
+    const std::lock_guard<std::mutex> guard(knownMutex);
+    const auto found = knownContents.constFind(knownKey(fullPath));
+    return found == knownContents.cend() ? std::nullopt : std::optional<QByteArray>(*found);
+}
+
+void rememberContent(const QString &fullPath, const QByteArray &content)
+{
+    const std::lock_guard<std::mutex> guard(knownMutex);
+    knownContents.insert(knownKey(fullPath), content);
+}
+
+bool knownStillStands(const QString &fullPath, const QByteArray &known, qsizetype begin, qsizetype end)
+{
+    if (!changeUnderLock() || begin < 0 || end <= begin || end > known.size())
+        return false;
+    // The line break before, and the next header's first byte; past the end
+    // of what was known, nothing or the header of a section added since.
+    const qsizetype from = std::max<qsizetype>(begin - 1, 0);
+    const qsizetype to = std::min<qsizetype>(end + 1, known.size());
+    const bool atEnd = end == known.size();
+    const SharedRead read = readSharedRange(fullPath, from, to - from + (atEnd ? 1 : 0));
+    if (read.status != SharedRead::Ok || !read.bytes.startsWith(QByteArrayView(known).sliced(from, to - from)))
+        return false;
+    if (read.bytes.size() != to - from && !(atEnd && known.endsWith('\n') && read.bytes.back() == '['))
+        return false;
+    noteFileReadInPart(fullPath, read.stamp, known);
+    return true;
+}
+
 bool replaceFile(const QString &fullPath, const QByteArray &content, QString *reason)
 {
     tidyBeforeFirstWrite(fullPath);
-    if (patchedInPlace(fullPath, content))
+    forgetContent(fullPath); // known again once written
+    switch (patchInPlace(fullPath, content)) {
+    case Patch::Written:
+        rememberContent(fullPath, content);
         return true;
+    case Patch::Failed:
+        if (readInPartWithLock(fullPath)) { // a whole replacement would put back what it did not read
+            if (reason)
+                *reason = QStringLiteral("Unknown error");
+            return false;
+        }
+        break;
+    case Patch::Whole:
+        if (readInPartWithLock(fullPath))
+            redoChange(); // on the file read whole: nothing is known of it now
+        break;
+    }
     const auto giveUp = std::chrono::steady_clock::now() + lockTimings().replaceFor;
     for (;;) {
         // A robbed holder stops before its rename; its copy is discarded.
@@ -183,6 +251,8 @@ bool replaceFile(const QString &fullPath, const QByteArray &content, QString *re
             if (!syncFolderWhenChangeEnds(fullPath))
                 syncFolderOf(fullPath);
             noteFileWritten(fullPath, content);
+            if (changeUnderLock())
+                rememberContent(fullPath, content);
             return true;
         }
         if (reason)

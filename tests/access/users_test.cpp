@@ -392,6 +392,75 @@ TEST_F(Users, EightProgramsRegisteringAndSavingAtOnceLoseNothing)
     }
 }
 
+// A save reads only its student's section when this program knows the file
+// from its last change; another program's changes made meanwhile, to this
+// student or to others, are never lost, also when the save cannot be written
+// in place (a count that grows a digit, a key added) and is done again on the
+// whole file, or when the student's section has moved.
+TEST_F(Users, ASaveThatReadsOnlyItsSectionLosesNoOtherChange)
+{
+    const auto keep = [](int stored) { return stored; };
+    struct Case {
+        const char *name;
+        std::function<void()> before;            // this program, after its first save of "b"
+        std::function<void(QByteArray &)> other; // another program meanwhile (always: a's test3 "4")
+        std::function<void()> save;              // this program's save of "b"
+        int grade;                               // b's test2 afterwards
+        int runs;                                // b's runs of test 2 afterwards
+        bool addsC = false;                      // the other program registers "c" after "b"
+    } cases[] = {
+        {"another student changed", [] {}, [](QByteArray &) {}, [&] { saveGrade(course(), "b", 2, 2); }, 2, 0},
+        {"this student's grade changed", [] {},
+         [](QByteArray &ini) {
+             setEncodedValuesIn(ini, {{"b", "test2", "5"}});
+         },
+         [&] {
+             saveRun(
+                 course(), "b", 2, [](int stored) { return std::max(stored, 3); }, 0);
+         },
+         5, 0},
+        {"a count that grows a digit", [&] { saveRun(course(), "b", 2, keep, 9); }, [](QByteArray &) {},
+         [&] { countRun(course(), "b", 2, 0); }, 1, 10},
+        {"the section moved", [] {},
+         [](QByteArray &ini) {
+             const QByteArray a = *decodedValueIn(ini, "a", "test3");
+             larendo::platform::iniEraseSection(ini, "a");
+             appendEncodedSectionIn(ini, {{"a", "password", "pa"}, {"a", "test3", a}});
+         },
+         [&] { saveGrade(course(), "b", 2, 2); }, 2, 0},
+        {"a student registered after", [] {},
+         [](QByteArray &ini) {
+             appendEncodedSectionIn(ini, {{"c", "password", "pc"}});
+         },
+         [&] { saveGrade(course(), "b", 2, 2); }, 2, 0, true},
+        {"a student registered after, then a key added", [] {},
+         [](QByteArray &ini) {
+             appendEncodedSectionIn(ini, {{"c", "password", "pc"}});
+         },
+         [&] { countRun(course(), "b", 2, 0); }, 1, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path(QStringLiteral("users")));
+        QFile::remove(path(QStringLiteral("users.ini")));
+        ASSERT_EQ(registerUser(course(), "a", "pa").status, Registration::Registered);
+        ASSERT_EQ(registerUser(course(), "b", "pb").status, Registration::Registered);
+        saveGrade(course(), "b", 2, 1); // this program now knows the file
+        c.before();
+        QByteArray ini = readFile(QStringLiteral("users.ini"));
+        setEncodedValuesIn(ini, {{"a", "test3", "4"}});
+        c.other(ini);
+        writeFile(QStringLiteral("users.ini"), ini); // in place, as another program may write it
+        c.save();
+        EXPECT_EQ(gradeIn(course(), "a", 3), 4);
+        EXPECT_EQ(gradeIn(course(), "b", 2), c.grade);
+        EXPECT_EQ(readRunCount(course(), "b", 2), c.runs);
+        EXPECT_TRUE(signInStudent(course(), "a", "pa"));
+        EXPECT_TRUE(signInStudent(course(), "b", "pb"));
+        EXPECT_EQ(bool(signInStudent(course(), "c", "pc")), c.addsC);
+    }
+}
+
 // A program killed at any instant of a registration, removal or grade save
 // leaves every name either registered (it signs in with its password, shows
 // among the users and cannot be registered over) or absent and free to
