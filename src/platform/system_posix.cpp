@@ -173,6 +173,28 @@ bool setModifiedTime(const QString &path, qint64 msecsSinceEpoch)
     return ::utimensat(AT_FDCWD, nativePath(path).constData(), times, 0) == 0;
 }
 
+namespace {
+
+// One read, at offset or (when it is negative) where the file stands, tried
+// again when interrupted. On an error: -1, r says why, and fd is closed.
+ssize_t readChunk(int fd, char *into, qsizetype size, qint64 offset, SharedRead &r)
+{
+    for (;;) {
+        const ssize_t n = offset < 0 ? ::read(fd, into, static_cast<size_t>(size))
+                                     : ::pread(fd, into, static_cast<size_t>(size), static_cast<off_t>(offset));
+        if (n >= 0)
+            return n;
+        if (errno != EINTR) {
+            r.status = SharedRead::Unreadable;
+            r.reason = qt_error_string(errno);
+            ::close(fd);
+            return -1;
+        }
+    }
+}
+
+} // namespace
+
 SharedRead readSharedFile(const QString &path, qint64 limit)
 {
     SharedRead r;
@@ -213,15 +235,9 @@ SharedRead readSharedFile(const QString &path, qint64 limit)
     for (;;) {
         if (done == bytes.size())
             bytes.resize(std::min<qsizetype>(done * 2 + 4096, limit + 1));
-        const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            r.status = SharedRead::Unreadable;
-            r.reason = qt_error_string(errno);
-            ::close(fd);
+        const ssize_t n = readChunk(fd, bytes.data() + done, bytes.size() - done, -1, r);
+        if (n < 0)
             return r;
-        }
         done += n;
         if (n == 0 || done > limit)
             break;
@@ -355,16 +371,9 @@ SharedRead readSharedRange(const QString &path, qint64 offset, qint64 length)
     QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done),
-                                  static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            r.status = SharedRead::Unreadable;
-            r.reason = qt_error_string(errno);
-            ::close(fd);
+        const ssize_t n = readChunk(fd, bytes.data() + done, bytes.size() - done, offset + done, r);
+        if (n < 0)
             return r;
-        }
         if (n == 0)
             break;
         done += n;

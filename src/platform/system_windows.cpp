@@ -195,6 +195,34 @@ bool setModifiedTime(const QString &path, qint64 msecsSinceEpoch)
     return set;
 }
 
+namespace {
+
+// Opened shared for removal too, so that a rename over the file by another
+// program goes through while this one reads it; r.stamp as opened. On failure
+// INVALID_HANDLE_VALUE, and r says why.
+HANDLE openSharedForReading(const std::wstring &name, SharedRead &r)
+{
+    const HANDLE file =
+        ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        r.status = error == ERROR_FILE_NOT_FOUND ? SharedRead::Missing : SharedRead::Unreadable;
+        r.reason = qt_error_string(static_cast<int>(error));
+        return file;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)) {
+        ::CloseHandle(file);
+        r.status = SharedRead::NotRegular;
+        return INVALID_HANDLE_VALUE;
+    }
+    r.stamp = stampOf(info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
+    return file;
+}
+
+} // namespace
+
 SharedRead readSharedFile(const QString &path, qint64 limit)
 {
     SharedRead r;
@@ -212,24 +240,9 @@ SharedRead readSharedFile(const QString &path, qint64 limit)
         r.status = SharedRead::NotRegular;
         return r;
     }
-    // Shared for removal too: a rename over the file by another program goes
-    // through while this one reads it.
-    const HANDLE file =
-        ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        r.status = error == ERROR_FILE_NOT_FOUND ? SharedRead::Missing : SharedRead::Unreadable;
-        r.reason = qt_error_string(static_cast<int>(error));
+    const HANDLE file = openSharedForReading(name, r);
+    if (file == INVALID_HANDLE_VALUE)
         return r;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)) {
-        ::CloseHandle(file);
-        r.status = SharedRead::NotRegular;
-        return r;
-    }
-    r.stamp = stampOf(info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
     if (r.stamp.size > limit) {
         ::CloseHandle(file);
         r.status = SharedRead::TooLarge;
@@ -261,23 +274,9 @@ void syncFolderOf(const QString &) {}
 SharedRead readSharedRange(const QString &path, qint64 offset, qint64 length)
 {
     SharedRead r;
-    const HANDLE file =
-        ::CreateFileW(nativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        r.status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? SharedRead::Missing
-                                                                                  : SharedRead::Unreadable;
-        r.reason = qt_error_string(static_cast<int>(error));
+    const HANDLE file = openSharedForReading(nativePath(path), r);
+    if (file == INVALID_HANDLE_VALUE)
         return r;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)) {
-        ::CloseHandle(file);
-        r.status = SharedRead::NotRegular;
-        return r;
-    }
-    r.stamp = stampOf(info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
     LARGE_INTEGER at{};
     at.QuadPart = offset;
     QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
