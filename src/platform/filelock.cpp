@@ -607,6 +607,8 @@ thread_local HeldLock *held = nullptr;
 
 // Thrown at a robbed holder's next write; withFileLock does the change again.
 struct LockLost {};
+// Thrown by a change that must be done again on what it reads afresh; the lock stays.
+struct RedoWhole {};
 
 QString fileKey(const QString &fullPath) { return QFileInfo(fullPath).absoluteFilePath(); }
 
@@ -673,8 +675,18 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change)
                 removeLeftTags(fullPath, lockPath, QFileInfo(lockTagPath(lockPath, lockHolderHere(token))).fileName());
         try {
             Refresher refresher(holding);
-            change();
-            return;
+            for (int redo = 1;; ++redo) {
+                try {
+                    change();
+                    return;
+                } catch (const RedoWhole &) {
+                    if (redo >= kRedoLimit)
+                        throw LockLost{};
+                    lock.files.clear();
+                    lock.known.clear();
+                    lock.inPart.clear();
+                }
+            }
         } catch (const LockLost &) {
             if (attempt >= kRedoLimit)
                 raise(QStringLiteral("Файл \"%1\" менялся другой программой, пока эта программа стояла; "
@@ -766,7 +778,7 @@ void noteFileReadInPart(const QString &fullPath, const FileStamp &read, const QB
 
 bool readInPartWithLock(const QString &fullPath) { return held && held->inPart.contains(fileKey(fullPath)); }
 
-void redoChange() { throw LockLost{}; }
+void redoChange() { throw RedoWhole{}; }
 
 bool changeUnderLock() { return held != nullptr; }
 

@@ -54,8 +54,9 @@ void noteFileWritten(const QString &fullPath, const std::optional<QByteArray> &c
 std::optional<QByteArray> contentKnownWithLock(const QString &fullPath);
 // noteFileReadInPart: the change read only part of the file and took the rest
 // from what it knew (content); such a file may only be written in place.
-// readInPartWithLock tells. redoChange drops the change, to be done again under
-// a fresh lock. changeUnderLock: a change runs under a lock on this thread.
+// readInPartWithLock tells. redoChange drops the change, to be done again at
+// once under the same lock. changeUnderLock: a change runs under a lock on
+// this thread.
 void noteFileReadInPart(const QString &fullPath, const FileStamp &read, const QByteArray &content);
 bool readInPartWithLock(const QString &fullPath);
 [[noreturn]] void redoChange();
