@@ -612,6 +612,18 @@ struct RedoWhole {};
 
 QString fileKey(const QString &fullPath) { return QFileInfo(fullPath).absoluteFilePath(); }
 
+// What the program last read whole or wrote of each file under a lock, kept
+// from one change to the next: a change that reads in part checks it against
+// the file where it reads, and trusts nothing else of it.
+std::mutex knownMutex;
+QHash<QString, QByteArray> knownContents;
+
+void rememberContent(const QString &key, const QByteArray &content)
+{
+    const std::lock_guard<std::mutex> guard(knownMutex);
+    knownContents.insert(key, content);
+}
+
 } // namespace
 
 void setLockWaitHook(LockWaitHook hook) { waitHook = std::move(hook); }
@@ -696,17 +708,23 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change)
     }
 }
 
-void noteFileRead(const QString &fullPath, const FileStamp &read, const QByteArray &content)
+void noteFileRead(const QString &fullPath, const FileStamp &read, const QByteArray &content, bool inPart)
 {
     if (!held)
         return;
     const QString key = fileKey(fullPath);
     held->files.insert(key, read);
-    held->inPart.remove(key);
-    if (read.present())
-        held->known.insert(key, content);
+    if (inPart)
+        held->inPart.insert(key);
     else
+        held->inPart.remove(key);
+    if (!read.present()) {
         held->known.remove(key);
+        return;
+    }
+    held->known.insert(key, content);
+    if (!inPart)
+        rememberContent(key, content);
 }
 
 bool beginFileChange(const QString &fullPath)
@@ -751,7 +769,7 @@ bool syncFolderWhenChangeEnds(const QString &fullPath)
     return true;
 }
 
-void noteFileWritten(const QString &fullPath, const std::optional<QByteArray> &content)
+void noteFileWritten(const QString &fullPath, const QByteArray &content)
 {
     if (!held)
         return;
@@ -760,27 +778,29 @@ void noteFileWritten(const QString &fullPath, const std::optional<QByteArray> &c
     // lock alone is.
     const QString key = fileKey(fullPath);
     held->files.remove(key);
-    if (content)
-        held->known.insert(key, *content);
-    else
-        held->known.remove(key);
-}
-
-void noteFileReadInPart(const QString &fullPath, const FileStamp &read, const QByteArray &content)
-{
-    if (!held)
-        return;
-    const QString key = fileKey(fullPath);
-    held->files.insert(key, read);
     held->known.insert(key, content);
-    held->inPart.insert(key);
+    rememberContent(key, content);
 }
 
 bool readInPartWithLock(const QString &fullPath) { return held && held->inPart.contains(fileKey(fullPath)); }
 
-void redoChange() { throw RedoWhole{}; }
+void redoChange(const QString &fullPath)
+{
+    {
+        const std::lock_guard<std::mutex> guard(knownMutex);
+        knownContents.remove(fileKey(fullPath));
+    }
+    throw RedoWhole{};
+}
 
-bool changeUnderLock() { return held != nullptr; }
+std::optional<QByteArray> lastKnownContent(const QString &fullPath)
+{
+    if (!held)
+        return std::nullopt;
+    const std::lock_guard<std::mutex> guard(knownMutex);
+    const auto found = knownContents.constFind(fileKey(fullPath));
+    return found == knownContents.cend() ? std::nullopt : std::optional<QByteArray>(*found);
+}
 
 std::optional<QByteArray> contentKnownWithLock(const QString &fullPath)
 {

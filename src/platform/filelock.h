@@ -40,27 +40,26 @@ void withFileLock(const QString &fullPath, const std::function<void()> &change);
 
 // For the file layer while a change runs under a lock on this thread; no-ops
 // otherwise. noteFileRead records the file a change read (read: the file as
-// it was opened, not present when there was none), and its bytes.
-// beginFileChange is true the first time the change
-// is about to replace a file. confirmLockHeld, just before a file is replaced
-// or appended to, drops the change (to be done again under a fresh lock) when
-// the lock is no longer this change's or the file is not the one it read;
-// noteFileWritten records what the change wrote. contentKnownWithLock is the
-// file's content as the change last read or wrote it, when it did.
-void noteFileRead(const QString &fullPath, const FileStamp &read, const QByteArray &content);
+// it was opened, not present when there was none) and its bytes: the whole
+// file, or (inPart) the rest taken from what the program knew of it, in which
+// case the change may write it only in place (readInPartWithLock tells).
+// beginFileChange is true the first time the change is about to replace a
+// file. confirmLockHeld, just before a file is replaced or appended to, drops
+// the change (to be done again under a fresh lock) when the lock is no longer
+// this change's or the file is not the one it read; noteFileWritten records
+// what the change wrote. contentKnownWithLock is the file's content as the
+// change last read or wrote it, when it did; lastKnownContent what this
+// program last read whole or wrote of it under any earlier lock too.
+// redoChange drops the change and what is known of the file, to be done again
+// at once under the same lock on the file read whole.
+void noteFileRead(const QString &fullPath, const FileStamp &read, const QByteArray &content, bool inPart = false);
 bool beginFileChange(const QString &fullPath);
 void confirmLockHeld(const QString &fullPath);
-void noteFileWritten(const QString &fullPath, const std::optional<QByteArray> &content = std::nullopt);
+void noteFileWritten(const QString &fullPath, const QByteArray &content);
 std::optional<QByteArray> contentKnownWithLock(const QString &fullPath);
-// noteFileReadInPart: the change read only part of the file and took the rest
-// from what it knew (content); such a file may only be written in place.
-// readInPartWithLock tells. redoChange drops the change, to be done again at
-// once under the same lock. changeUnderLock: a change runs under a lock on
-// this thread.
-void noteFileReadInPart(const QString &fullPath, const FileStamp &read, const QByteArray &content);
+std::optional<QByteArray> lastKnownContent(const QString &fullPath);
 bool readInPartWithLock(const QString &fullPath);
-[[noreturn]] void redoChange();
-bool changeUnderLock();
+[[noreturn]] void redoChange(const QString &fullPath);
 // A replacement's rename is durable once its folder is synced. Under a lock
 // the folder is synced once after the change, when the lock is let go and
 // before withFileLock returns: true then. Without a lock false: the caller

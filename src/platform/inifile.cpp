@@ -522,8 +522,6 @@ QByteArray readIniFile(const QString &fullPath)
     // A file that exists but cannot be read must not be replaced by one that holds only the new entry.
     if (r.status == FileRead::Unreadable)
         raiseWriteFailure(fullPath);
-    if (r.status == FileRead::Ok && changeUnderLock())
-        rememberContent(fullPath, r.bytes);
     return r.bytes;
 }
 

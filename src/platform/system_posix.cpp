@@ -70,9 +70,23 @@ FileStamp stampOf(const struct stat &st)
             static_cast<qint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+// The process's umask, read once without changing it where the system tells
+// it (umask() sets one, and a file another thread made meanwhile would get
+// that); the program never sets one of its own.
 mode_t processUmask()
 {
     static const mode_t mask = [] {
+#ifdef Q_OS_LINUX
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                bool ok = false;
+                const uint m = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&ok, 8) : 0;
+                if (ok)
+                    return static_cast<mode_t>(m);
+            }
+        }
+#endif
         const mode_t m = ::umask(0);
         ::umask(m);
         return m;
@@ -80,25 +94,30 @@ mode_t processUmask()
     return mask;
 }
 
-// The process's umask as it is now, read without changing it (umask() sets
-// one, and a file another thread makes meanwhile would get it); none where
-// the system does not tell.
-std::optional<mode_t> umaskNow()
+// Writes all of bytes at offset, tried again when interrupted; false on an error.
+bool writeAllAt(int fd, QByteArrayView bytes, qint64 offset)
 {
-#ifdef Q_OS_LINUX
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return static_cast<mode_t>(mask);
-            }
-        }
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done),
+                                   static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
     }
-#endif
-    return std::nullopt;
+    return true;
+}
+
+// Sets the file's time to now, in whole milliseconds, through the handle that
+// wrote it: a file server (Samba) would otherwise stamp it again when that
+// handle closes, and the next holder would take it for one changed under it.
+void stampNow(int fd)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {static_cast<time_t>(now / 1000), static_cast<long>(now % 1000) * 1000000}};
+    (void)::futimens(fd, times);
 }
 
 // Six letters or digits, as a temporary copy's name ends (mkstemp's way,
@@ -322,24 +341,14 @@ Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &c
         if (st.st_gid != ::getegid() && ::fchown(t.fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
             // not a member of the file's group: the replacement keeps the writer's
         }
-        const std::optional<mode_t> mask = umaskNow();
-        if (!mask || (mode & 0777 & ~*mask) != mode)
+        if ((mode & 0777 & ~processUmask()) != mode)
             (void)::fchmod(t.fd, mode);
     } else {
         adoptNewFileMode(t.fd, fullPath);
     }
-    for (qsizetype done = 0; done < content.size();) {
-        const ssize_t n = ::write(t.fd, content.constData() + done, static_cast<size_t>(content.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return failed(Replacement::NotWritten);
-        done += n;
-    }
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const struct timespec times[2] = {{0, UTIME_OMIT},
-                                      {static_cast<time_t>(now / 1000), static_cast<long>(now % 1000) * 1000000}};
-    (void)::futimens(t.fd, times);
+    if (!writeAllAt(t.fd, content, 0))
+        return failed(Replacement::NotWritten);
+    stampNow(t.fd);
     if (::fdatasync(t.fd) != 0 && errno != EINVAL) // EINVAL: a file system that cannot sync
         return failed(Replacement::NotWritten);
     const int fd = std::exchange(t.fd, -1);
@@ -390,20 +399,9 @@ InPlace writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView byte
     const int fd = ::open(nativePath(fullPath).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return InPlace::NotOpened;
-    bool written = true;
-    for (qsizetype done = 0; written && done < bytes.size();) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done),
-                                   static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        done += std::max<ssize_t>(n, 0);
-    }
+    bool written = writeAllAt(fd, bytes, offset);
     if (written) {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        const struct timespec times[2] = {{0, UTIME_OMIT},
-                                          {static_cast<time_t>(now / 1000), static_cast<long>(now % 1000) * 1000000}};
-        (void)::futimens(fd, times);
+        stampNow(fd);
         written = ::fdatasync(fd) == 0 || errno == EINVAL;
     }
     const bool closed = ::close(fd) == 0; // a share may report a failed write only at the close

@@ -135,6 +135,12 @@ qint64 nanosecondsOf(const FILETIME &t)
     return (steps - kEpochSteps) * 100;
 }
 
+FILETIME fileTimeOf(qint64 msecsSinceEpoch)
+{
+    const quint64 steps = static_cast<quint64>(msecsSinceEpoch * 10000 + kEpochSteps);
+    return {static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+}
+
 FileStamp stampOf(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIME &written)
 {
     FileStamp s;
@@ -188,8 +194,7 @@ bool setModifiedTime(const QString &path, qint64 msecsSinceEpoch)
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    const quint64 steps = static_cast<quint64>(msecsSinceEpoch * 10000 + kEpochSteps);
-    const FILETIME written{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+    const FILETIME written = fileTimeOf(msecsSinceEpoch);
     const bool set = ::SetFileTime(file, nullptr, nullptr, &written);
     ::CloseHandle(file);
     return set;
@@ -321,8 +326,7 @@ InPlace writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView byte
         done += n;
     }
     if (written) {
-        const quint64 steps = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch() * 10000 + kEpochSteps);
-        const FILETIME now{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+        const FILETIME now = fileTimeOf(QDateTime::currentMSecsSinceEpoch()); // as a replacement's, see system.h
         (void)::SetFileTime(file, nullptr, nullptr, &now);
         written = ::FlushFileBuffers(file);
     }

@@ -8,12 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QThread>
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <optional>
 
 namespace larendo::platform {
@@ -147,17 +145,6 @@ std::optional<Span> smallSpan(const QByteArray &before, const QByteArray &after)
     return Span{begin, end - begin};
 }
 
-std::mutex knownMutex;
-QHash<QString, QByteArray> knownContents; // by absolute path
-
-QString knownKey(const QString &fullPath) { return QFileInfo(fullPath).absoluteFilePath(); }
-
-void forgetContent(const QString &fullPath)
-{
-    const std::lock_guard<std::mutex> guard(knownMutex);
-    knownContents.remove(knownKey(fullPath));
-}
-
 enum class Patch { Whole, Written, Failed }; // Whole: to be written whole, by replacing it
 
 // A change of a few bytes within one block is written over (or after) those
@@ -192,22 +179,9 @@ void tidyBeforeFirstWrite(const QString &fullPath)
         removeLeftCopies(fullPath);
 }
 
-std::optional<QByteArray> lastKnownContent(const QString &fullPath)
-{
-    const std::lock_guard<std::mutex> guard(knownMutex);
-    const auto found = knownContents.constFind(knownKey(fullPath));
-    return found == knownContents.cend() ? std::nullopt : std::optional<QByteArray>(*found);
-}
-
-void rememberContent(const QString &fullPath, const QByteArray &content)
-{
-    const std::lock_guard<std::mutex> guard(knownMutex);
-    knownContents.insert(knownKey(fullPath), content);
-}
-
 bool knownStillStands(const QString &fullPath, const QByteArray &known, qsizetype begin, qsizetype end)
 {
-    if (!changeUnderLock() || begin < 0 || end <= begin || end > known.size())
+    if (begin < 0 || end <= begin || end > known.size())
         return false;
     // The line break before, and the next header's first byte; past the end
     // of what was known, nothing or the header of a section added since.
@@ -219,17 +193,15 @@ bool knownStillStands(const QString &fullPath, const QByteArray &known, qsizetyp
         return false;
     if (read.bytes.size() != to - from && !(atEnd && known.endsWith('\n') && read.bytes.back() == '['))
         return false;
-    noteFileReadInPart(fullPath, read.stamp, known);
+    noteFileRead(fullPath, read.stamp, known, true);
     return true;
 }
 
 bool replaceFile(const QString &fullPath, const QByteArray &content, QString *reason)
 {
     tidyBeforeFirstWrite(fullPath);
-    forgetContent(fullPath); // known again once written
     switch (patchInPlace(fullPath, content)) {
     case Patch::Written:
-        rememberContent(fullPath, content);
         return true;
     case Patch::Failed:
         if (readInPartWithLock(fullPath)) { // a whole replacement would put back what it did not read
@@ -240,7 +212,7 @@ bool replaceFile(const QString &fullPath, const QByteArray &content, QString *re
         break;
     case Patch::Whole:
         if (readInPartWithLock(fullPath))
-            redoChange(); // on the file read whole: nothing is known of it now
+            redoChange(fullPath); // on the file read whole
         break;
     }
     const auto giveUp = std::chrono::steady_clock::now() + lockTimings().replaceFor;
@@ -251,8 +223,6 @@ bool replaceFile(const QString &fullPath, const QByteArray &content, QString *re
             if (!syncFolderWhenChangeEnds(fullPath))
                 syncFolderOf(fullPath);
             noteFileWritten(fullPath, content);
-            if (changeUnderLock())
-                rememberContent(fullPath, content);
             return true;
         }
         if (reason)
@@ -278,9 +248,10 @@ bool replaceFile(const QString &fullPath, const QByteArray &content, QString *re
     if (!renameRefusedInStickyFolder(fullPath))
         return false;
     confirmLockHeld(fullPath);
-    const bool rewritten = rewriteInPlace(fullPath, content, reason);
-    noteFileWritten(fullPath);
-    return rewritten;
+    if (!rewriteInPlace(fullPath, content, reason))
+        return false;
+    noteFileWritten(fullPath, content);
+    return true;
 }
 
 void adoptFolderMode(int fd, const QString &fullPath) { adoptNewFileMode(fd, fullPath); }

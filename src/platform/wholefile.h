@@ -51,10 +51,6 @@ std::optional<QByteArray> readRecordFile(const QString &fullPath, const QString 
 // it was.
 bool replaceFile(const QString &fullPath, const QByteArray &content, QString *reason = nullptr);
 
-// What this program last read whole of fullPath, or wrote, under its lock
-// (readIniFile and replaceFile keep it); nullopt when it does not know.
-std::optional<QByteArray> lastKnownContent(const QString &fullPath);
-void rememberContent(const QString &fullPath, const QByteArray &content);
 // Under a lock: whether the bytes [begin, end) of known, with the byte before
 // and the one after (or the end of the file), still stand in the file at the
 // same place, read from there alone. When they do, the change goes on with
