@@ -5,8 +5,10 @@
 #include "access/userlist.h"
 #include "access/userregistry.h"
 #include "platform/codec.h"
+#include "platform/convert.h"
 #include "platform/course.h"
 #include "platform/error.h"
+#include "platform/inifile.h"
 #include "platform/textfile.h"
 #include "platform/wholefile.h"
 #include "quiz/answerlog.h"
@@ -16,19 +18,28 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 namespace larendo::server {
 
-std::optional<FolderTest> readTestFile(const QString &testFile, const QByteArray &name, QString &problem)
+namespace {
+
+// A test of a test file's content (none: the file is missing), with its
+// stored texts as they stand, the key's included, so that an export gives the
+// file back; path names the file in the problem.
+std::optional<FolderTest> testOfContent(const std::optional<QByteArray> &bytes, const QByteArray &name,
+                                        const QString &path, QString &problem)
 {
-    const quiz::TestRead read = quiz::readTest(testFile, name);
+    const quiz::TestRead read = quiz::testOf(bytes, name, path);
     if (!read.test) {
         problem = read.problem;
         return std::nullopt;
     }
     FolderTest test{name, {read.test->settings, {}}};
-    // The stored texts as they stand, the key's included, so that an export gives the file back.
-    const access::EncodedFileSnapshot content(testFile);
+    const access::EncodedFileSnapshot content = access::EncodedFileSnapshot::ofContent(*bytes);
     const int total = read.test->total();
     for (int n = 1; n <= total; ++n) {
         const QList<std::optional<QByteArray>> v =
@@ -43,7 +54,40 @@ std::optional<FolderTest> readTestFile(const QString &testFile, const QByteArray
     return test;
 }
 
-namespace {
+// A path of the folder in the form kept files are found by, in any letter
+// case; empty for a path outside the folder.
+QString keyOf(const QString &path)
+{
+    QString relative = path;
+    relative.replace(u'\\', u'/');
+    if (!path.startsWith(u'\\') && QDir::isAbsolutePath(relative))
+        return {};
+    relative = QDir::cleanPath(relative.startsWith(u'/') ? relative.mid(1) : relative);
+    const bool outside = relative == QStringLiteral("..") || relative.startsWith(QStringLiteral("../"));
+    return outside ? QString() : relative.toCaseFolded();
+}
+
+// The kept files, found by a data path of the course as the program names them.
+class KeptFiles {
+public:
+    explicit KeptFiles(const QList<FolderFile> &files) : files_(files)
+    {
+        for (const FolderFile &file : files_)
+            byKey_.insert(keyOf(file.path), &file);
+    }
+    const FolderFile *find(const QByteArray &dataPath) const
+    {
+        const QString key = keyOf(platform::fromAnsi(dataPath));
+        return key.isEmpty() ? nullptr : byKey_.value(key);
+    }
+    const QList<FolderFile> &all() const { return files_; }
+
+private:
+    const QList<FolderFile> &files_;
+    QHash<QString, const FolderFile *> byKey_;
+};
+
+QByteArray bytesOf(const FolderFile *file) { return file ? file->bytes : QByteArray(); }
 
 QList<QByteArray> userKeys()
 {
@@ -53,54 +97,84 @@ QList<QByteArray> userKeys()
     return keys;
 }
 
-QList<FolderUser> readUsers(const platform::Course &course, QStringList &notes)
+// The users of the list and users.ini. A grade is taken as the program reads
+// it (its low 8 bits), a run count as a number of at least 0; a text that is
+// not so, or a grade outside 0–5, is noted: the server holds another value,
+// and an export gives the text back while the server leaves it as it was.
+QList<FolderUser> usersOf(const QByteArray &list, const QByteArray &registryContent, QStringList &notes)
 {
     QList<FolderUser> users;
-    const access::EncodedFileSnapshot registry(course.path(QByteArray(access::kUserRegistryFile)));
+    const access::EncodedFileSnapshot registry = access::EncodedFileSnapshot::ofContent(registryContent);
     const QList<QByteArray> keys = userKeys();
-    for (const QByteArray &name : access::loadRegisteredUsers(course)) {
+    const QString kept = QStringLiteral("выгрузка вернёт «%1», пока значение не изменят на сервере");
+    for (const QByteArray &name : access::registeredUsers(platform::splitLines(list), registryContent)) {
         const QList<std::optional<QByteArray>> values = registry.valuesIfPresent(name, keys);
         FolderUser user;
         user.name = platform::fromAnsi(name);
         user.password = platform::fromAnsi(values[0].value_or(QByteArray()));
         for (int n = 1; n <= 12; ++n) {
             const QByteArray grade = values[2 * n - 1].value_or(n == 1 ? "1" : "0");
-            try {
-                user.grades[size_t(n)] = access::gradeOf(grade);
-            } catch (const platform::PlatformError &) {
-                notes << QStringLiteral("%1: оценка теста %2 «%3» не число, взят 0")
+            const std::optional<int> value = platform::intOf(grade);
+            user.grades[size_t(n)] = static_cast<std::uint8_t>(value.value_or(0) & 0xFF);
+            if (!value || *value < 0 || *value > 5)
+                notes << QStringLiteral("%1: оценка теста %2 «%3» %4: на сервере %5; %6")
                              .arg(user.name)
                              .arg(n)
-                             .arg(platform::fromAnsi(grade));
-            }
-            user.runs[size_t(n)] = values[2 * n].value_or("0").toInt();
+                             .arg(platform::fromAnsi(grade),
+                                  value ? QStringLiteral("вне 0–5") : QStringLiteral("не число"))
+                             .arg(user.grades[size_t(n)])
+                             .arg(kept.arg(platform::fromAnsi(grade)));
+            const std::optional<QByteArray> runs = values[2 * n];
+            const std::optional<int> count = runs ? platform::intOf(*runs) : 0;
+            user.runs[size_t(n)] = count && *count > 0 ? *count : 0;
+            if (!count || *count < 0)
+                notes << QStringLiteral(
+                             "%1: число попыток теста %2 «%3» — не целое число не меньше 0: на сервере 0; %4")
+                             .arg(user.name)
+                             .arg(n)
+                             .arg(platform::fromAnsi(*runs), kept.arg(platform::fromAnsi(*runs)));
         }
         users.append(user);
     }
     return users;
 }
 
-QList<FolderTest> readTests(const platform::Course &course, QStringList &notes)
+// Whether a kept file is a test file: an .ini file in the tests' folder.
+bool isTestFile(const FolderFile &file)
 {
+    const QFileInfo info(file.path);
+    return info.suffix().compare(QStringLiteral("ini"), Qt::CaseInsensitive) == 0
+           && keyOf(info.path()) == keyOf(platform::fromAnsi(quiz::kTestFolder));
+}
+
+QByteArray testNameOf(const FolderFile &file)
+{
+    return platform::toAnsi(QFileInfo(file.path).completeBaseName().toLower());
+}
+
+QList<FolderTest> testsOf(const KeptFiles &kept, QStringList &notes)
+{
+    QList<const FolderFile *> files;
+    for (const FolderFile &file : kept.all()) {
+        if (isTestFile(file))
+            files.append(&file);
+    }
+    std::sort(files.begin(), files.end(), [](const FolderFile *a, const FolderFile *b) {
+        return a->path.compare(b->path, Qt::CaseInsensitive) < 0;
+    });
     QList<FolderTest> tests;
-    const QDir folder(course.path(QByteArray(quiz::kTestFolder)));
-    for (const QFileInfo &file : folder.entryInfoList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name)) {
-        const QByteArray name = platform::toAnsi(file.completeBaseName().toLower());
+    for (const FolderFile *file : files) {
         QString problem;
-        if (std::optional<FolderTest> test = readTestFile(course.path(quiz::testFileOf(name)), name, problem))
+        const QString path = QDir::toNativeSeparators(file->path);
+        if (std::optional<FolderTest> test = testOfContent(file->bytes, testNameOf(*file), path, problem))
             tests.append(*test);
         else
-            notes << QStringLiteral("Тест %1 пропущен: %2").arg(file.fileName(), problem);
+            notes << QStringLiteral("Тест %1 пропущен: %2").arg(QFileInfo(file->path).fileName(), problem);
     }
     return tests;
 }
 
-// The lines of a file of the folder; a missing one has none.
-QStringList readLines(const platform::Course &course, const QByteArray &path)
-{
-    const QString full = course.path(path);
-    return QFileInfo::exists(full) ? platform::fromAnsiLines(platform::loadLines(full)) : QStringList();
-}
+QStringList linesOf(const FolderFile *file) { return platform::fromAnsiLines(platform::splitLines(bytesOf(file))); }
 
 QByteArray ansi(const QString &text, const QString &what)
 {
@@ -111,14 +185,130 @@ QByteArray ansi(const QString &text, const QString &what)
     return bytes;
 }
 
-void replace(const platform::Course &course, const QByteArray &path, const QByteArray &content)
+void replace(const QString &full, const QByteArray &content)
 {
-    const QString full = course.path(path);
     QDir().mkpath(QFileInfo(full).absolutePath());
     QString reason;
     if (!platform::replaceFile(full, content, &reason))
         platform::raise(platform::refusalMessage(full, reason));
 }
+
+// The files of the folder that init keeps, read once: what the server is
+// given is read from these same bytes. Unreadable ones raise, but for a test
+// file, whose test is left out.
+class FolderReader {
+public:
+    explicit FolderReader(const platform::Course &course) : course_(course) {}
+
+    // The file at a data path; false when it is missing or outside the folder.
+    bool keep(const QByteArray &dataPath)
+    {
+        const QString full = course_.path(dataPath);
+        const QString relative = QDir(course_.root()).relativeFilePath(full);
+        if (keyOf(relative).isEmpty())
+            return false;
+        const platform::FileRead read = platform::readDataFile(full);
+        if (read.status == platform::FileRead::Missing)
+            return false;
+        if (read.status != platform::FileRead::Ok)
+            platform::raise(platform::refusalMessage(full, read.reason));
+        files_.append({relative, read.bytes});
+        return true;
+    }
+
+    void keepTests(QStringList &notes)
+    {
+        const QDir folder(course_.path(QByteArray(quiz::kTestFolder)));
+        for (const QFileInfo &file : folder.entryInfoList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name)) {
+            const platform::FileRead read = platform::readDataFile(file.absoluteFilePath());
+            if (read.status == platform::FileRead::Ok)
+                files_.append({QDir(course_.root()).relativeFilePath(file.absoluteFilePath()), read.bytes});
+            else
+                notes << QStringLiteral("Тест %1 пропущен: %2")
+                             .arg(file.fileName(), platform::refusalMessage(file.absoluteFilePath(), read.reason));
+        }
+    }
+
+    const QList<FolderFile> &files() const { return files_; }
+
+private:
+    const platform::Course &course_;
+    QList<FolderFile> files_;
+};
+
+} // namespace
+
+std::optional<FolderTest> readTestFile(const QString &testFile, const QByteArray &name, QString &problem)
+{
+    const std::optional<QByteArray> bytes =
+        platform::fileExists(testFile) ? std::optional(platform::readIniContent(testFile)) : std::nullopt;
+    return testOfContent(bytes, name, testFile, problem);
+}
+
+FolderContent contentOfFiles(const QList<FolderFile> &files)
+{
+    const KeptFiles kept(files);
+    FolderContent content;
+    const access::AdminSettings admin =
+        access::parseAdminSettings(platform::splitLines(bytesOf(kept.find(access::kAdminSettingsFile))).value(0));
+    content.adminLogin = platform::fromAnsi(admin.login);
+    content.adminPassword = platform::fromAnsi(admin.password);
+    content.testLogPath = platform::fromAnsi(admin.testLogPath);
+    content.users = usersOf(bytesOf(kept.find(access::kUserListFile)), bytesOf(kept.find(access::kUserRegistryFile)),
+                            content.notes);
+    content.tests = testsOf(kept, content.notes);
+    if (!admin.testLogPath.isEmpty()) {
+        content.logLines = linesOf(kept.find(admin.testLogPath));
+        content.answersLines = linesOf(kept.find(quiz::answersFileOf(admin.testLogPath)));
+    }
+    return content;
+}
+
+FolderContent readCourseFolder(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        platform::raise(QStringLiteral("Папка курса «%1» не найдена").arg(QDir::toNativeSeparators(folder)));
+    const platform::Course course(folder);
+    FolderReader reader(course);
+    QStringList unreadTests;
+    try {
+        if (!reader.keep(access::kAdminSettingsFile))
+            platform::raise(QStringLiteral("файл не найден"));
+    } catch (const platform::PlatformError &e) {
+        platform::raise(
+            QStringLiteral("В папке %1 не прочитать настройки администратора %2: %3")
+                .arg(QDir::toNativeSeparators(folder), QString::fromLatin1(access::kAdminSettingsFile), e.message()));
+    }
+    const QByteArray logPath =
+        access::parseAdminSettings(platform::splitLines(reader.files().first().bytes).value(0)).testLogPath;
+    reader.keep(access::kUserListFile);
+    reader.keep(access::kUserRegistryFile);
+    reader.keep(quiz::kCourseSettingsFile);
+    reader.keepTests(unreadTests);
+    if (!logPath.isEmpty()) {
+        reader.keep(logPath);
+        reader.keep(quiz::answersFileOf(logPath));
+    }
+    FolderContent content = contentOfFiles(reader.files());
+    // A log outside the folder is not kept: its lines are read where it lies.
+    if (!logPath.isEmpty() && !KeptFiles(reader.files()).find(logPath)) {
+        for (const QByteArray &path : {logPath, quiz::answersFileOf(logPath)}) {
+            const QString full = course.path(path);
+            const QStringList lines =
+                QFileInfo::exists(full) ? platform::fromAnsiLines(platform::loadLines(full)) : QStringList();
+            (path == logPath ? content.logLines : content.answersLines) = lines;
+        }
+    }
+    const quiz::CourseSettingsRead settings = quiz::readCourseSettings(course);
+    content.course = settings.settings;
+    if (!settings.problem.isEmpty())
+        content.notes.prepend(settings.problem);
+    content.notes += unreadTests;
+    content.originals = reader.files();
+    return content;
+}
+
+namespace {
 
 QByteArray linesText(const QStringList &lines, const QString &what)
 {
@@ -128,29 +318,154 @@ QByteArray linesText(const QStringList &lines, const QString &what)
     return text;
 }
 
-void writeUsers(const platform::Course &course, const QList<FolderUser> &users, const QString &password)
+// A line added to a list file: after a line break when its last line has none.
+void appendLine(QByteArray &text, const QByteArray &line)
 {
-    QByteArray registry;
-    QStringList names;
-    for (const FolderUser &user : users) {
-        QList<access::EncodedWrite> writes;
-        const QByteArray section = ansi(user.name, QStringLiteral("Имя"));
-        writes.append({section, "password", ansi(password, QStringLiteral("Пароль"))});
-        for (int n = 1; n <= 12; ++n)
-            writes.append({section, access::testKey(n), QByteArray::number(user.grades[size_t(n)])});
-        for (int n = 1; n <= 12; ++n) {
-            if (user.runs[size_t(n)] > 0)
-                writes.append({section, access::runsKey(n), QByteArray::number(user.runs[size_t(n)])});
-        }
-        access::appendEncodedSectionIn(registry, writes);
-        names << user.name;
-    }
-    // users.ini before the list, as registration writes them.
-    replace(course, access::kUserRegistryFile, registry);
-    replace(course, access::kUserListFile, linesText(names, QStringLiteral("Имя")));
+    if (!text.isEmpty() && !text.endsWith('\n') && !text.endsWith('\r'))
+        text += "\r\n";
+    text += line + "\r\n";
 }
 
-void writeTest(const platform::Course &course, const FolderTest &test)
+// The list without the lines naming these users, in any letter case; every
+// other line keeps its bytes and its line end.
+QByteArray withoutLines(const QByteArray &list, const QList<QByteArray> &names)
+{
+    if (names.isEmpty())
+        return list;
+    QByteArray kept;
+    for (qsizetype begin = 0; begin < list.size();) {
+        const platform::LineBounds line = platform::lineAt(list, begin);
+        const QByteArray text = list.mid(line.begin, line.end - line.begin);
+        if (std::none_of(names.cbegin(), names.cend(),
+                         [&](const QByteArray &name) { return platform::equalsIgnoreCaseAnsi(text, name); }))
+            kept += list.mid(line.begin, line.next - line.begin);
+        begin = line.next;
+    }
+    return kept;
+}
+
+// What export writes: each file from its kept bytes when there are some, at
+// the path the folder spelt it with.
+class FolderWriter {
+public:
+    FolderWriter(const platform::Course &course, const QList<FolderFile> &originals) : course_(course), kept_(originals)
+    {
+    }
+
+    const FolderFile *kept(const QByteArray &dataPath) const { return kept_.find(dataPath); }
+
+    void write(const QByteArray &dataPath, const QByteArray &content)
+    {
+        const FolderFile *file = kept_.find(dataPath);
+        if (file)
+            written_.insert(file);
+        replace(file ? course_.path(file->path) : course_.path(dataPath), content);
+    }
+
+    // The kept files nothing else wrote, as they were: a test the server
+    // could not take, the log of a path the server no longer uses.
+    void writeTheRest()
+    {
+        for (const FolderFile &file : kept_.all()) {
+            if (!written_.contains(&file))
+                replace(course_.path(file.path), file.bytes);
+        }
+    }
+
+private:
+    const platform::Course &course_;
+    KeptFiles kept_;
+    QSet<const FolderFile *> written_;
+};
+
+// users.ini and the list, from their kept bytes: the sections and lines of
+// users removed on the server go, as a removal takes them; a user of both
+// gets only the values the server changed (a password not kept, a grade, a
+// run count); a new one gets its section and line at the end, as a
+// registration writes them. Everything else keeps its bytes: a grade such as
+// «260» that the server holds as 4 stays while the server keeps the 4.
+void writeUsers(FolderWriter &writer, const QList<FolderUser> &before, const QList<FolderUser> &users,
+                const QString &password)
+{
+    QByteArray registry = bytesOf(writer.kept(access::kUserRegistryFile));
+    QByteArray list = bytesOf(writer.kept(access::kUserListFile));
+    QHash<QString, const FolderUser *> known;
+    for (const FolderUser &user : before)
+        known.insert(user.name, &user);
+    QSet<QString> present;
+    for (const FolderUser &user : users)
+        present.insert(user.name);
+    QList<QByteArray> removed;
+    for (const FolderUser &user : before) {
+        if (!present.contains(user.name)) {
+            removed.append(platform::toAnsi(user.name));
+            platform::iniEraseSection(registry, removed.last());
+        }
+    }
+    list = withoutLines(list, removed);
+    for (const FolderUser &user : users) {
+        const QByteArray section = ansi(user.name, QStringLiteral("Имя"));
+        const FolderUser *old = known.value(user.name);
+        QList<access::EncodedWrite> writes;
+        if (!user.passwordKept)
+            writes.append({section, "password", ansi(password, QStringLiteral("Пароль"))});
+        for (int n = 1; n <= 12; ++n) {
+            if (!old || old->grades[size_t(n)] != user.grades[size_t(n)])
+                writes.append({section, access::testKey(n), QByteArray::number(user.grades[size_t(n)])});
+        }
+        for (int n = 1; n <= 12; ++n) {
+            if (old ? old->runs[size_t(n)] != user.runs[size_t(n)] : user.runs[size_t(n)] > 0)
+                writes.append({section, access::runsKey(n), QByteArray::number(user.runs[size_t(n)])});
+        }
+        if (old) {
+            access::setEncodedValuesIn(registry, writes);
+        } else {
+            // A section without a password that no user owned gives way, as at a registration.
+            platform::iniEraseSection(registry, section);
+            access::appendEncodedSectionIn(registry, writes);
+            appendLine(list, section);
+        }
+    }
+    // users.ini before the list, as registration writes them.
+    writer.write(access::kUserRegistryFile, registry);
+    writer.write(access::kUserListFile, list);
+}
+
+// tumb.db: its first line's fields the server changed, every other byte as
+// it was (the line's end, the lines after it, text after a third "|").
+QByteArray adminSettingsText(const FolderFile *kept, const FolderContent &before, const FolderContent &content,
+                             const QString &password)
+{
+    const QByteArray bytes = bytesOf(kept);
+    const platform::LineBounds first = platform::lineAt(bytes, 0);
+    QList<QByteArray> fields = bytes.left(first.end).split('|');
+    const auto set = [&](qsizetype field, const QByteArray &value) {
+        while (fields.size() <= field)
+            fields.append(QByteArray());
+        fields[field] = value;
+    };
+    if (!kept || content.adminLogin != before.adminLogin)
+        set(0, ansi(content.adminLogin, QStringLiteral("Логин")));
+    if (!content.adminPasswordKept)
+        set(1, ansi(password, QStringLiteral("Пароль")));
+    if (!kept || content.testLogPath != before.testLogPath)
+        set(2, ansi(content.testLogPath, QStringLiteral("Путь")));
+    return fields.join('|') + (kept ? bytes.mid(first.end) : QByteArrayLiteral("\r\n"));
+}
+
+// A log from its kept bytes when the server's lines begin with those init
+// read there (the server only appends): the lines added, each with CR LF.
+QByteArray logText(const FolderFile *kept, const QStringList &before, const QStringList &lines, const QString &what)
+{
+    if (!kept || lines.size() < before.size() || !std::equal(before.cbegin(), before.cend(), lines.cbegin()))
+        return linesText(lines, what);
+    QByteArray text = kept->bytes;
+    for (const QString &line : lines.mid(before.size()))
+        appendLine(text, ansi(line, what));
+    return text;
+}
+
+QByteArray testText(const FolderTest &test)
 {
     QByteArray content;
     int n = 0;
@@ -168,64 +483,64 @@ void writeTest(const platform::Course &course, const FolderTest &test)
     if (!(test.content.settings == quiz::TestSettings{}))
         inf += quiz::testSettingsWrites(test.content.settings);
     access::appendEncodedSectionIn(content, inf);
-    replace(course, quiz::testFileOf(test.name), content);
+    return content;
+}
+
+// A test file the server holds as init read it keeps its bytes (sections
+// past vsego, line ends, keys it lacked); one installed there since is
+// written as the server holds it.
+void writeTests(FolderWriter &writer, const QList<FolderTest> &before, const QList<FolderTest> &tests)
+{
+    for (const FolderTest &test : tests) {
+        const QByteArray path = quiz::testFileOf(test.name);
+        const auto old =
+            std::find_if(before.cbegin(), before.cend(), [&](const FolderTest &t) { return t.name == test.name; });
+        const bool same = writer.kept(path) && old != before.cend() && old->content == test.content;
+        writer.write(path, same ? writer.kept(path)->bytes : testText(test));
+    }
 }
 
 } // namespace
 
-FolderContent readCourseFolder(const QString &folder)
+bool needsCommonPassword(const FolderContent &content)
 {
-    if (!QFileInfo(folder).isDir())
-        platform::raise(QStringLiteral("Папка курса «%1» не найдена").arg(QDir::toNativeSeparators(folder)));
-    const platform::Course course(folder);
-    FolderContent content;
-    access::AdminSettings admin;
-    try {
-        admin = access::readAdminSettings(course);
-    } catch (const platform::PlatformError &e) {
-        platform::raise(
-            QStringLiteral("В папке %1 не прочитать настройки администратора %2: %3")
-                .arg(QDir::toNativeSeparators(folder), QString::fromLatin1(access::kAdminSettingsFile), e.message()));
-    }
-    content.adminLogin = platform::fromAnsi(admin.login);
-    content.adminPassword = platform::fromAnsi(admin.password);
-    content.testLogPath = platform::fromAnsi(admin.testLogPath);
-    const quiz::CourseSettingsRead settings = quiz::readCourseSettings(course);
-    content.course = settings.settings;
-    if (!settings.problem.isEmpty())
-        content.notes << settings.problem;
-    content.users = readUsers(course, content.notes);
-    content.tests = readTests(course, content.notes);
-    if (!admin.testLogPath.isEmpty()) {
-        content.logLines = readLines(course, admin.testLogPath);
-        content.answersLines = readLines(course, quiz::answersFileOf(admin.testLogPath));
-    }
-    return content;
+    return !content.adminPasswordKept
+           || std::any_of(content.users.cbegin(), content.users.cend(),
+                          [](const FolderUser &user) { return !user.passwordKept; });
 }
 
 void writeCourseFolder(const QString &folder, const FolderContent &content, const QString &password)
 {
     // tumb.db separates its fields by "|", and users.ini keeps one value a line.
-    if (password.isEmpty() || password.contains(u'|') || password.contains(u'\n') || password.contains(u'\r'))
+    if (needsCommonPassword(content)
+        && (password.isEmpty() || password.contains(u'|') || password.contains(u'\n') || password.contains(u'\r')))
         platform::raise(
             QStringLiteral("Пароль для папки не может быть пустым и не может содержать «|» или перевод строки"));
     if (!QDir().mkpath(folder))
         platform::raise(QStringLiteral("Папка курса «%1» не создана").arg(QDir::toNativeSeparators(folder)));
     const platform::Course course(folder);
-    writeUsers(course, content.users, password);
-    replace(course, access::kAdminSettingsFile,
-            access::composeAdminSettings({ansi(content.adminLogin, QStringLiteral("Логин")),
-                                          ansi(password, QStringLiteral("Пароль")),
-                                          ansi(content.testLogPath, QStringLiteral("Путь"))})
-                + "\r\n");
-    quiz::writeCourseSettings(course, content.course);
+    // What init read from the kept files: only what the server holds otherwise is written.
+    const FolderContent before = contentOfFiles(content.originals);
+    FolderWriter writer(course, content.originals);
+    writeUsers(writer, before.users, content.users, password);
+    writer.write(access::kAdminSettingsFile,
+                 adminSettingsText(writer.kept(access::kAdminSettingsFile), before, content, password));
+    const FolderFile *settings = writer.kept(quiz::kCourseSettingsFile);
+    if (settings)
+        writer.write(quiz::kCourseSettingsFile, settings->bytes);
+    if (!settings || quiz::readCourseSettings(course).settings != content.course)
+        quiz::writeCourseSettings(course, content.course);
     if (!content.testLogPath.isEmpty()) {
         const QByteArray log = ansi(content.testLogPath, QStringLiteral("Путь"));
-        replace(course, log, linesText(content.logLines, QStringLiteral("Строка журнала")));
-        replace(course, quiz::answersFileOf(log), linesText(content.answersLines, QStringLiteral("Строка ответов")));
+        const QByteArray oldLog = platform::toAnsi(before.testLogPath);
+        const FolderFile *keptLog = oldLog.isEmpty() ? nullptr : writer.kept(oldLog);
+        const FolderFile *keptAnswers = oldLog.isEmpty() ? nullptr : writer.kept(quiz::answersFileOf(oldLog));
+        writer.write(log, logText(keptLog, before.logLines, content.logLines, QStringLiteral("Строка журнала")));
+        writer.write(quiz::answersFileOf(log),
+                     logText(keptAnswers, before.answersLines, content.answersLines, QStringLiteral("Строка ответов")));
     }
-    for (const FolderTest &test : content.tests)
-        writeTest(course, test);
+    writeTests(writer, before.tests, content.tests);
+    writer.writeTheRest();
 }
 
 } // namespace larendo::server

@@ -114,6 +114,17 @@ CREATE TABLE larendo.attempts (
     PRIMARY KEY (kind, key)
 );
 
+-- ---- the course folder as --server-init found it
+-- The bytes of the folder's files that export gives back (the user list,
+-- users.ini, tumb.db, course.ini, the test files, the test log and the
+-- answers file), by their path in the folder as it spelt them: export starts
+-- from them and changes only what the server changed. The owner's alone: the
+-- class has no privilege on it (users.ini holds the folder's passwords).
+CREATE TABLE larendo.folder_files (
+    path text PRIMARY KEY,
+    bytes bytea NOT NULL
+);
+
 -- ---- helpers: not granted to the class
 
 CREATE FUNCTION larendo.name_key(p text) RETURNS text

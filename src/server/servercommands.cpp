@@ -156,8 +156,21 @@ int exportTo(const QString &conninfo, const QString &folder)
     if (!isInitialised(connection))
         platform::raise(QStringLiteral("в базе нет данных Ларендо: сначала --server-init"));
     const FolderContent content = readServer(connection);
+    // The server keeps only hashes: a password it no longer holds as the folder had it is given anew.
+    QStringList given;
+    if (!content.adminPasswordKept)
+        given << QStringLiteral("администратор %1").arg(content.adminLogin);
+    int kept = 0;
+    for (const FolderUser &user : content.users) {
+        if (user.passwordKept)
+            ++kept;
+        else
+            given << user.name;
+    }
     const QString common =
-        password("LARENDO_EXPORT_PASSWORD", QStringLiteral("Пароль, который получат все пользователи и администратор"));
+        given.isEmpty()
+            ? QString()
+            : password("LARENDO_EXPORT_PASSWORD", QStringLiteral("Пароль для тех, чей прежний пароль не восстановить"));
     writeCourseFolder(folder, content, common);
     say(QStringLiteral("Данные сервера записаны в папку %1:").arg(QDir::toNativeSeparators(folder)));
     say(QStringLiteral("  Пользователей: %1; строк журнала тестов: %2; строк файла ответов: %3; тестов: %4")
@@ -165,10 +178,15 @@ int exportTo(const QString &conninfo, const QString &folder)
             .arg(content.logLines.size())
             .arg(content.answersLines.size())
             .arg(content.tests.size()));
+    if (content.originals.isEmpty())
+        say(QStringLiteral("  Файлов папки, сохранённых при переносе, на сервере нет: файлы записаны заново."));
     for (const QString &note : content.notes)
-        say(QStringLiteral("  ") + note);
-    say(QStringLiteral("Пароли на сервере хранятся только в виде хэшей и восстановлены быть не могут: "
-                       "у каждого пользователя и у администратора теперь один и тот же заданный пароль."));
+        say(QStringLiteral("  Не перенесено: %1").arg(note));
+    if (kept > 0)
+        say(QStringLiteral("  Прежний пароль сохранён у пользователей: %1.").arg(kept));
+    if (!given.isEmpty())
+        say(QStringLiteral("  Пароли на сервере хранятся только в виде хэшей; заданный пароль получили: %1.")
+                .arg(given.join(QStringLiteral(", "))));
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 namespace larendo::server {
 
@@ -62,6 +63,15 @@ bool makeClassRole(Connection &connection, const QString &password)
     return true;
 }
 
+// The folder's files as they were, for export to start from.
+void keepFolderFiles(Connection &connection, const QList<FolderFile> &files)
+{
+    for (const FolderFile &file : files) {
+        connection.query("INSERT INTO larendo.folder_files (path, bytes) VALUES ($1, decode($2, 'hex'))",
+                         {file.path, QString::fromLatin1(file.bytes.toHex())});
+    }
+}
+
 void importContent(Connection &connection, const FolderContent &content, QStringList &lines)
 {
     connection.query("INSERT INTO larendo.admin (login, password_hash) VALUES ($1, larendo.hash_password($2))",
@@ -87,6 +97,7 @@ void importContent(Connection &connection, const FolderContent &content, QString
                      {jsonText(QJsonArray::fromStringList(content.logLines))});
     connection.query(QByteArray(appendLines).replace("%1", "larendo.answers_log").constData(),
                      {jsonText(QJsonArray::fromStringList(content.answersLines))});
+    keepFolderFiles(connection, content.originals);
     // A test1 of 1 is a grade when the log holds a run of it.
     connection.query("UPDATE larendo.users u SET test1_taken = true WHERE EXISTS (SELECT 1 FROM larendo.test_log l "
                      "WHERE split_part(l.line, ' | ', 1) = u.name AND split_part(l.line, ' | ', 4) = 'test1')");
@@ -106,8 +117,59 @@ void importContent(Connection &connection, const FolderContent &content, QString
                                                                        : QStringLiteral("последняя"),
                       content.course.runsLimit ? QString::number(content.course.runsLimit)
                                                : QStringLiteral("без ограничения"));
+    if (!content.originals.isEmpty())
+        lines << QStringLiteral("Файлов папки сохранено для выгрузки: %1").arg(content.originals.size());
     for (const QString &note : content.notes)
         lines << QStringLiteral("Не перенесено: %1").arg(note);
+}
+
+// The folder's files as init kept them: none when the database was set up
+// without them, or when this role may not read them (a note says so).
+QList<FolderFile> keptFolderFiles(Connection &connection, QStringList &notes)
+{
+    if (connection.query("SELECT to_regclass('larendo.folder_files') IS NOT NULL").text(0) != u't')
+        return {};
+    QList<FolderFile> files;
+    try {
+        for (const QList<Value> &row :
+             connection.query("SELECT path, encode(bytes, 'hex') FROM larendo.folder_files ORDER BY path").rows)
+            files.append({*row[0], QByteArray::fromHex(row[1]->toLatin1())});
+    } catch (const platform::PlatformError &e) {
+        notes << QStringLiteral("байты файлов папки, сохранённые при переносе (%1): файлы записаны заново")
+                     .arg(e.message());
+        return {};
+    }
+    return files;
+}
+
+// Marks the passwords of the kept files that the server still holds (its
+// hashes match them): users.ini and tumb.db keep those as they were.
+void markKeptPasswords(Connection &connection, FolderContent &content)
+{
+    const FolderContent before = contentOfFiles(content.originals);
+    QJsonObject passwords;
+    for (const FolderUser &user : before.users)
+        passwords.insert(user.name, user.password);
+    const QString crypto = connection
+                               .query("SELECT quote_ident(n.nspname) FROM pg_extension e "
+                                      "JOIN pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = 'pgcrypto'")
+                               .text(0);
+    const QByteArray users = "SELECT u.name FROM larendo.users u JOIN jsonb_each_text($1::jsonb) p ON p.key = u.name "
+                             "WHERE CRYPTO.crypt(p.value, u.password_hash) = u.password_hash";
+    QSet<QString> kept;
+    for (const QList<Value> &row :
+         connection
+             .query(QByteArray(users).replace("CRYPTO", crypto.toUtf8()).constData(),
+                    {QString::fromUtf8(QJsonDocument(passwords).toJson(QJsonDocument::Compact))})
+             .rows)
+        kept.insert(*row[0]);
+    for (FolderUser &user : content.users)
+        user.passwordKept = kept.contains(user.name);
+    const QByteArray admin = "SELECT CRYPTO.crypt($1, password_hash) = password_hash FROM larendo.admin";
+    content.adminPasswordKept =
+        connection.query(QByteArray(admin).replace("CRYPTO", crypto.toUtf8()).constData(), {before.adminPassword})
+            .text(0)
+        == u't';
 }
 
 } // namespace
@@ -174,7 +236,14 @@ FolderContent readServer(Connection &connection)
         }
     } catch (const platform::PlatformError &e) {
         content.tests.clear();
-        content.notes << QStringLiteral("Файлы тестов не выгружены: %1").arg(e.message());
+        content.notes << QStringLiteral("файлы тестов: %1").arg(e.message());
+    }
+    content.originals = keptFolderFiles(connection, content.notes);
+    try {
+        if (!content.originals.isEmpty())
+            markKeptPasswords(connection, content);
+    } catch (const platform::PlatformError &) {
+        // A hash this check cannot read: those passwords are given anew, as the report says.
     }
     return content;
 }

@@ -28,7 +28,9 @@ struct InitReport {
 InitReport initialise(Connection &connection, const FolderContent &content, const QString &classPassword);
 
 // Everything the server holds, as the folder's files hold it (passwords
-// empty). The tests only when this role may read them; a note says so otherwise.
+// empty), with the folder's files init kept and which of their passwords the
+// server still holds. The tests only when this role may read them; a note
+// says so otherwise.
 FolderContent readServer(Connection &connection);
 
 } // namespace larendo::server

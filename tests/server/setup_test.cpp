@@ -4,11 +4,15 @@
 #include "server/servercommands.h"
 #include "server/setup.h"
 
+#include "access/store.h"
+#include "access/userlist.h"
 #include "access/userregistry.h"
 #include "platform/codec.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 using namespace larendo;
 
@@ -41,9 +45,60 @@ protected:
         return folder;
     }
 
+    // A folder with what an export used to lose: a grade «260» and a run
+    // count «abc» in users.ini (spelt USERS.INI), a list with LF and lone CR
+    // ends and none after its last line, tumb.db of two lines, a test file
+    // spelt Test1.INI with a question past its vsego, a log without a final
+    // line break, an answers file with LF.
+    QString faultyFolder()
+    {
+        const QString folder = path(QStringLiteral("faulty"));
+        QDir().mkpath(folder + QStringLiteral("/data/info"));
+        QDir().mkpath(folder + QStringLiteral("/data/tests"));
+        QByteArray extra;
+        access::crypt(ansi("Лишний вопрос"), access::kCipherKey, extra);
+        QFile test1(QStringLiteral(LARENDO_SOURCE_DIR "/course/data/tests/test1.ini"));
+        EXPECT_TRUE(test1.open(QIODevice::ReadOnly));
+        writeFile(QStringLiteral("faulty/data/tests/Test1.INI"), test1.readAll() + "[13]\r\nq=" + extra + "\r\n");
+        QFile::copy(QStringLiteral(LARENDO_SOURCE_DIR "/course/data/tests/test2.ini"),
+                    folder + QStringLiteral("/data/tests/TEST2.ini"));
+        writeFile(QStringLiteral("faulty/data/info/tumb.db"),
+                  ansi("admin|12345|data\\otchet.txt\r\n; вторая строка\r\n"));
+        writeFile(QStringLiteral("faulty/data/info/course.ini"), "[course]\r\ngrades=best\r\nruns=3\r\n");
+        writeFile(QStringLiteral("faulty/data/otchet.txt"), ansi("Иванов | 10:00:00 | 01.09.2024 | test1 | 1\r\n"
+                                                                 "Петров | 10:05:00 | 01.09.2024 | test2 | 0"));
+        writeFile(QStringLiteral("faulty/data/otchet.txt.answers"),
+                  ansi("Иванов | 01.09.2024 10:00:00 | test1 | 1 2 | 3 0\n"));
+        const larendo::platform::Course course(folder);
+        access::registerUser(course, ansi("Иванов"), ansi("пароль"));
+        access::registerUser(course, ansi("Петров"), "pw");
+        access::registerUser(course, "O'Brien; \\x", "'\"; --");
+        const QString registry = course.path(QByteArray(access::kUserRegistryFile));
+        access::writeEncodedValue(ansi("Иванов"), "test2", "260", registry);
+        access::writeEncodedValue(ansi("Петров"), "runs3", "abc", registry);
+        QFile::rename(registry, folder + QStringLiteral("/USERS.INI"));
+        writeFile(QStringLiteral("faulty/users"), ansi("Иванов\nO'Brien; \\x\rПетров"));
+        return folder;
+    }
+
     static int command(const QString &which, const QString &conninfo, const QString &folder)
     {
         return server::runServerCommand({which, conninfo, folder}).value_or(-1);
+    }
+
+    // The command's exit code, and what it printed.
+    static std::pair<int, QString> reported(const QString &which, const QString &conninfo, const QString &folder)
+    {
+        testing::internal::CaptureStdout();
+        const int code = command(which, conninfo, folder);
+        return {code, QString::fromUtf8(testing::internal::GetCapturedStdout())};
+    }
+
+    static QStringList filesIn(const QString &folder)
+    {
+        QStringList names = QDir(folder).entryList(QDir::Files);
+        std::sort(names.begin(), names.end());
+        return names;
     }
 };
 
@@ -72,23 +127,25 @@ TEST_F(Setup, InitImportsTheFolderOnceAndExportGivesItsFilesBack)
     EXPECT_EQ(command(QStringLiteral("--server-init"), ownerInfo(), original), 0);
     EXPECT_EQ(server().userNames().size(), 3);
 
-    // A run on the server, then everything back to a new folder.
+    // A run on the server and a password the teacher set, then everything back to a new folder.
     const server::RunStart run = server().beginRun(ivanov.ticket, "test1");
     server().finishRun(run.key);
+    server().resetPassword(kAdminPassword, QStringLiteral("Петров"), QStringLiteral("new"));
     // Latin: a test sets the variable as bytes, which Windows takes in its own code page.
     qputenv("LARENDO_EXPORT_PASSWORD", "common'; \\");
     const QString exported = path(QStringLiteral("exported"));
     ASSERT_EQ(command(QStringLiteral("--server-export"), ownerInfo(), exported), 0);
     const server::FolderContent after = server::readCourseFolder(exported);
     EXPECT_EQ(after.adminLogin, before.adminLogin);
-    EXPECT_EQ(after.adminPassword, QStringLiteral("common'; \\"));
+    EXPECT_EQ(after.adminPassword, before.adminPassword) << "the server still holds it";
     EXPECT_EQ(after.testLogPath, before.testLogPath);
     EXPECT_EQ(after.course, before.course);
     ASSERT_EQ(after.users.size(), 3);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(before.users[i].name.toStdString());
         EXPECT_EQ(after.users[i].name, before.users[i].name);
-        EXPECT_EQ(after.users[i].password, QStringLiteral("common'; \\"));
+        EXPECT_EQ(after.users[i].password, i == 1 ? QStringLiteral("common'; \\") : before.users[i].password)
+            << "a password the server no longer holds is the one given";
         EXPECT_EQ(after.users[i].runs[1], before.users[i].runs[1] + (i == 0 ? 1 : 0));
         EXPECT_EQ(after.users[i].grades[2], before.users[i].grades[2]);
     }
@@ -105,6 +162,85 @@ TEST_F(Setup, InitImportsTheFolderOnceAndExportGivesItsFilesBack)
                   .left(readFile(QStringLiteral("original/data/otchet.txt")).size()),
               readFile(QStringLiteral("original/data/otchet.txt")))
         << "the log's bytes as they were";
+}
+
+TEST_F(Setup, ExportGivesBackWhatTheServerDidNotChangeToTheByte)
+{
+    faultyFolder();
+    qputenv("LARENDO_CLASS_PASSWORD", "class");
+    const auto [init, report] = reported(QStringLiteral("--server-init"), ownerInfo(), path(QStringLiteral("faulty")));
+    ASSERT_EQ(init, 0) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Не перенесено: Иванов: оценка теста 2 «260» вне 0–5: на сервере 4")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Не перенесено: Петров: число попыток теста 3 «abc»")))
+        << report.toStdString();
+    EXPECT_EQ(server().signIn(QStringLiteral("Иванов"), QStringLiteral("пароль")).grades[2], 4)
+        << "as the folder program reads it";
+
+    qputenv("LARENDO_EXPORT_PASSWORD", "common");
+    ASSERT_EQ(command(QStringLiteral("--server-export"), ownerInfo(), path(QStringLiteral("exported"))), 0);
+    for (const char *file : {"users", "USERS.INI", "data/info/tumb.db", "data/info/course.ini", "data/tests/Test1.INI",
+                             "data/tests/TEST2.ini", "data/otchet.txt", "data/otchet.txt.answers"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(readFile(QStringLiteral("exported/") + QLatin1String(file)),
+                  readFile(QStringLiteral("faulty/") + QLatin1String(file)));
+    }
+    EXPECT_EQ(filesIn(path(QStringLiteral("exported"))), filesIn(path(QStringLiteral("faulty"))))
+        << "each file under the name the folder spelt";
+    EXPECT_EQ(filesIn(path(QStringLiteral("exported/data/tests"))), filesIn(path(QStringLiteral("faulty/data/tests"))));
+}
+
+TEST_F(Setup, ExportChangesOnlyWhatTheServerChanged)
+{
+    const QString original = faultyFolder();
+    // The folder program's own changes on a copy of users.ini are what export must give.
+    const QString expected = path(QStringLiteral("expected"));
+    QDir().mkpath(expected);
+    QFile::copy(original + QStringLiteral("/USERS.INI"), expected + QStringLiteral("/USERS.INI"));
+    qputenv("LARENDO_CLASS_PASSWORD", "class");
+    ASSERT_EQ(command(QStringLiteral("--server-init"), ownerInfo(), original), 0);
+
+    // The class and the teacher on the server: a run, a registration, a removal, a new
+    // administrator's password, a test installed again.
+    const server::SignIn petrov = server().signIn(QStringLiteral("Петров"), QStringLiteral("pw"));
+    server().finishRun(server().beginRun(petrov.ticket, "test2").key);
+    ASSERT_TRUE(server().registerUser(QStringLiteral("Сидоров"), QStringLiteral("own")).ok());
+    server().removeAsTeacher(kAdminPassword, QStringLiteral("O'Brien; \\x"));
+    server().setAdminSettings(kAdminPassword, {QStringLiteral("admin"), QStringLiteral("data\\otchet.txt")},
+                              QStringLiteral("newadmin"));
+    server().installTest(QStringLiteral("newadmin"), "test2", threeQuestions());
+    const QString logLine = server().testLogLines(QStringLiteral("newadmin")).last();
+    const QString answersLine = server().answersLines(QStringLiteral("newadmin")).last();
+
+    qputenv("LARENDO_EXPORT_PASSWORD", "common");
+    const auto [code, report] =
+        reported(QStringLiteral("--server-export"), ownerInfo(), path(QStringLiteral("exported")));
+    ASSERT_EQ(code, 0) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("заданный пароль получили: администратор admin, Сидоров.")))
+        << report.toStdString();
+
+    const larendo::platform::Course folder(expected);
+    access::saveRun(folder, ansi("Петров"), 2, [](int stored) { return std::max(stored, 1); });
+    access::removeUser(folder, "O'Brien; \\x", "'\"; --");
+    access::registerUser(folder, ansi("Сидоров"), "common");
+    EXPECT_EQ(readFile(QStringLiteral("exported/USERS.INI")), readFile(QStringLiteral("expected/USERS.INI")))
+        << "Иванов's «260» and Петров's «abc» stay, and their passwords";
+    EXPECT_EQ(readFile(QStringLiteral("exported/users")), ansi("Иванов\nПетров\r\nСидоров\r\n"));
+    EXPECT_EQ(readFile(QStringLiteral("exported/data/info/tumb.db")),
+              ansi("admin|common|data\\otchet.txt\r\n; вторая строка\r\n"));
+    const QByteArray log = readFile(QStringLiteral("faulty/data/otchet.txt"));
+    EXPECT_EQ(readFile(QStringLiteral("exported/data/otchet.txt")), log + "\r\n" + platform::toAnsi(logLine) + "\r\n");
+    EXPECT_EQ(readFile(QStringLiteral("exported/data/otchet.txt.answers")),
+              readFile(QStringLiteral("faulty/data/otchet.txt.answers")) + platform::toAnsi(answersLine) + "\r\n");
+    EXPECT_EQ(readFile(QStringLiteral("exported/data/tests/Test1.INI")),
+              readFile(QStringLiteral("faulty/data/tests/Test1.INI")));
+    ASSERT_EQ(filesIn(path(QStringLiteral("exported/data/tests"))), filesIn(path(QStringLiteral("faulty/data/tests"))))
+        << "the test installed again keeps its file's name";
+    QString problem;
+    const std::optional<server::FolderTest> test2 =
+        server::readTestFile(path(QStringLiteral("exported/data/tests/TEST2.ini")), "test2", problem);
+    ASSERT_TRUE(test2) << problem.toStdString();
+    EXPECT_TRUE(test2->content == threeQuestions());
 }
 
 TEST_F(Setup, TheCommandsSayWhatIsWrongInRussian)
