@@ -1,14 +1,20 @@
 #include "gateway.h"
 
+#include "addresslimits.h"
 #include "call.h"
 #include "certificate.h"
 #include "ops.h"
 #include "pool.h"
+#include "relay.h"
 #include "request.h"
+#include "sweep.h"
 #include "taskqueue.h"
 #include "tls.h"
 
 #include <httplib.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -46,11 +52,7 @@ void refuseAndClose(httplib::Response &res, const Answer &answer)
 }
 
 // The client's address as the SQL functions are told it: an IPv4 address as such, even on an IPv6 socket.
-std::string clientAddress(const httplib::Request &req)
-{
-    const std::string &address = req.remote_addr;
-    return address.rfind("::ffff:", 0) == 0 && address.find('.') != std::string::npos ? address.substr(7) : address;
-}
+std::string clientAddress(const httplib::Request &req) { return normalisedAddress(req.remote_addr); }
 
 // The op's name in /v1/<op>; "" for any other path.
 std::string opName(const std::string &path)
@@ -72,19 +74,30 @@ std::string urlHost(const std::string &host) { return host.find(':') != std::str
 
 struct Gateway::Parts {
     explicit Parts(const Options &o)
-        : options(o), pool(o.database, o.pool, o.statementTimeout),
-          server([this](SSL_CTX &ctx) { return loadCredentials(ctx, options.certificate, options.key, tlsError); })
+        : options(o), pool(o.database, o.pool, o.statementTimeout), relay(o.database),
+          sweeper(pool, o.sweepEvery, o.poolWait), connections(o.connectionsPerAddress, o.handshakeTimeout),
+          rate(o.requestsPerSecond, o.requestBurst), server([this](SSL_CTX &ctx) {
+              if (!loadCredentials(ctx, options.certificate, options.key, tlsError))
+                  return false;
+              connections.install(ctx);
+              return true;
+          })
     {
         limits.poolWait = o.poolWait;
     }
 
     httplib::Server::HandlerResponse checkDoor(const httplib::Request &req, httplib::Response &res);
     void handle(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader);
+    Answer classWait(const std::string &client, const std::vector<std::string> &fields);
     void route();
 
     Options options;
     ConnectionPool pool;
     CallLimits limits;
+    ClassRelay relay;
+    Sweeper sweeper;
+    ConnectionLimit connections; // outlives the server's sessions, which it counts
+    RequestRate rate;
     std::string tlsError;
     Listener server;
     int port = 0;
@@ -94,6 +107,13 @@ struct Gateway::Parts {
 // What is decided from the request line and the headers, before any of the body is read.
 httplib::Server::HandlerResponse Gateway::Parts::checkDoor(const httplib::Request &req, httplib::Response &res)
 {
+    int retryAfter = 0;
+    if (!rate.take(clientAddress(req), retryAfter)) {
+        Answer answer = errorAnswer(429, texts::tooManyRequests);
+        answer.retryAfter = retryAfter;
+        refuseAndClose(res, answer);
+        return httplib::Server::HandlerResponse::Handled;
+    }
     const Op *op = knownOp(opName(req.path));
     if (!op) {
         refuseAndClose(res, errorAnswer(404, texts::notFound));
@@ -142,8 +162,29 @@ void Gateway::Parts::handle(const httplib::Request &req, httplib::Response &res,
     if (auto *refusal = std::get_if<Answer>(&parameters))
         return send(res, *refusal);
     auto &values = std::get<std::vector<std::string>>(parameters);
+    if (op == &classWaitOp())
+        return send(res, classWait(clientAddress(req), values));
     values.insert(values.begin(), clientAddress(req));
     send(res, runCall(pool, limits, callSql(*op), values));
+}
+
+// The teacher's long poll: the password checked as an admin call checks it,
+// then {"seq": n} once the relay's count n passes the one the view last saw.
+Answer Gateway::Parts::classWait(const std::string &client, const std::vector<std::string> &fields)
+{
+    static const std::string kCheck =
+        "SELECT larendo.admin_check($2::text)::text FROM set_config('larendo.client', $1, true)";
+    Answer checked = runCall(pool, limits, kCheck, {client, fields[0]});
+    if (checked.status != 200)
+        return checked;
+    const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(checked.body)).object();
+    if (reply.value(u"status").toString() != u"ok")
+        return checked; // the refusal as the admin calls give it: wrong_password, wait
+    const std::int64_t after = std::stoll(fields[1]);
+    const std::int64_t seq = relay.waitPast(after, options.classWaitLimit);
+    return {
+        200,
+        QJsonDocument(QJsonObject{{QStringLiteral("seq"), qint64(seq)}}).toJson(QJsonDocument::Compact).toStdString()};
 }
 
 void Gateway::Parts::route()
@@ -220,8 +261,22 @@ std::string Gateway::settingLine() const
     return "server=https://" + urlHost(host) + ":" + std::to_string(p.port) + "/#sha256=" + p.fingerprint;
 }
 
-bool Gateway::serve() { return parts_->server.listen_after_bind(); }
+bool Gateway::serve()
+{
+    Parts &p = *parts_;
+    p.relay.start();
+    p.sweeper.start();
+    const bool served = p.server.listen_after_bind();
+    p.sweeper.stop();
+    p.relay.stop();
+    return served;
+}
 
-void Gateway::stop() { parts_->server.stop(); }
+// The long polls waiting on the relay are let go, so that the server's threads end.
+void Gateway::stop()
+{
+    parts_->server.stop();
+    parts_->relay.stop();
+}
 
 } // namespace larendo::gateway
