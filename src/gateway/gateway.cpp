@@ -2,7 +2,6 @@
 
 #include "addresslimits.h"
 #include "call.h"
-#include "certificate.h"
 #include "ops.h"
 #include "pool.h"
 #include "relay.h"
@@ -260,7 +259,7 @@ void Gateway::Parts::route()
         return checkDoor(req, res) == httplib::Server::HandlerResponse::Handled ? res.status : 100;
     });
     server.set_logger([](const httplib::Request &req, const httplib::Response &res) {
-        if (res.get_header_value("Connection") == "close" && req.ssl)
+        if (res.status >= 400 && res.get_header_value("Connection") == "close" && req.ssl)
             endAfterRefusal(SSL_get_fd(req.ssl));
         if (res.status >= 500)
             std::cerr << req.remote_addr << " " << req.path << ": " << res.status << std::endl;
