@@ -120,6 +120,14 @@ public:
 
     bool write(const QByteArray &bytes) { return SSL_write(ssl_, bytes.constData(), int(bytes.size())) > 0; }
 
+    // What the server has sent at the first read.
+    QByteArray readSome()
+    {
+        char buffer[4096];
+        const int n = SSL_read(ssl_, buffer, sizeof buffer);
+        return n > 0 ? QByteArray(buffer, n) : QByteArray();
+    }
+
     // What the server sends until it closes the connection (or 10 s pass).
     QByteArray readToEnd()
     {
@@ -138,12 +146,13 @@ private:
     SSL *ssl_ = nullptr;
 };
 
-QByteArray postHead(const char *op, qint64 length)
+QByteArray postHead(const char *op, qint64 length, bool expectContinue = false)
 {
     return QStringLiteral("POST /v1/%1 HTTP/1.1\r\nHost: gateway\r\nConnection: close\r\n"
-                          "Content-Type: application/json\r\nContent-Length: %2\r\n\r\n")
+                          "Content-Type: application/json\r\nContent-Length: %2\r\n%3\r\n")
         .arg(QLatin1String(op))
         .arg(length)
+        .arg(expectContinue ? QStringLiteral("Expect: 100-continue\r\n") : QString())
         .toLatin1();
 }
 
@@ -341,6 +350,47 @@ TEST_F(GatewayTest, OpsReachTheirFunctions)
     EXPECT_TRUE(stale.json.value(u"error").toString().contains(QStringLiteral("войдите снова")));
 }
 
+TEST_F(GatewayTest, FunctionsAreToldTheClientsAddress)
+{
+    // A function that answers with what the gateway told it, under an op's name.
+    asOwner("CREATE OR REPLACE FUNCTION larendo.course_settings() RETURNS jsonb LANGUAGE sql SECURITY DEFINER "
+            "AS $$ SELECT jsonb_build_object('client', current_setting('larendo.client', true)) $$");
+    startGateway();
+    for (const char *source : {"127.0.0.1", "127.0.0.3"}) {
+        SCOPED_TRACE(source);
+        RawClient client(port_, source);
+        ASSERT_TRUE(client.connected() && client.handshake());
+        ASSERT_TRUE(client.write(postHead("course_settings", 2) + "{}"));
+        const QByteArray response = client.readToEnd();
+        EXPECT_EQ(statusOf(response), 200) << response.toStdString();
+        EXPECT_TRUE(response.endsWith(QByteArray(R"({"client": ")") + source + "\"}")) << response.toStdString();
+    }
+}
+
+TEST_F(GatewayTest, SlowDatabaseAnswersBusyAndTimedOut)
+{
+    asOwner("CREATE OR REPLACE FUNCTION larendo.course_settings() RETURNS jsonb LANGUAGE sql SECURITY DEFINER "
+            "AS $$ SELECT pg_sleep(30); SELECT '{}'::jsonb $$");
+    startGateway({QStringLiteral("--pool"), QStringLiteral("1"), QStringLiteral("--pool-wait"), QStringLiteral("200"),
+                  QStringLiteral("--statement-timeout"), QStringLiteral("3000")});
+    auto slow = std::async(std::launch::async, [&] { return post("course_settings", QJsonObject{}); });
+    // While the one connection sleeps, another request finds none free.
+    server::Connection owner(database_->ownerInfo());
+    const char *sleeping = "SELECT count(*) FROM pg_stat_activity WHERE usename = 'larendo_class' "
+                           "AND state = 'active' AND query LIKE '%course_settings%'";
+    while (owner.query(sleeping).text(0) == u"0")
+        ASSERT_NE(slow.wait_for(std::chrono::milliseconds(10)), std::future_status::ready);
+    const Reply busy = post("user_names", QJsonObject{});
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_FALSE(busy.retryAfter.empty());
+
+    const Reply timedOut = slow.get();
+    EXPECT_EQ(timedOut.status, 504);
+    EXPECT_FALSE(timedOut.json.value(u"error").toString().isEmpty());
+    // The connection the statement was cancelled on serves the next one.
+    EXPECT_EQ(post("user_names", QJsonObject{}).status, 200);
+}
+
 TEST_F(GatewayTest, TheDoorRefusesWhatNoOpTakes)
 {
     startGateway();
@@ -397,18 +447,22 @@ TEST_F(GatewayTest, OversizedOrUnknownIsRefusedBeforeTheBody)
     struct Case {
         const char *op;
         qint64 length;
+        bool expectContinue; // the client waits to be told to send its body
         int status;
     };
-    for (const Case c : {Case{"user_names", 16 * 1024 + 1, 413}, Case{"install_test", 4 * 1024 * 1024 + 1, 413},
-                         Case{"no_such_op", 100, 404}}) {
-        SCOPED_TRACE(c.op);
+    for (const Case c : {Case{"user_names", 16 * 1024 + 1, false, 413},
+                         Case{"install_test", 4 * 1024 * 1024 + 1, false, 413}, Case{"no_such_op", 100, false, 404},
+                         Case{"user_names", 16 * 1024 + 1, true, 413}, Case{"user_names", 2, true, 100}}) {
+        SCOPED_TRACE(std::string(c.op) + (c.expectContinue ? " expecting 100-continue" : ""));
         RawClient client(port_, "127.0.0.1");
         ASSERT_TRUE(client.connected() && client.handshake());
-        // The head alone: the answer comes while the body is never sent, and the connection ends after it.
-        ASSERT_TRUE(client.write(postHead(c.op, c.length)));
-        const QByteArray response = client.readToEnd();
+        // The head alone: the answer comes while the body is never sent.
+        ASSERT_TRUE(client.write(postHead(c.op, c.length, c.expectContinue)));
+        const QByteArray response = c.status == 100 ? client.readSome() : client.readToEnd();
         EXPECT_EQ(statusOf(response), c.status) << response.toStdString();
-        EXPECT_TRUE(response.contains("\"error\""));
+        if (c.status != 100) {
+            EXPECT_TRUE(response.contains("\"error\""));
+        }
     }
 }
 
