@@ -12,7 +12,7 @@ const char *const kUsage = "Использование:\n"
                            "  larendo-server --database CONNINFO --listen HOST:PORT --certificate FILE --key FILE\n"
                            "                 [--public-name NAME] [--pool N] [--connections-per-address N]\n"
                            "                 [--requests-per-second N] [--request-burst N]\n"
-                           "                 [--statement-timeout MS] [--pool-wait MS]\n"
+                           "                 [--statement-timeout MS] [--pool-wait MS] [--sweep-every S]\n"
                            "  larendo-server --make-certificate DIR [NAME...]\n"
                            "\n"
                            "Шлюз класса: принимает запросы компьютеров класса по HTTPS и передаёт их базе данных.\n"
@@ -90,7 +90,11 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             options.publicName = value;
         else if (arg == "--make-certificate")
             options.makeCertificateDir = value;
-        else if (arg == "--statement-timeout" || arg == "--pool-wait") {
+        else if (arg == "--sweep-every") {
+            if (!positive(value, number))
+                return fail(arg + " ждёт положительное целое число секунд, а не " + value);
+            options.sweepEvery = std::chrono::seconds(number);
+        } else if (arg == "--statement-timeout" || arg == "--pool-wait") {
             if (!positive(value, number))
                 return fail(arg + " ждёт положительное целое число миллисекунд, а не " + value);
             (arg == "--statement-timeout" ? options.statementTimeout : options.poolWait) =

@@ -573,6 +573,21 @@ TEST_F(GatewayTest, ClassWaitAnswersOnANotification)
     EXPECT_GT(classWaitNotified(first).json.value(u"seq").toInt(), first);
 }
 
+TEST_F(GatewayTest, SweepsPeriodically)
+{
+    // A sweep that tells the class it ran: the long poll then answers without anyone else's notification.
+    asOwner("DROP FUNCTION IF EXISTS larendo.sweep()");
+    asOwner("CREATE FUNCTION larendo.sweep() RETURNS void LANGUAGE sql SECURITY DEFINER "
+            "AS $$ SELECT pg_notify('larendo_class', 'swept') $$");
+    asOwner("GRANT EXECUTE ON FUNCTION larendo.sweep() TO larendo_class");
+    ensureAdminCheck();
+    startGateway({QStringLiteral("--sweep-every"), QStringLiteral("1")});
+    const Reply reply =
+        post("class_wait", QJsonObject{{QStringLiteral("admin"), kAdminPassword}, {QStringLiteral("after"), 0}});
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_GE(reply.json.value(u"seq").toInt(), 1);
+}
+
 TEST_F(GatewayTest, StopsAtOnceOnSigtermWithALongPollWaiting)
 {
     startGateway();
