@@ -56,13 +56,13 @@ export PATH="$build/src:$build/src/gateway:$build/bench:$PATH"
 export QT_QPA_PLATFORM=offscreen
 cp -r "$src/course" "$work/course"
 
-# The server package's part, as its maintainer scripts do it: the gateway's account and its settings file.
-id larendo-server >/dev/null 2>&1 || adduser --system --group --no-create-home --quiet larendo-server
-mkdir -p "$work/etc/larendo-server"
-sed -e "s|/var/run/postgresql|$work/sock|g" -e "s|^LISTEN=.*|LISTEN=127.0.0.1:0|" \
-  -e "s|/etc/larendo-server|$work/etc/larendo-server|g" \
-  "$src/packaging/larendo-server.conf" >"$work/etc/larendo-server/larendo-server.conf"
-chgrp larendo-server "$work/etc/larendo-server" && chmod 750 "$work/etc/larendo-server"
+# The server package's part: its maintainer script, run as dpkg runs it, with its paths pointed into the folder.
+id larendo-server >/dev/null 2>&1 || adduser --system --group --quiet --no-create-home --home /nonexistent larendo-server
+sed -e "s|/etc/larendo-server|$work/etc/larendo-server|g" -e "s|/usr/share/larendo-server/|$src/packaging/server/|g" \
+  "$src/packaging/server/postinst" >"$work/postinst"
+sh "$work/postinst" configure
+sed -i -e "s|/var/run/postgresql|$work/sock|g" -e "s|/run/postgresql|$work/sock|g" -e "s|^LISTEN=.*|LISTEN=127.0.0.1:0|" \
+  -e "s|/etc/larendo-server|$work/etc/larendo-server|g" "$work/etc/larendo-server/larendo-server.conf"
 
 # The stand-ins.
 sudo() {
@@ -88,7 +88,8 @@ start_gateway() {
   local unit="$src/packaging/larendo-server.service"
   local user exec
   user="$(sed -n 's/^User=//p' "$unit")"
-  exec="$(sed -n 's/^ExecStart=//p' "$unit")"
+  # systemd's ${X} is one argument, $X is split at blanks: bash says the same with "${X}" and $X.
+  exec="$(sed -n 's/^ExecStart=//p' "$unit" | sed -e 's|\${\([A-Z_]*\)}|"${\1}"|g' -e 's|^/usr/bin/||')"
   : >"$work/journal"
   chmod 666 "$work/journal"
   # The unit's settings file, read as systemd reads EnvironmentFile=, then its command line.
