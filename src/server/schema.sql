@@ -501,7 +501,7 @@ BEGIN
     END IF;
     v_result := jsonb_build_object('test', r.test, 'correct', n_correct, 'total', r.total, 'grade', g,
                                    'stored_grade', stored, 'policy', policy, 'ending', p_ending, 'wrong', wrong,
-                                   'review', review);
+                                   'wrong_told', r.review > 0, 'review', review);
     UPDATE larendo.runs SET finished = v_at, ending = p_ending, correct = n_correct, grade = g, stored_grade = stored,
                             result = v_result
      WHERE id = p_run;
@@ -641,8 +641,11 @@ BEGIN
      WHERE id = u.id AND password_hash NOT LIKE 'sha256$%';
     PERFORM larendo.close_left_runs(u.id, true);
     SELECT * INTO u FROM larendo.users WHERE id = u.id;
-    -- A sign-in lasts a school day; older ones are forgotten here rather than by a job of their own.
-    DELETE FROM larendo.sessions WHERE started < clock_timestamp() - interval '16 hours';
+    -- A sign-in lasts a school day; older ones are forgotten here rather than by a job of their own,
+    -- passing over one a call holds (it waits for this user's row).
+    DELETE FROM larendo.sessions WHERE ticket IN (SELECT ticket FROM larendo.sessions
+                                                   WHERE started < clock_timestamp() - interval '16 hours'
+                                                   FOR UPDATE SKIP LOCKED);
     INSERT INTO larendo.sessions (ticket, user_id) VALUES (t, u.id);
     PERFORM larendo.notify_class('signed_in');
     RETURN jsonb_build_object('status', 'ok', 'ticket', t, 'name', u.name, 'grades', to_jsonb(u.grades),

@@ -120,6 +120,7 @@ TEST_F(Client, ARunIsGradedOnTheServerAndLeavesItsLines)
     EXPECT_EQ(f.result.total, 3);
     EXPECT_EQ(f.result.grade, 4);
     EXPECT_TRUE(f.result.wrongQuestions.isEmpty()) << "a test without a review does not tell which were wrong";
+    EXPECT_FALSE(f.message().contains(QStringLiteral("Ошибок нет"))) << f.message().toStdString();
     EXPECT_EQ(f.ending, quiz::Ending::Answered);
     EXPECT_EQ(f.storedGrade, 4);
     EXPECT_TRUE(f.review.isEmpty()) << "the test shows no review";

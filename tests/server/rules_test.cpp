@@ -192,6 +192,7 @@ TEST_F(Rules, WrongPositionsAreToldOnlyWhereTheTestShowsItsReview)
         const QJsonObject result = finish(ticket, run);
         EXPECT_EQ(result.value(u"correct"), 1);
         EXPECT_EQ(result.value(u"wrong").toArray(), c.wrong);
+        EXPECT_EQ(result.value(u"wrong_told").toBool(), c.review != quiz::Review::None);
         EXPECT_EQ(result.value(u"review").toArray().size(), c.wrong.size());
     }
 }
