@@ -2,7 +2,8 @@
 // them: sign-in, beginning a run, an answer and finishing, at 1,000 students
 // and 100,000 test-log lines; then the grade sheet of 10,000 students.
 // Prints median and 99th percentile of each. Makes a database of its own on
-// the server it is given (a role that may create databases) and drops it after:
+// the server it is given (a role that may create databases; the class role
+// larendo_class made already) and drops it after:
 //
 //   server_bench "host=/tmp/pg user=larendo_owner" [samples]
 #include "server/client.h"
@@ -111,8 +112,8 @@ int main(int argc, char **argv)
         const QString db = admin + QStringLiteral(" dbname=") + QString::fromLatin1(kDatabase);
         {
             server::Connection owner(db);
-            server::initialise(owner, course(),
-                               qEnvironmentVariable("LARENDO_CLASS_PASSWORD", QStringLiteral("class")));
+            const server::FolderContent content = course();
+            server::initialise(owner, content, {content.adminPassword, {}});
             fill(owner, 1, 1000, 100000);
         }
         // As the class role would call; the owner here, which goes through the same functions.

@@ -4,12 +4,16 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUuid>
 
 namespace larendo::server {
 
 namespace {
 
 QJsonObject parsed(const Rows &rows) { return QJsonDocument::fromJson(rows.text(0).toUtf8()).object(); }
+
+// A request's id: a retry of it is taken once.
+QString requestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 PasswordOutcome outcomeOf(const QJsonObject &reply)
 {
@@ -53,6 +57,13 @@ std::optional<int> optionalInt(const QJsonValue &value)
 access::Refusal refusalNamed(const QString &name)
 {
     using access::Refusal;
+    // Refusals only the server makes, which the folder's registration has no value for.
+    if (name == u"RegistrationClosed")
+        platform::raise(QStringLiteral("Регистрация закрыта преподавателем: обратитесь к нему."));
+    if (name == u"MixedScripts")
+        platform::raise(QStringLiteral("Имя пользователя не может смешивать латинские и русские буквы."));
+    if (name == u"PasswordTooLong")
+        platform::raise(QStringLiteral("Пароль слишком длинный: допускается не более 256 символов."));
     static const QList<std::pair<QString, Refusal>> kNames = {
         {QStringLiteral("None"), Refusal::None},
         {QStringLiteral("EmptyName"), Refusal::EmptyName},
@@ -142,7 +153,7 @@ QJsonObject ClassServer::adminCall(const char *sql, const QList<Value> &params)
 
 access::NewUserCheck ClassServer::registerUser(const QString &name, const QString &password)
 {
-    const QJsonObject reply = call("SELECT larendo.register_user($1, $2)", {name, password});
+    const QJsonObject reply = call("SELECT larendo.register_user($1, $2, $3)", {name, password, requestId()});
     return access::NewUserCheck(refusalNamed(reply.value(u"refusal").toString()), reply.value(u"character").toString(),
                                 reply.value(u"in_password").toBool());
 }
@@ -188,9 +199,11 @@ access::GradeArray ClassServer::grades(const QString &ticket)
 
 RunStart ClassServer::beginRun(const QString &ticket, const QByteArray &testName)
 {
-    const QJsonObject reply = call("SELECT larendo.begin_run($1, $2)", {ticket, QString::fromLatin1(testName)});
+    const QJsonObject reply =
+        call("SELECT larendo.begin_run($1, $2, $3)", {ticket, QString::fromLatin1(testName), requestId()});
     RunStart start;
     start.key = {ticket, reply.value(u"run").toString()};
+    answered_[start.key.run] = 0;
     start.testName = reply.value(u"test").toString().toLatin1();
     start.settings = settingsOf(reply.value(u"settings").toObject());
     start.secondsLeft = optionalInt(reply.value(u"seconds_left"));
@@ -210,9 +223,13 @@ RunStart ClassServer::beginRun(const QString &ticket, const QByteArray &testName
 
 Answered ClassServer::answer(const RunKey &run, int position)
 {
-    const QJsonObject reply =
-        call("SELECT larendo.answer($1, $2, $3)", {run.ticket, run.run, QString::number(position)});
-    return {reply.value(u"finished").toBool(), reply.value(u"time_up").toBool()};
+    int &answered = answered_[run.run];
+    const QJsonObject reply = call("SELECT larendo.answer($1, $2, $3, $4)",
+                                   {run.ticket, run.run, QString::number(answered + 1), QString::number(position)});
+    const Answered result{reply.value(u"finished").toBool(), reply.value(u"time_up").toBool()};
+    if (!result.timeUp)
+        ++answered;
+    return result;
 }
 
 std::optional<int> ClassServer::secondsLeft(const RunKey &run)
@@ -230,6 +247,7 @@ quiz::Finished ClassServer::finishRun(const RunKey &run)
     f.result.grade = reply.value(u"grade").toInt();
     for (const QJsonValue &w : reply.value(u"wrong").toArray())
         f.result.wrongQuestions.append(w.toInt());
+    f.result.wrongTold = reply.value(u"wrong_told").toBool(true);
     f.ending = static_cast<quiz::Ending>(reply.value(u"ending").toInt());
     f.storedGrade = reply.value(u"stored_grade").toInt();
     f.policy = reply.value(u"policy").toString() == u"best" ? quiz::GradePolicy::Best : quiz::GradePolicy::Last;

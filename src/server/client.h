@@ -16,6 +16,7 @@
 #include "quiz/testsettings.h"
 #include "session/classwatch.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -144,6 +145,7 @@ private:
     QJsonObject adminCall(const char *sql, const QList<Value> &params);
 
     Connection connection_;
+    QHash<QString, int> answered_; // answers taken per run token: the next question's index is one more
 };
 
 // The JSON forms the server's functions take, shared with the set-up.
