@@ -197,28 +197,25 @@ QList<FolderFile> keptFolderFiles(Connection &connection, QStringList &notes)
 // hashes match them): users.ini and tumb.db keep those as they were.
 void markKeptPasswords(Connection &connection, FolderContent &content)
 {
+    // A database set up by an older version cannot check: everyone gets the technician's password.
+    if (connection.query("SELECT to_regproc('larendo.password_matches') IS NOT NULL").text(0) != u't')
+        return;
     const FolderContent before = contentOfFiles(content.originals);
     QJsonObject passwords;
     for (const FolderUser &user : before.users)
         passwords.insert(user.name, user.password);
-    const QString crypto = connection
-                               .query("SELECT quote_ident(n.nspname) FROM pg_extension e "
-                                      "JOIN pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = 'pgcrypto'")
-                               .text(0);
-    const QByteArray users = "SELECT u.name FROM larendo.users u JOIN jsonb_each_text($1::jsonb) p ON p.key = u.name "
-                             "WHERE CRYPTO.crypt(p.value, u.password_hash) = u.password_hash";
     QSet<QString> kept;
     for (const QList<Value> &row :
          connection
-             .query(QByteArray(users).replace("CRYPTO", crypto.toUtf8()).constData(),
+             .query("SELECT u.name FROM larendo.users u JOIN jsonb_each_text($1::jsonb) p ON p.key = u.name "
+                    "WHERE larendo.password_matches(p.value, u.password_hash)",
                     {QString::fromUtf8(QJsonDocument(passwords).toJson(QJsonDocument::Compact))})
              .rows)
         kept.insert(*row[0]);
     for (FolderUser &user : content.users)
         user.passwordKept = kept.contains(user.name);
-    const QByteArray admin = "SELECT CRYPTO.crypt($1, password_hash) = password_hash FROM larendo.admin";
     content.adminPasswordKept =
-        connection.query(QByteArray(admin).replace("CRYPTO", crypto.toUtf8()).constData(), {before.adminPassword})
+        connection.query("SELECT larendo.password_matches($1, password_hash) FROM larendo.admin", {before.adminPassword})
             .text(0)
         == u't';
 }
