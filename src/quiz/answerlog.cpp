@@ -36,6 +36,7 @@ QString inRussian(const platform::PlatformError &error)
         return QStringLiteral("нет доступа");
     case platform::ErrorKind::IoError:
         return QStringLiteral("ошибка ввода-вывода");
+    case platform::ErrorKind::NotWritten:
     case platform::ErrorKind::Other:
         break;
     }
@@ -149,9 +150,8 @@ void appendBesideLog(const platform::Course &course, const QByteArray &logPath, 
         platform::withFileLock(course.path(logPath), [&] { platform::appendLine(path, line); });
     } catch (const platform::PlatformError &e) {
         // The lock is the log's: its failure is told of this file, which is what was not written.
-        const QString why = e.message().startsWith(QStringLiteral("Unable to write to "))
-                                ? platform::writeFailureText(path)
-                                : e.message();
+        const QString why =
+            e.kind() == platform::ErrorKind::NotWritten ? platform::writeFailureText(path) : e.message();
         platform::raise(QStringLiteral("%1 \"%2\": %3").arg(failed, path, why));
     }
 }
