@@ -30,7 +30,7 @@
 // afterwards, past the lock's stale time, one more change must leave no
 // temporary copy of the data beside it. Its last line:
 //   kill test: K killed, N whole, A absent, L lost, C copies left
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
 

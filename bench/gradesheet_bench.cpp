@@ -1,6 +1,6 @@
 // The class grade sheet of a course folder with many users: every user's
 // grades of the five tests read from users.ini, and the CSV made of them.
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
 #include "admin/gradesheet.h"

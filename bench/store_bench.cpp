@@ -1,7 +1,7 @@
 // The store against its physical floors on a users.ini of 10,000 users:
 // reading the file's bytes, and one crash-safe replacement of that size.
 // inih, a parser that reads the whole file, runs beside it as the peer.
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
 #include "platform/inifile.h"

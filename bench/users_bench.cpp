@@ -4,7 +4,7 @@
 // Sign-in and the administrator's pick of a user should stay within 3 times
 // RawRead, a grade save and a registration within 2 times RawRead +
 // RawReplace, and the user list at start-up within 20 ms.
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
 
@@ -41,11 +41,11 @@ struct Course {
             names.append(name);
             // The layout a registration writes, built directly: a store write per user would make this quadratic.
             ini += '[' + name + "]\r\npassword=";
-            larendo::access::crypt("pass" + QByteArray::number(u), larendo::access::kCipherKey, ini);
+            ini += larendo::access::encode("pass" + QByteArray::number(u));
             ini += "\r\n";
             for (int t = 1; t <= 12; ++t) {
                 ini += larendo::access::testKey(t) + '=';
-                larendo::access::crypt(QByteArray::number(t % 6), larendo::access::kCipherKey, ini);
+                ini += larendo::access::encode(QByteArray::number(t % 6));
                 ini += "\r\n";
             }
         }

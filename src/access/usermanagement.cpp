@@ -1,6 +1,6 @@
 #include "usermanagement.h"
 
-#include "store.h"
+#include "cipher.h"
 #include "userlist.h"
 
 #include "platform/codec.h"

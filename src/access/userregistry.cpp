@@ -1,6 +1,6 @@
 #include "userregistry.h"
 
-#include "store.h"
+#include "cipher.h"
 #include "userlist.h"
 
 #include "platform/codec.h"
@@ -227,12 +227,7 @@ const QList<QByteArray> &recordKeys()
     return keys;
 }
 
-QByteArray decodedDefault()
-{
-    QByteArray d;
-    crypt(kMissingValue, kCipherKey, d);
-    return d;
-}
+QByteArray decodedDefault() { return decode(kMissingValue); }
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "quiz/test.h"
 #include "quiz/testfile.h"
 
-#include "access/store.h"
+#include "access/cipher.h"
 #include "platform/error.h"
 #include "platform/textfile.h"
 #include "support/tempdir.h"

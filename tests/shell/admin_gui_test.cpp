@@ -1,7 +1,7 @@
 #include "support/bothstores.h"
 #include "support/gui.h"
 
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userregistry.h"
 #include "desktop/controls.h"
 #include "desktop/look.h"
