@@ -47,7 +47,7 @@ void FillChooserWith100000Names(benchmark::State &state)
     QList<QByteArray> names;
     for (int u = 0; u < 100000; ++u)
         names.append("student" + QByteArray::number(u));
-    larendo::platform::saveLines(dir.path() + QStringLiteral("/users"), names);
+    larendo::platform::saveText(dir.path() + QStringLiteral("/users"), larendo::platform::joinLines(names));
     const larendo::platform::Course course(dir.path());
     for (auto _ : state) {
         QComboBox chooser;

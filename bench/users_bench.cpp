@@ -24,8 +24,14 @@
 #include <map>
 #include <memory>
 
-// The benchmarks work in a course folder made their current directory.
-static larendo::platform::Course here() { return larendo::platform::Course(QDir::currentPath()); }
+// The benchmarks work in a course folder made their current directory; one
+// course per folder, as the program keeps it (with what it knows of the files).
+static larendo::platform::Course here()
+{
+    static std::map<QString, larendo::platform::Course> courses;
+    const QString folder = QDir::currentPath();
+    return courses.try_emplace(folder, folder).first->second;
+}
 
 namespace {
 
@@ -52,7 +58,7 @@ struct Course {
         QFile out(dir.path() + QStringLiteral("/users.ini"));
         out.open(QIODevice::WriteOnly);
         out.write(ini);
-        larendo::platform::saveLines(here().path(QByteArray("users")), names);
+        larendo::platform::saveText(here().path(QByteArray("users")), larendo::platform::joinLines(names));
     }
     QString file() const { return dir.path() + QStringLiteral("/users.ini"); }
 };

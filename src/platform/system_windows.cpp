@@ -268,6 +268,7 @@ SharedRead readSharedFile(const QString &path, qint64 limit)
 void adoptNewFileMode(int, const QString &) {}
 void adoptReplacedMode(int, const QString &) {}
 bool renameRefusedInStickyFolder(const QString &) { return false; }
+bool syncWritten(int) { return true; }
 
 Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &content,
                                     const std::function<void()> &beforeRename)

@@ -173,7 +173,7 @@ TEST_F(Production, BundledCourseTestsAreBuiltFromTheirSources)
         SCOPED_TRACE(n);
         const QString name = QStringLiteral("test%1").arg(n);
         const QList<QByteArray> lines =
-            larendo::platform::readAllLines(root + QStringLiteral("/testsrc/") + name + QStringLiteral(".txt"));
+            larendo::platform::splitLines(larendo::platform::readWholeFile(root + QStringLiteral("/testsrc/") + name + QStringLiteral(".txt")));
         const BuildResult result = buildTestFile(lines, path(name + QStringLiteral(".ini")));
         ASSERT_TRUE(result.ok) << result.problemText().toStdString();
         EXPECT_GE(result.questionCount, 10);
