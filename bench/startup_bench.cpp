@@ -28,7 +28,7 @@ namespace {
 void CreateWindowsAndLoadStartPage(benchmark::State &state)
 {
     for (auto _ : state) {
-        TitleScreen titleScreen(nullptr);
+        larendo::shell::TitleScreen titleScreen(nullptr);
         const larendo::shell::ProgramWindows windows =
             larendo::shell::createWindows(larendo::platform::Course(QDir::currentPath()));
         windows.mainWindow->switchViews(larendo::shell::ViewSwitch::SignedIn);

@@ -34,6 +34,8 @@
 
 #include <functional>
 
+using larendo::shell::GradeSheetDialog;
+
 using larendo::access::readEncodedValue;
 
 namespace {

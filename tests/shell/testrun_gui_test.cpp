@@ -34,6 +34,8 @@
 
 #include <functional>
 
+using larendo::shell::ReviewDialog;
+
 using namespace larendo;
 namespace tests = larendo::quiz;
 
