@@ -56,8 +56,8 @@
 #include "platform/course.h"
 #include <QDir>
 #include <cstdio>
-#include <memory>
 #include <map>
+#include <memory>
 
 // The benchmarks work in a course folder made their current directory; one
 // course per folder, as the program keeps it (with what it knows of the files).

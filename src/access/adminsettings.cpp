@@ -26,7 +26,8 @@ QByteArray composeAdminSettings(const AdminSettings &s) { return s.login + '|' +
 
 AdminSettings readAdminSettings(const platform::Course &course)
 {
-    const QList<QByteArray> lines = platform::splitLines(platform::readWholeFile(course.path(QByteArray(kAdminSettingsFile))));
+    const QList<QByteArray> lines =
+        platform::splitLines(platform::readWholeFile(course.path(QByteArray(kAdminSettingsFile))));
     return parseAdminSettings(lines.value(0));
 }
 

@@ -85,6 +85,9 @@ QString notReadExplanation(const QString &fullPath)
     return QStringLiteral("Файл не прочитан: он недоступен. Проверьте, доступна ли папка курса, и повторите попытку");
 }
 
-void raiseWriteFailure(const QString &fullPath) { throw PlatformError(writeFailureText(fullPath), ErrorKind::NotWritten); }
+void raiseWriteFailure(const QString &fullPath)
+{
+    throw PlatformError(writeFailureText(fullPath), ErrorKind::NotWritten);
+}
 
 } // namespace larendo::platform

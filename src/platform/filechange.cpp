@@ -86,8 +86,9 @@ FileRead FileChange::read(const QString &fullPath)
     return fileReadOf(read);
 }
 
-std::optional<QByteArray> FileChange::readKnownPart(
-    const QString &fullPath, const std::function<std::optional<Part>(const QByteArray &known)> &part)
+std::optional<QByteArray>
+FileChange::readKnownPart(const QString &fullPath,
+                          const std::function<std::optional<Part>(const QByteArray &known)> &part)
 {
     const std::optional<QByteArray> known = memory_.content(fullPath);
     if (!known)

@@ -89,8 +89,7 @@ TEST_F(TextFile, SequentialReadingAndAppending)
     EXPECT_TRUE(fileExists(log));
     EXPECT_EQ(readFile(QStringLiteral("log.txt")), QByteArray("a | 1\r\nb | 2\r\n"));
     EXPECT_FALSE(fileExists(dir())); // a folder is not a file
-    EXPECT_EQ(messageOf([&] { append(path(QStringLiteral("no/log.txt")), "x"); }),
-              QStringLiteral("Path not found"));
+    EXPECT_EQ(messageOf([&] { append(path(QStringLiteral("no/log.txt")), "x"); }), QStringLiteral("Path not found"));
 }
 
 TEST_F(TextFile, SequentialFailuresCarryTheirKindWithTheirText)

@@ -119,7 +119,8 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
                 EXPECT_EQ(frontView(), *effect.frontView);
             }
             if (effect.window) {
-                const bool shownModeless = qstrcmp(effect.window, "larendo::shell::AuthorWindow") == 0 && authorWindow->isVisible();
+                const bool shownModeless =
+                    qstrcmp(effect.window, "larendo::shell::AuthorWindow") == 0 && authorWindow->isVisible();
                 EXPECT_TRUE(opened == QLatin1String(effect.window) || shownModeless) << opened.toStdString();
                 if (shownModeless)
                     authorWindow->hide();

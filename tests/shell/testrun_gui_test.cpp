@@ -183,7 +183,8 @@ TEST_P(TestRunBothStores, NewStudentTakesTheBundledFirstTest)
     ASSERT_TRUE(QFile::copy(root + QStringLiteral("/course/data/tests/test1.ini"),
                             path(QStringLiteral("data/tests/test1.ini"))));
     QList<QByteArray> questions;
-    for (const QByteArray &line : larendo::platform::splitLines(larendo::platform::readWholeFile(root + QStringLiteral("/testsrc/test1.txt")))) {
+    for (const QByteArray &line :
+         larendo::platform::splitLines(larendo::platform::readWholeFile(root + QStringLiteral("/testsrc/test1.txt")))) {
         if (!line.isEmpty() && line != "********" && !(line.size() > 1 && line[1] == ')'))
             questions << line;
     }
