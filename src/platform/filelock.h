@@ -35,12 +35,13 @@ namespace larendo::platform {
 // files from its earlier changes (what a change reads in part is checked
 // against it), and keeps what this change reads whole and writes. Once the
 // lock is let go, the folders of the files the change renamed are synced,
-// before withFileLock returns. Raises "Unable to write to <fullPath>" when no
-// lock can be made in that folder at all (missing, read-only, or refusing
-// every try while no lock stands there), and a Russian message when the lock
-// has not changed hands for the give-up time ("busy", or naming a stale lock
-// that cannot be removed and why); change has not run then. change may run
-// more than once (RedoChange): it reads what it changes afresh each time.
+// before withFileLock returns. Raises "Unable to write to <fullPath>"
+// (ErrorKind::NotWritten) when no lock can be made in that folder at all
+// (missing, read-only, or refusing every try while no lock stands there), and
+// a Russian message when the lock has not changed hands for the give-up time
+// ("busy", or naming a stale lock that cannot be removed and why); change has
+// not run then. change may run more than once (RedoChange): it reads what it
+// changes afresh each time.
 void withFileLock(const QString &fullPath, FileMemory &memory, const RepeatableChange &change);
 
 // What a wait looks like to whoever shows it: called between tries while the

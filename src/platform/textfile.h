@@ -62,22 +62,22 @@ QByteArray joinLines(const QList<QByteArray> &lines);
 // whose lines all end so already.
 QByteArray withLineAppended(const QByteArray &text, const QByteArray &line);
 
-// List files and exports: "Cannot open file ...", "Cannot create file ...".
+// List files and exports ("Cannot open file ...", "Cannot create file ...").
 // Every line of a list file.
 QList<QByteArray> loadLines(const QString &fullPath);
-// The same error for a list file that a change under a lock read (FileChange::read) and did not get.
+// The same error for a list file that a change read (FileChange::read) and did not get.
 [[noreturn]] void raiseCannotOpen(const QString &fullPath, const FileRead &read);
-// Replaces a file crash-safely with content; the second under the lock of a change.
+// Replaces a file crash-safely with content; the second as part of a change under a lock.
 void saveText(const QString &fullPath, const QByteArray &content);
 void saveText(FileChange &change, const QString &fullPath, const QByteArray &content);
 
-// Text read and written in one go, and log records: "File not found" ...
+// Text read and written in one go, and log records ("File not found" ...).
 // The whole file as bytes: a line of settings, a text whose encoding is still to be found out.
 QByteArray readWholeFile(const QString &fullPath);
-// Replaces a file crash-safely with content; the second under the lock of a change.
+// Replaces a file crash-safely with content; the second as part of a change under a lock.
 void writeWholeFile(const QString &fullPath, const QByteArray &content);
 void writeWholeFile(FileChange &change, const QString &fullPath, const QByteArray &content);
-// Appends one line and CR LF under the lock of a change, creating the file when it is missing.
+// Appends one line and CR LF as part of a change under a lock, making the file when it is missing.
 void appendLine(FileChange &change, const QString &fullPath, const QByteArray &line);
 
 bool fileExists(const QString &fullPath);

@@ -23,9 +23,12 @@ struct FileRead {
     QString reason;
 };
 
-// Reads a whole file. Never opens a device, FIFO or folder, and never reads
-// more than the limit. Others may replace or remove the file while it is
-// read (on Windows too: the read shares removal).
+// Reads a whole file, and never raises: the status tells how it went (the
+// doors of textfile.h and inifile.h raise the texts their files' users know;
+// a change under a lock reads through FileChange::read). Never opens a
+// device, FIFO or folder, and never reads more than the limit. Others may
+// replace or remove the file while it is read (on Windows too: the read
+// shares removal).
 FileRead readDataFile(const QString &fullPath);
 
 // The Russian text for a file that is there but refused.
