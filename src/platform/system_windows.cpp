@@ -268,6 +268,8 @@ SharedRead readSharedFile(const QString &path, qint64 limit)
 void adoptNewFileMode(int, const QString &) {}
 void adoptReplacedMode(int, const QString &) {}
 bool renameRefusedInStickyFolder(const QString &) { return false; }
+
+// What is appended is left to the system to write out.
 bool syncWritten(int) { return true; }
 
 Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &content,
