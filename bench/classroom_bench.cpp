@@ -30,7 +30,7 @@
 // afterwards, past the lock's stale time, one more change must leave no
 // temporary copy of the data beside it. Its last line:
 //   kill test: K killed, N whole, A absent, L lost, C copies left
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
 
@@ -56,10 +56,17 @@
 #include "platform/course.h"
 #include <QDir>
 #include <cstdio>
+#include <map>
 #include <memory>
 
-// The benchmarks work in a course folder made their current directory.
-static larendo::platform::Course here() { return larendo::platform::Course(QDir::currentPath()); }
+// The benchmarks work in a course folder made their current directory; one
+// course per folder, as the program keeps it (with what it knows of the files).
+static larendo::platform::Course here()
+{
+    static std::map<QString, larendo::platform::Course> courses;
+    const QString folder = QDir::currentPath();
+    return courses.try_emplace(folder, folder).first->second;
+}
 
 using namespace larendo::access;
 
@@ -134,7 +141,7 @@ void seed(const QString &folder, int users)
             writes.append({name, larendo::access::testKey(t), "0"});
     }
     writeEncodedValues(writes, here().path(QByteArray(larendo::access::kUserRegistryFile)));
-    larendo::platform::saveLines(here().path(QByteArray("users")), names);
+    larendo::platform::saveText(here().path(QByteArray("users")), larendo::platform::joinLines(names));
 }
 
 // Says the program is ready and waits for the start; false when the class was called off.

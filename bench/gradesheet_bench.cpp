@@ -1,6 +1,6 @@
 // The class grade sheet of a course folder with many users: every user's
 // grades of the five tests read from users.ini, and the CSV made of them.
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
 #include "admin/gradesheet.h"
@@ -17,8 +17,14 @@
 #include <map>
 #include <memory>
 
-// The benchmarks work in a course folder made their current directory.
-static larendo::platform::Course here() { return larendo::platform::Course(QDir::currentPath()); }
+// The benchmarks work in a course folder made their current directory; one
+// course per folder, as the program keeps it (with what it knows of the files).
+static larendo::platform::Course here()
+{
+    static std::map<QString, larendo::platform::Course> courses;
+    const QString folder = QDir::currentPath();
+    return courses.try_emplace(folder, folder).first->second;
+}
 
 namespace {
 
@@ -38,7 +44,7 @@ struct Course {
                 writes.append({name, larendo::access::testKey(t), QByteArray::number(t % 6)});
         }
         larendo::access::writeEncodedValues(writes, here().path(QByteArray(larendo::access::kUserRegistryFile)));
-        larendo::platform::saveLines(here().path(QByteArray("users")), names);
+        larendo::platform::saveText(here().path(QByteArray("users")), larendo::platform::joinLines(names));
     }
 };
 

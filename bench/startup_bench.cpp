@@ -28,7 +28,7 @@ namespace {
 void CreateWindowsAndLoadStartPage(benchmark::State &state)
 {
     for (auto _ : state) {
-        TitleScreen titleScreen(nullptr);
+        larendo::shell::TitleScreen titleScreen(nullptr);
         const larendo::shell::ProgramWindows windows =
             larendo::shell::createWindows(larendo::platform::Course(QDir::currentPath()));
         windows.mainWindow->switchViews(larendo::shell::ViewSwitch::SignedIn);
@@ -47,7 +47,7 @@ void FillChooserWith100000Names(benchmark::State &state)
     QList<QByteArray> names;
     for (int u = 0; u < 100000; ++u)
         names.append("student" + QByteArray::number(u));
-    larendo::platform::saveLines(dir.path() + QStringLiteral("/users"), names);
+    larendo::platform::saveText(dir.path() + QStringLiteral("/users"), larendo::platform::joinLines(names));
     const larendo::platform::Course course(dir.path());
     for (auto _ : state) {
         QComboBox chooser;

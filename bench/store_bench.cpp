@@ -1,7 +1,7 @@
 // The store against its physical floors on a users.ini of 10,000 users:
 // reading the file's bytes, and one crash-safe replacement of that size.
 // inih, a parser that reads the whole file, runs beside it as the peer.
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
 #include "platform/inifile.h"
@@ -18,9 +18,16 @@
 #include "platform/course.h"
 #include <QDir>
 #include <cstring>
+#include <map>
 
-// The benchmarks work in a course folder made their current directory.
-static larendo::platform::Course here() { return larendo::platform::Course(QDir::currentPath()); }
+// The benchmarks work in a course folder made their current directory; one
+// course per folder, as the program keeps it (with what it knows of the files).
+static larendo::platform::Course here()
+{
+    static std::map<QString, larendo::platform::Course> courses;
+    const QString folder = QDir::currentPath();
+    return courses.try_emplace(folder, folder).first->second;
+}
 
 namespace {
 

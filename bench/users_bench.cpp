@@ -4,7 +4,7 @@
 // Sign-in and the administrator's pick of a user should stay within 3 times
 // RawRead, a grade save and a registration within 2 times RawRead +
 // RawReplace, and the user list at start-up within 20 ms.
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
 
@@ -24,8 +24,14 @@
 #include <map>
 #include <memory>
 
-// The benchmarks work in a course folder made their current directory.
-static larendo::platform::Course here() { return larendo::platform::Course(QDir::currentPath()); }
+// The benchmarks work in a course folder made their current directory; one
+// course per folder, as the program keeps it (with what it knows of the files).
+static larendo::platform::Course here()
+{
+    static std::map<QString, larendo::platform::Course> courses;
+    const QString folder = QDir::currentPath();
+    return courses.try_emplace(folder, folder).first->second;
+}
 
 namespace {
 
@@ -41,18 +47,18 @@ struct Course {
             names.append(name);
             // The layout a registration writes, built directly: a store write per user would make this quadratic.
             ini += '[' + name + "]\r\npassword=";
-            larendo::access::crypt("pass" + QByteArray::number(u), larendo::access::kCipherKey, ini);
+            ini += larendo::access::encode("pass" + QByteArray::number(u));
             ini += "\r\n";
             for (int t = 1; t <= 12; ++t) {
                 ini += larendo::access::testKey(t) + '=';
-                larendo::access::crypt(QByteArray::number(t % 6), larendo::access::kCipherKey, ini);
+                ini += larendo::access::encode(QByteArray::number(t % 6));
                 ini += "\r\n";
             }
         }
         QFile out(dir.path() + QStringLiteral("/users.ini"));
         out.open(QIODevice::WriteOnly);
         out.write(ini);
-        larendo::platform::saveLines(here().path(QByteArray("users")), names);
+        larendo::platform::saveText(here().path(QByteArray("users")), larendo::platform::joinLines(names));
     }
     QString file() const { return dir.path() + QStringLiteral("/users.ini"); }
 };

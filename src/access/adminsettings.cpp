@@ -26,7 +26,9 @@ QByteArray composeAdminSettings(const AdminSettings &s) { return s.login + '|' +
 
 AdminSettings readAdminSettings(const platform::Course &course)
 {
-    return parseAdminSettings(platform::readFirstLine(course.path(QByteArray(kAdminSettingsFile))));
+    const QList<QByteArray> lines =
+        platform::splitLines(platform::readWholeFile(course.path(QByteArray(kAdminSettingsFile))));
+    return parseAdminSettings(lines.value(0));
 }
 
 // Under the file's lock, as every replacement of a shared file: the copies a
@@ -37,10 +39,11 @@ void writeAdminSettings(const platform::Course &course, const QByteArray &login,
                         const QByteArray &testLogPath)
 {
     const QString path = course.path(QByteArray(kAdminSettingsFile));
-    const auto write = [&] { platform::rewriteText(path, {composeAdminSettings({login, password, testLogPath})}); };
+    const QByteArray content = platform::joinLines({composeAdminSettings({login, password, testLogPath})});
     if (!QFileInfo(path).absoluteDir().exists())
-        return write(); // no lock there: the write says what is missing
-    platform::withFileLock(path, write);
+        return platform::writeWholeFile(path, content); // no lock there: the write says what is missing
+    platform::withFileLock(path, course.fileMemory(),
+                           [&](platform::FileChange &change) { platform::writeWholeFile(change, path, content); });
 }
 
 } // namespace larendo::access

@@ -3,7 +3,6 @@
 #include "platform/codec.h"
 #include "platform/inifile.h"
 #include "platform/textfile.h"
-#include "platform/wholefile.h"
 
 #include <QFileInfo>
 
@@ -25,6 +24,17 @@ QList<QByteArray> loadUserList(const platform::Course &course)
     if (!QFileInfo::exists(path))
         return {};
     return platform::loadLines(path);
+}
+
+QList<QByteArray> loadUserList(platform::FileChange &change, const platform::Course &course)
+{
+    const QString path = listPath(course);
+    if (!QFileInfo::exists(path))
+        return {};
+    const platform::FileRead read = change.read(path);
+    if (read.status != platform::FileRead::Ok)
+        platform::raiseCannotOpen(path, read);
+    return platform::splitLines(read.bytes);
 }
 
 bool linesHold(const QByteArray &content, const QByteArray &name)
@@ -124,13 +134,15 @@ QList<QByteArray> loadRegisteredUsers(const platform::Course &course)
     return registeredUsers(loadUserList(course), registry);
 }
 
-QByteArray loadUserListText(const platform::Course &course)
+QByteArray loadUserListText(platform::FileChange &change, const platform::Course &course)
 {
     const QString path = listPath(course);
-    const platform::FileRead read = platform::readDataFile(path); // no look first: on a share each is a round trip
+    const platform::FileRead read = change.read(path); // no look first: on a share each is a round trip
     if (read.status == platform::FileRead::Missing)
         return {};
-    return read.status == platform::FileRead::Ok ? read.bytes : platform::loadText(path); // loadText says why
+    if (read.status != platform::FileRead::Ok)
+        platform::raiseCannotOpen(path, read);
+    return read.bytes;
 }
 
 } // namespace larendo::access

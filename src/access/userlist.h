@@ -4,6 +4,7 @@
 // order of names, not the proof of one: a name is registered when users.ini
 // holds its section with a password (see userregistry.h).
 #include "platform/course.h"
+#include "platform/filechange.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,9 +19,12 @@ inline constexpr const char *kUserRegistryFile = "\\users.ini";
 // folder, or one whose list was deleted); one that exists but cannot be read
 // raises "Cannot open file ...".
 QList<QByteArray> loadUserList(const platform::Course &course);
+// The same read by a change under the lock of users.ini, which then writes
+// the list only while it is the one it read.
+QList<QByteArray> loadUserList(platform::FileChange &change, const platform::Course &course);
 
-// The list file's text as it stands; a missing file is empty.
-QByteArray loadUserListText(const platform::Course &course);
+// The list file's text as such a change reads it; a missing file is empty.
+QByteArray loadUserListText(platform::FileChange &change, const platform::Course &course);
 
 // True when a line of the content equals name in any letter case; searched
 // where it lies, line by line.

@@ -1,6 +1,6 @@
 #include "usermanagement.h"
 
-#include "store.h"
+#include "cipher.h"
 #include "userlist.h"
 
 #include "platform/codec.h"
@@ -12,28 +12,30 @@ namespace larendo::access {
 
 namespace {
 
-// Runs change on the registry's content under its lock and writes it, unless
+// Runs edit on the registry's content under its lock and writes it, unless
 // the name is the administrator's or is not registered (a section with a
-// password, as sign-in and registration judge it); then afterwards runs with
-// the registry as written.
+// password, as sign-in and registration judge it); then followUp runs with
+// the registry as written. Both may run more than once (platform::RepeatableChange),
+// each time on the files as read then.
 Management underLock(const platform::Course &course, const QByteArray &name, const QByteArray &adminLogin,
-                     const std::function<void(QByteArray &registry)> &change,
-                     const std::function<void(const QByteArray &registry)> &afterwards = {})
+                     const std::function<void(QByteArray &registry)> &edit,
+                     const std::function<void(platform::FileChange &, const QByteArray &registry)> &followUp = {})
 {
     if (!adminLogin.isEmpty() && platform::equalsIgnoreCaseAnsi(name, adminLogin))
         return Management::AdminLogin;
     const QString path = course.path(QByteArray(kUserRegistryFile));
     Management result = Management::Done;
-    platform::withFileLock(path, [&] {
-        QByteArray registry = platform::readIniFile(path);
+    platform::withFileLock(path, course.fileMemory(), [&](platform::FileChange &change) {
+        result = Management::Done;
+        QByteArray registry = platform::readIniFile(change, path);
         if (!decodedValueIn(registry, name, "password")) {
             result = Management::NotRegistered;
             return;
         }
-        change(registry);
-        platform::replaceIniFile(path, registry);
-        if (afterwards)
-            afterwards(registry);
+        edit(registry);
+        platform::replaceIniFile(change, path, registry);
+        if (followUp)
+            followUp(change, registry);
     });
     return result;
 }
@@ -56,9 +58,9 @@ Management removeUserAsTeacher(const platform::Course &course, const QByteArray 
     // a kill between the two leaves a line naming nobody, which the next list write drops.
     return underLock(
         course, name, adminLogin, [&](QByteArray &registry) { platform::iniEraseSection(registry, name); },
-        [&](const QByteArray &registry) {
-            platform::saveLines(course.path(QByteArray(kUserListFile)),
-                                registeredUsers(loadUserList(course), registry));
+        [&](platform::FileChange &change, const QByteArray &registry) {
+            platform::saveText(change, course.path(QByteArray(kUserListFile)),
+                               platform::joinLines(registeredUsers(loadUserList(change, course), registry)));
         });
 }
 

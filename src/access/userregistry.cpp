@@ -1,6 +1,6 @@
 #include "userregistry.h"
 
-#include "store.h"
+#include "cipher.h"
 #include "userlist.h"
 
 #include "platform/codec.h"
@@ -18,33 +18,38 @@ namespace {
 QString registryPath(const platform::Course &course) { return course.path(QByteArray(kUserRegistryFile)); }
 QString listPath(const platform::Course &course) { return course.path(QByteArray(kUserListFile)); }
 
-// Under the lock of users.ini: reads it, lets change work on its content and,
-// when change says so, replaces the file and runs afterwards, still under the
-// lock, with the content as written.
-void changeRegistry(const platform::Course &course, const std::function<bool(QByteArray &registry)> &change,
-                    const std::function<void(const QByteArray &registry)> &afterwards = {})
+// An edit of users.ini's content under its lock: true when the content is to
+// be written. It may run more than once (platform::RepeatableChange), each
+// time on the file as read then, so it sets what it finds anew each time.
+using RepeatableEdit = std::function<bool(QByteArray &registry)>;
+// What follows a written edit under the same lock, with the content as
+// written; done again with the edit.
+using RepeatableFollowUp = std::function<void(platform::FileChange &change, const QByteArray &registry)>;
+
+// Under the lock of users.ini: reads it, lets edit work on its content and,
+// when edit says so, replaces the file and runs followUp.
+void editRegistry(const platform::Course &course, const RepeatableEdit &edit, const RepeatableFollowUp &followUp = {})
 {
     const QString path = registryPath(course);
-    platform::withFileLock(path, [&] {
-        QByteArray registry = platform::readIniFile(path);
-        if (!change(registry))
+    platform::withFileLock(path, course.fileMemory(), [&](platform::FileChange &change) {
+        QByteArray registry = platform::readIniFile(change, path);
+        if (!edit(registry))
             return;
-        platform::replaceIniFile(path, registry);
-        if (afterwards)
-            afterwards(registry);
+        platform::replaceIniFile(change, path, registry);
+        if (followUp)
+            followUp(change, registry);
     });
 }
 
-// The same for a change that reads and writes only the section of user: on a
+// The same for an edit that reads and writes only the section of user: on a
 // share only that section need be read (see readIniFileForSection).
-void changeSection(const platform::Course &course, const QByteArray &user,
-                   const std::function<bool(QByteArray &registry)> &change)
+void editSection(const platform::Course &course, const QByteArray &user, const RepeatableEdit &edit)
 {
     const QString path = registryPath(course);
-    platform::withFileLock(path, [&] {
-        QByteArray registry = platform::readIniFileForSection(path, user);
-        if (change(registry))
-            platform::replaceIniFile(path, registry);
+    platform::withFileLock(path, course.fileMemory(), [&](platform::FileChange &change) {
+        QByteArray registry = platform::readIniFileForSection(change, path, user);
+        if (edit(registry))
+            platform::replaceIniFile(change, path, registry);
     });
 }
 
@@ -155,35 +160,35 @@ RegistrationResult registerUser(const platform::Course &course, const QByteArray
         writes.append({name, testKey(n), "0"});
     RegistrationResult result;
     QByteArray written, listText; // as the change left them
-    changeRegistry(
-        course,
-        [&](QByteArray &registry) {
-            if (decodedValueIn(registry, name, "password")) {
-                result.status = Registration::AlreadyRegistered;
-                return false;
-            }
-            if (platform::iniHasSection(registry, name))
-                platform::iniEraseSection(registry, name); // grades saved without a password: nobody's
-            appendEncodedSectionIn(registry, writes);
-            return true;
-        },
-        [&](const QByteArray &registry) {
-            // The list keeps its lines as they are; the names it lacks, this one
-            // among them unless a leftover line holds it, go to its end.
-            written = registry;
-            listText = loadUserListText(course);
-            const QList<QByteArray> unlisted = unlistedUsers(listText, registry);
-            if (!unlisted.isEmpty()) {
-                const QByteArray before = listText;
-                listText = platform::withLineAppended(listText, unlisted.join("\r\n"));
-                // A list whose lines all end as they should gets the new ones
-                // appended (synced, as a log line is); another is written anew.
-                if (listText.startsWith(before))
-                    platform::appendLine(listPath(course), listText.sliced(before.size()).chopped(2));
-                else
-                    platform::saveText(listPath(course), listText);
-            }
-        });
+    const RepeatableEdit addSection = [&](QByteArray &registry) {
+        result.status = Registration::Registered;
+        if (decodedValueIn(registry, name, "password")) {
+            result.status = Registration::AlreadyRegistered;
+            return false;
+        }
+        if (platform::iniHasSection(registry, name))
+            platform::iniEraseSection(registry, name); // grades saved without a password: nobody's
+        appendEncodedSectionIn(registry, writes);
+        return true;
+    };
+    const RepeatableFollowUp listName = [&](platform::FileChange &change, const QByteArray &registry) {
+        // The list keeps its lines as they are; the names it lacks, this one
+        // among them unless a leftover line holds it, go to its end.
+        written = registry;
+        listText = loadUserListText(change, course);
+        const QList<QByteArray> unlisted = unlistedUsers(listText, registry);
+        if (!unlisted.isEmpty()) {
+            const QByteArray before = listText;
+            listText = platform::withLineAppended(listText, unlisted.join("\r\n"));
+            // A list whose lines all end as they should gets the new ones
+            // appended (synced, as a log line is); another is written anew.
+            if (listText.startsWith(before))
+                platform::appendLine(change, listPath(course), listText.sliced(before.size()).chopped(2));
+            else
+                platform::saveText(change, listPath(course), listText);
+        }
+    };
+    editRegistry(course, addSection, listName);
     // The list as now written, read the same way: worked out once the class
     // no longer waits on the lock.
     if (result.status == Registration::Registered)
@@ -194,21 +199,21 @@ RegistrationResult registerUser(const platform::Course &course, const QByteArray
 RemovalResult removeUser(const platform::Course &course, const QByteArray &name, const QByteArray &password)
 {
     RemovalResult result;
-    changeRegistry(
-        course,
-        [&](QByteArray &registry) {
-            const std::optional<QByteArray> stored = decodedValueIn(registry, name, "password");
-            if (!stored || *stored != password) {
-                result.status = Removal::WrongPassword;
-                return false;
-            }
-            platform::iniEraseSection(registry, name);
-            return true;
-        },
-        [&](const QByteArray &registry) {
-            result.list = registeredUsers(loadUserList(course), registry);
-            platform::saveLines(listPath(course), result.list);
-        });
+    const RepeatableEdit eraseSection = [&](QByteArray &registry) {
+        result.status = Removal::Removed;
+        const std::optional<QByteArray> stored = decodedValueIn(registry, name, "password");
+        if (!stored || *stored != password) {
+            result.status = Removal::WrongPassword;
+            return false;
+        }
+        platform::iniEraseSection(registry, name);
+        return true;
+    };
+    const RepeatableFollowUp unlistName = [&](platform::FileChange &change, const QByteArray &registry) {
+        result.list = registeredUsers(loadUserList(change, course), registry);
+        platform::saveText(change, listPath(course), platform::joinLines(result.list));
+    };
+    editRegistry(course, eraseSection, unlistName);
     return result;
 }
 
@@ -227,12 +232,7 @@ const QList<QByteArray> &recordKeys()
     return keys;
 }
 
-QByteArray decodedDefault()
-{
-    QByteArray d;
-    crypt(kMissingValue, kCipherKey, d);
-    return d;
-}
+QByteArray decodedDefault() { return decode(kMissingValue); }
 
 } // namespace
 
@@ -261,17 +261,18 @@ void saveGrades(const platform::Course &course, const QByteArray &user, const Gr
     QList<EncodedWrite> writes;
     for (int n = 1; n <= 12; ++n)
         writes.append({user, testKey(n), QByteArray::number(grades[n])});
-    changeSection(course, user, [&](QByteArray &registry) {
+    const RepeatableEdit setGrades = [&](QByteArray &registry) {
         setEncodedValuesIn(registry, writes);
         return true;
-    });
+    };
+    editSection(course, user, setGrades);
 }
 
 QList<GradeWrite> saveGradesWhere(const platform::Course &course, const QList<GradeWrite> &grades,
                                   const std::function<bool(const GradeWrite &)> &keep)
 {
     QList<GradeWrite> written;
-    changeRegistry(course, [&](QByteArray &registry) {
+    const RepeatableEdit setKept = [&](QByteArray &registry) {
         written.clear();
         QList<EncodedWrite> writes;
         for (const GradeWrite &g : grades) {
@@ -282,16 +283,18 @@ QList<GradeWrite> saveGradesWhere(const platform::Course &course, const QList<Gr
         }
         setEncodedValuesIn(registry, writes);
         return !writes.isEmpty();
-    });
+    };
+    editRegistry(course, setKept);
     return written;
 }
 
 void saveGrade(const platform::Course &course, const QByteArray &user, int index, int grade)
 {
-    changeSection(course, user, [&](QByteArray &registry) {
+    const RepeatableEdit setGrade = [&](QByteArray &registry) {
         setEncodedValuesIn(registry, {{user, testKey(index), QByteArray::number(grade)}});
         return true;
-    });
+    };
+    editSection(course, user, setGrade);
 }
 
 QByteArray runsKey(int n) { return "runs" + QByteArray::number(n); }
@@ -309,7 +312,7 @@ StoredRun saveRun(const platform::Course &course, const QByteArray &user, int in
                   const std::function<int(int stored)> &grade, int addedRuns)
 {
     StoredRun stored;
-    changeSection(course, user, [&](QByteArray &registry) {
+    const RepeatableEdit recordRun = [&](QByteArray &registry) {
         stored.grade = grade(numberOr0(decodedValueIn(registry, user, testKey(index))));
         stored.runs = numberOr0(decodedValueIn(registry, user, runsKey(index))) + addedRuns;
         QList<EncodedWrite> writes{{user, testKey(index), QByteArray::number(stored.grade)}};
@@ -317,14 +320,16 @@ StoredRun saveRun(const platform::Course &course, const QByteArray &user, int in
             writes.append({user, runsKey(index), QByteArray::number(stored.runs)});
         setEncodedValuesIn(registry, writes);
         return true;
-    });
+    };
+    editSection(course, user, recordRun);
     return stored;
 }
 
 CountedRun countRun(const platform::Course &course, const QByteArray &user, int index, int allowed)
 {
     CountedRun counted;
-    changeSection(course, user, [&](QByteArray &registry) {
+    const RepeatableEdit countOne = [&](QByteArray &registry) {
+        counted = {};
         counted.runs = numberOr0(decodedValueIn(registry, user, runsKey(index)));
         if (allowed > 0 && counted.runs >= allowed)
             return false;
@@ -332,7 +337,8 @@ CountedRun countRun(const platform::Course &course, const QByteArray &user, int 
         ++counted.runs;
         setEncodedValuesIn(registry, {{user, runsKey(index), QByteArray::number(counted.runs)}});
         return true;
-    });
+    };
+    editSection(course, user, countOne);
     return counted;
 }
 

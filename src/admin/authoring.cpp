@@ -117,7 +117,7 @@ OpenedTest writeSourceOfTest(const platform::Course &folder, const QString &test
                             .arg(QDir::toNativeSeparators(test), e.message()));
     }
     const KeptSource kept = keptSourceText(text.lines);
-    platform::rewriteText(folder.path(sourcePath), kept.lines);
+    platform::writeWholeFile(folder.path(sourcePath), platform::joinLines(kept.lines));
     return {text.questionCount, text.notes + kept.notes, quiz::readTestSettingsIn(content).settings};
 }
 

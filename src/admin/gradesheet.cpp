@@ -2,7 +2,7 @@
 
 #include "csv.h"
 
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
 #include "platform/codec.h"

@@ -1,6 +1,6 @@
 #include "sourcetext.h"
 
-#include "access/store.h"
+#include "access/cipher.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
 #include "quiz/testfile.h"

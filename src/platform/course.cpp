@@ -1,13 +1,17 @@
 #include "course.h"
 
 #include "codec.h"
+#include "filechange.h"
 #include "paths.h"
 
 #include <QDir>
 
 namespace larendo::platform {
 
-Course::Course(QString root) : root_(QDir::cleanPath(QDir(root).absolutePath())) {}
+Course::Course(QString root)
+    : root_(QDir::cleanPath(QDir(root).absolutePath())), fileMemory_(std::make_shared<FileMemory>())
+{
+}
 
 QString Course::path(const QString &dataPath) const
 {

@@ -5,7 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace larendo::platform {
+
+class FileMemory;
 
 class Course {
 public:
@@ -22,8 +26,14 @@ public:
     // The same for a path held as Unicode text (typed by a user).
     QString path(const QString &dataPath) const;
 
+    // What this program knows of the course's files from its own changes
+    // under their locks (filechange.h). Copies of a course share it: every
+    // change made through them knows what the one before it wrote.
+    FileMemory &fileMemory() const { return *fileMemory_; }
+
 private:
     QString root_;
+    std::shared_ptr<FileMemory> fileMemory_;
 };
 
 } // namespace larendo::platform

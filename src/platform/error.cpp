@@ -25,6 +25,7 @@ void raise(ErrorKind kind)
     case ErrorKind::AccessDenied:
         throw PlatformError(QStringLiteral("Access denied"), kind);
     case ErrorKind::IoError:
+    case ErrorKind::NotWritten:
     case ErrorKind::Other:
         break;
     }
@@ -84,6 +85,9 @@ QString notReadExplanation(const QString &fullPath)
     return QStringLiteral("Файл не прочитан: он недоступен. Проверьте, доступна ли папка курса, и повторите попытку");
 }
 
-void raiseWriteFailure(const QString &fullPath) { raise(writeFailureText(fullPath)); }
+void raiseWriteFailure(const QString &fullPath)
+{
+    throw PlatformError(writeFailureText(fullPath), ErrorKind::NotWritten);
+}
 
 } // namespace larendo::platform

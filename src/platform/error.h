@@ -13,6 +13,7 @@ enum class ErrorKind {
     FileNotFound, // a file to be read is missing
     AccessDenied, // a folder, or a file the program may not read or write
     IoError,      // any other failure of sequential reading or appending
+    NotWritten,   // "Unable to write to <path>": a file or the lock beside it could not be written
 };
 
 class PlatformError : public std::exception {

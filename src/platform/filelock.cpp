@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QSet>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QSysInfo>
 
@@ -590,39 +590,7 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
     }
 }
 
-// The lock this thread's change runs under.
-struct HeldLock {
-    Holding *holding = nullptr;
-    QHash<QString, FileStamp> files;   // as the change read them, or last wrote them
-    QHash<QString, QByteArray> known;  // their content, where the change read or wrote it whole
-    QSet<QString> inPart;              // files read in part: written in place only
-    QSet<QString> changed;             // files the change has begun to replace
-    QHash<QString, QString> renamedIn; // folder → a file renamed in it, to sync the folder once
-    HeldLock *outer = nullptr;
-    QString file;                // the one the lock is named after
-    QList<FolderEntry> listed;   // "<file>.*" beside it, as listed when the lock was taken
-    bool leftoversLooked = true; // false: this change looks for no leftovers in the folder
-};
-thread_local HeldLock *held = nullptr;
-
-// Thrown at a robbed holder's next write; withFileLock does the change again.
-struct LockLost {};
-// Thrown by a change that must be done again on what it reads afresh; the lock stays.
-struct RedoWhole {};
-
 QString fileKey(const QString &fullPath) { return QFileInfo(fullPath).absoluteFilePath(); }
-
-// What the program last read whole or wrote of each file under a lock, kept
-// from one change to the next: a change that reads in part checks it against
-// the file where it reads, and trusts nothing else of it.
-std::mutex knownMutex;
-QHash<QString, QByteArray> knownContents;
-
-void rememberContent(const QString &key, const QByteArray &content)
-{
-    const std::lock_guard<std::mutex> guard(knownMutex);
-    knownContents.insert(key, content);
-}
 
 } // namespace
 
@@ -652,162 +620,46 @@ QString lockTagPath(const QString &lockPath, const LockHolder &holder)
 
 void setLockHostName(const QByteArray &host) { hostOverride = host; }
 
-void withFileLock(const QString &fullPath, const std::function<void()> &change)
+void withFileLock(const QString &fullPath, FileMemory &memory, const RepeatableChange &change)
 {
     const QString lockPath = fullPath + QStringLiteral(".lock");
     for (int attempt = 1;; ++attempt) {
         const QByteArray token = newToken();
         acquire(fullPath, lockPath, token);
         Holding holding(lockPath, token);
-        HeldLock lock{&holding, {}, {}, {}, {}, {}, held, {}, {}, true};
-        // After the lock is let go: others change the file meanwhile, and a sync
-        // makes their renames durable with ours. Once per folder and change, not
-        // per file; before the change is reported done.
-        struct FolderSyncer {
-            HeldLock &lock;
-            ~FolderSyncer()
-            {
-                for (const QString &file : std::as_const(lock.renamedIn))
-                    syncFolderOf(file);
-            }
-        } syncer{lock};
-        struct Releaser {
-            HeldLock &lock;
-            ~Releaser()
-            {
-                held = lock.outer;
-                lock.holding->release();
-            }
-        } releaser{lock};
-        held = &lock;
-        lock.file = fileKey(fullPath);
-        lock.leftoversLooked = leftoversDue(QFileInfo(lockPath).absolutePath());
-        if (lock.leftoversLooked)
-            lock.listed =
+        FileChange files(memory, {fileKey(fullPath), [&holding] { return holding.owned(); }, std::nullopt});
+        // However the change ends, the lock is let go first, and then the
+        // folders of the files it renamed are synced: others change the files
+        // meanwhile, and the sync makes their renames durable with ours. Once
+        // per folder and change, not per file; before the change is reported done.
+        const auto finish = qScopeGuard([&] {
+            holding.release();
+            files.syncRenamedFolders();
+        });
+        if (leftoversDue(QFileInfo(lockPath).absolutePath()))
+            files.lock_.listed =
                 removeLeftTags(fullPath, lockPath, QFileInfo(lockTagPath(lockPath, lockHolderHere(token))).fileName());
         try {
             Refresher refresher(holding);
             for (int redo = 1;; ++redo) {
                 try {
-                    change();
+                    change(files);
                     return;
-                } catch (const RedoWhole &) {
+                } catch (const RedoChange &redone) {
+                    if (redone.cause() == RedoChange::Cause::LockLost)
+                        throw;
                     if (redo >= kRedoLimit)
-                        throw LockLost{};
-                    lock.files.clear();
-                    lock.known.clear();
-                    lock.inPart.clear();
+                        throw RedoChange(RedoChange::Cause::LockLost);
+                    files.forgetReads(); // done again at once, on the files read whole
                 }
             }
-        } catch (const LockLost &) {
+        } catch (const RedoChange &) { // done again under a fresh lock
             if (attempt >= kRedoLimit)
                 raise(QStringLiteral("Файл \"%1\" менялся другой программой, пока эта программа стояла; "
                                      "изменение не записано. Повторите действие")
                           .arg(fullPath));
         }
     }
-}
-
-void noteFileRead(const QString &fullPath, const FileStamp &read, const QByteArray &content, bool inPart)
-{
-    if (!held)
-        return;
-    const QString key = fileKey(fullPath);
-    held->files.insert(key, read);
-    if (inPart)
-        held->inPart.insert(key);
-    else
-        held->inPart.remove(key);
-    if (!read.present()) {
-        held->known.remove(key);
-        return;
-    }
-    held->known.insert(key, content);
-    if (!inPart)
-        rememberContent(key, content);
-}
-
-bool beginFileChange(const QString &fullPath)
-{
-    if (!held)
-        return false;
-    const QString key = fileKey(fullPath);
-    if (held->changed.contains(key))
-        return false;
-    held->changed.insert(key);
-    return true;
-}
-
-void confirmLockHeld(const QString &fullPath)
-{
-    if (!held)
-        return;
-    if (!held->holding->owned())
-        throw LockLost{};
-    const auto read = held->files.constFind(fileKey(fullPath));
-    if (read != held->files.cend() && freshStamp(fullPath) != *read)
-        throw LockLost{};
-}
-
-std::optional<QList<FolderEntry>> entriesListedWithLock(const QString &fullPath)
-{
-    if (!held)
-        return std::nullopt;
-    const QString key = fileKey(fullPath);
-    if (held->file == key)
-        return held->listed;
-    if (!held->leftoversLooked && QFileInfo(key).absolutePath() == QFileInfo(held->file).absolutePath())
-        return QList<FolderEntry>{}; // not looked for in this folder this time
-    return std::nullopt;
-}
-
-bool syncFolderWhenChangeEnds(const QString &fullPath)
-{
-    if (!held)
-        return false;
-    held->renamedIn.insert(QFileInfo(fullPath).absolutePath(), fullPath);
-    return true;
-}
-
-void noteFileWritten(const QString &fullPath, const QByteArray &content)
-{
-    if (!held)
-        return;
-    // Its stamp is not asked for (on a share that is a round trip): a file
-    // the change wrote is checked no more before it is written again, the
-    // lock alone is.
-    const QString key = fileKey(fullPath);
-    held->files.remove(key);
-    held->known.insert(key, content);
-    rememberContent(key, content);
-}
-
-bool readInPartWithLock(const QString &fullPath) { return held && held->inPart.contains(fileKey(fullPath)); }
-
-void redoChange(const QString &fullPath)
-{
-    {
-        const std::lock_guard<std::mutex> guard(knownMutex);
-        knownContents.remove(fileKey(fullPath));
-    }
-    throw RedoWhole{};
-}
-
-std::optional<QByteArray> lastKnownContent(const QString &fullPath)
-{
-    if (!held)
-        return std::nullopt;
-    const std::lock_guard<std::mutex> guard(knownMutex);
-    const auto found = knownContents.constFind(fileKey(fullPath));
-    return found == knownContents.cend() ? std::nullopt : std::optional<QByteArray>(*found);
-}
-
-std::optional<QByteArray> contentKnownWithLock(const QString &fullPath)
-{
-    if (!held)
-        return std::nullopt;
-    const auto found = held->known.constFind(fileKey(fullPath));
-    return found == held->known.cend() ? std::nullopt : std::optional<QByteArray>(*found);
 }
 
 } // namespace larendo::platform

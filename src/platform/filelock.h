@@ -17,8 +17,9 @@
 // over, however long it takes; one on another computer keeps its lock fresh
 // while it works. A holder that was frozen past the stale time (a suspended
 // laptop, a paused virtual machine) and robbed finds out before it replaces a
-// file: its change is dropped and done again under a fresh lock. No change
-// ever runs without the lock.
+// file: its change is dropped and done again under a fresh lock (filechange.h).
+// No change ever runs without the lock.
+#include "filechange.h"
 #include "system.h"
 
 #include <QString>
@@ -29,48 +30,19 @@
 
 namespace larendo::platform {
 
-// Runs change while holding the lock of fullPath. Raises "Unable to write to
-// <fullPath>" when no lock can be made in that folder at all (missing,
-// read-only, or refusing every try while no lock stands there), and a Russian
-// message when the lock has not changed hands for the give-up time ("busy", or
-// naming a stale lock that cannot be removed and why); change has not run
-// then. change may run more than once (see above): it reads what it changes
-// afresh each time.
-void withFileLock(const QString &fullPath, const std::function<void()> &change);
-
-// For the file layer while a change runs under a lock on this thread; no-ops
-// otherwise. noteFileRead records the file a change read (read: the file as
-// it was opened, not present when there was none) and its bytes: the whole
-// file, or (inPart) the rest taken from what the program knew of it, in which
-// case the change may write it only in place (readInPartWithLock tells).
-// beginFileChange is true the first time the change is about to replace a
-// file. confirmLockHeld, just before a file is replaced or appended to, drops
-// the change (to be done again under a fresh lock) when the lock is no longer
-// this change's or the file is not the one it read; noteFileWritten records
-// what the change wrote. contentKnownWithLock is the file's content as the
-// change last read or wrote it, when it did; lastKnownContent what this
-// program last read whole or wrote of it under any earlier lock too.
-// redoChange drops the change and what is known of the file, to be done again
-// at once under the same lock on the file read whole.
-void noteFileRead(const QString &fullPath, const FileStamp &read, const QByteArray &content, bool inPart = false);
-bool beginFileChange(const QString &fullPath);
-void confirmLockHeld(const QString &fullPath);
-void noteFileWritten(const QString &fullPath, const QByteArray &content);
-std::optional<QByteArray> contentKnownWithLock(const QString &fullPath);
-std::optional<QByteArray> lastKnownContent(const QString &fullPath);
-bool readInPartWithLock(const QString &fullPath);
-[[noreturn]] void redoChange(const QString &fullPath);
-// A replacement's rename is durable once its folder is synced. Under a lock
-// the folder is synced once after the change, when the lock is let go and
-// before withFileLock returns: true then. Without a lock false: the caller
-// syncs at once.
-bool syncFolderWhenChangeEnds(const QString &fullPath);
-// The entries beside fullPath named "<its name>.*", as listed when the lock
-// this change runs under was taken, when the lock is fullPath's own: a change
-// lists its folder once. None for a file of that folder when this change does
-// not look for leftovers there (a program looks once per stale time). nullopt
-// otherwise.
-std::optional<QList<FolderEntry>> entriesListedWithLock(const QString &fullPath);
+// Runs change while holding the lock of fullPath, handing it the FileChange
+// through which it reads and writes; memory is what the program knows of the
+// files from its earlier changes (what a change reads in part is checked
+// against it), and keeps what this change reads whole and writes. Once the
+// lock is let go, the folders of the files the change renamed are synced,
+// before withFileLock returns. Raises "Unable to write to <fullPath>"
+// (ErrorKind::NotWritten) when no lock can be made in that folder at all
+// (missing, read-only, or refusing every try while no lock stands there), and
+// a Russian message when the lock has not changed hands for the give-up time
+// ("busy", or naming a stale lock that cannot be removed and why); change has
+// not run then. change may run more than once (RedoChange): it reads what it
+// changes afresh each time.
+void withFileLock(const QString &fullPath, FileMemory &memory, const RepeatableChange &change);
 
 // What a wait looks like to whoever shows it: called between tries while the
 // lock is busy, and once with finished set when a wait that called it ends.

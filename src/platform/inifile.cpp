@@ -2,14 +2,10 @@
 
 #include "codec.h"
 #include "error.h"
-#include "filelock.h"
 #include "textfile.h"
 #include "wholefile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cstring>
@@ -249,17 +245,18 @@ QByteArray foldedName(const char *data, qsizetype size)
 
 void raiseRefused(const QString &fullPath, const FileRead &r) { raise(refusalMessage(fullPath, r.reason)); }
 
-// A file that cannot be opened reads as empty, as the profile functions do;
-// one that must not be read at all (a device, a huge file) is an error.
-QByteArray readWhole(const QString &fullPath)
+// The content of a file about to be changed: a file that exists but cannot be
+// read must not be replaced by one that holds only the new entries.
+QByteArray contentToChange(const QString &fullPath, const FileRead &r)
 {
-    const FileRead r = readDataFile(fullPath);
     if (r.status == FileRead::Refused)
         raiseRefused(fullPath, r);
+    if (r.status == FileRead::Unreadable)
+        raiseWriteFailure(fullPath);
     return r.bytes;
 }
 
-void replaceWhole(const QString &fullPath, const QByteArray &content)
+void replaceWithoutLock(const QString &fullPath, const QByteArray &content)
 {
     if (!replaceFile(fullPath, content))
         raiseWriteFailure(fullPath);
@@ -505,50 +502,50 @@ void iniSetValues(QByteArray &content, const QList<IniWrite> &writes)
     content = chunks.join();
 }
 
-std::optional<QByteArray> readIniValue(const QString &fullPath, const QByteArray &section, const QByteArray &key)
-{
-    return iniValue(readWhole(fullPath), section, key);
-}
-
-QByteArray readIniContent(const QString &fullPath) { return readWhole(fullPath); }
-
-IniSections readIniSections(const QString &fullPath) { return IniSections(readWhole(fullPath)); }
-
-QByteArray readIniFile(const QString &fullPath)
+// A file that cannot be opened reads as empty, as the profile functions do;
+// one that must not be read at all (a device, a huge file) is an error.
+QByteArray readIniContent(const QString &fullPath)
 {
     const FileRead r = readDataFile(fullPath);
     if (r.status == FileRead::Refused)
         raiseRefused(fullPath, r);
-    // A file that exists but cannot be read must not be replaced by one that holds only the new entry.
-    if (r.status == FileRead::Unreadable)
-        raiseWriteFailure(fullPath);
     return r.bytes;
 }
 
-QByteArray readIniFileForSection(const QString &fullPath, const QByteArray &section)
+QByteArray readIniFile(FileChange &change, const QString &fullPath)
 {
-    if (const std::optional<QByteArray> known = lastKnownContent(fullPath)) {
-        const SectionSpan s = findSection({known->constData(), known->size()}, section);
-        if (s.headerBegin >= 0 && knownStillStands(fullPath, *known, s.headerBegin, s.end))
-            return *known;
-    }
-    return readIniFile(fullPath);
+    return contentToChange(fullPath, change.read(fullPath));
 }
 
-void replaceIniFile(const QString &fullPath, const QByteArray &content) { replaceWhole(fullPath, content); }
+QByteArray readIniFileForSection(FileChange &change, const QString &fullPath, const QByteArray &section)
+{
+    const auto sectionIn = [&](const QByteArray &known) -> std::optional<FileChange::Part> {
+        const SectionSpan s = findSection({known.constData(), known.size()}, section);
+        return s.headerBegin >= 0 ? std::optional(FileChange::Part{s.headerBegin, s.end}) : std::nullopt;
+    };
+    if (const std::optional<QByteArray> known = change.readKnownPart(fullPath, sectionIn))
+        return *known;
+    return readIniFile(change, fullPath);
+}
+
+void replaceIniFile(FileChange &change, const QString &fullPath, const QByteArray &content)
+{
+    if (!change.replace(fullPath, content))
+        raiseWriteFailure(fullPath);
+}
 
 void writeIniValue(const QString &fullPath, const QByteArray &section, const QByteArray &key, const QByteArray &value)
 {
-    QByteArray content = readIniFile(fullPath);
+    QByteArray content = contentToChange(fullPath, readDataFile(fullPath));
     iniSetValue(content, section, key, value);
-    replaceWhole(fullPath, content);
+    replaceWithoutLock(fullPath, content);
 }
 
 void writeIniValues(const QString &fullPath, const QList<IniWrite> &writes)
 {
-    QByteArray content = readIniFile(fullPath);
+    QByteArray content = contentToChange(fullPath, readDataFile(fullPath));
     iniSetValues(content, writes);
-    replaceWhole(fullPath, content);
+    replaceWithoutLock(fullPath, content);
 }
 
 } // namespace larendo::platform

@@ -12,6 +12,8 @@
 //
 // The functions on QByteArray work in memory; the file functions are thin
 // doors to them. All names and values are Windows-1251 bytes.
+#include "filechange.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -87,19 +89,19 @@ void iniAppendSection(QByteArray &content, const QList<IniWrite> &writes);
 // crash-safely and raises "Unable to write to <path>" when it cannot.
 // The whole file for lookups: one that cannot be opened reads as empty.
 QByteArray readIniContent(const QString &fullPath);
-// The whole file for a change: missing reads as empty; one that exists but
-// cannot be read raises "Unable to write to <path>", so it is never replaced
-// by one that holds only the new entries.
-QByteArray readIniFile(const QString &fullPath);
-// The same for a change under the lock that reads and writes only one section:
-// when this program knows the file from its last change and that section still
-// stands where it did, only the section is read (on a share the rest of the
-// file does not cross the network); the change may then write it only in place.
-QByteArray readIniFileForSection(const QString &fullPath, const QByteArray &section);
-void replaceIniFile(const QString &fullPath, const QByteArray &content);
-// The whole file read once and its sections found, as readIniContent reads it.
-IniSections readIniSections(const QString &fullPath);
-std::optional<QByteArray> readIniValue(const QString &fullPath, const QByteArray &section, const QByteArray &key);
+// The whole file for a change under its lock: one that exists but cannot be
+// read raises "Unable to write to <path>", so it is never replaced by one that
+// holds only the new entries.
+QByteArray readIniFile(FileChange &change, const QString &fullPath);
+// The same for a change that reads and writes only one section: when the
+// change's memory knows the file and that section still stands where it did,
+// only the section is read (on a share the rest of the file does not cross the
+// network); the change may then write the file only in place, and is done
+// again on the file read whole when it cannot.
+QByteArray readIniFileForSection(FileChange &change, const QString &fullPath, const QByteArray &section);
+void replaceIniFile(FileChange &change, const QString &fullPath, const QByteArray &content);
+// Reads, changes and replaces a file that no other program changes meanwhile
+// (without a lock): one value, or many in one replacement.
 void writeIniValue(const QString &fullPath, const QByteArray &section, const QByteArray &key, const QByteArray &value);
 void writeIniValues(const QString &fullPath, const QList<IniWrite> &writes);
 

@@ -99,6 +99,10 @@ SharedRead readSharedRange(const QString &path, qint64 offset, qint64 length);
 // writable by it (the folder's group may then change it too). Failures are
 // left alone: the file keeps what it got.
 void adoptNewFileMode(int fd, const QString &fullPath);
+// Makes what was written through fd durable: a record reported as kept
+// survives a power cut. True when done, or when the file system cannot sync;
+// on Windows nothing is forced and it is true.
+bool syncWritten(int fd);
 // Gives the replacement at fd of the file at fullPath that file's group and
 // its group's and others' bits; its owner, the writer (a rename makes it the
 // owner), can always read and write it. A new file: adoptNewFileMode.

@@ -287,6 +287,8 @@ void adoptNewFileMode(int fd, const QString &fullPath)
     (void)::fchmod(fd, mode);
 }
 
+bool syncWritten(int fd) { return ::fsync(fd) == 0 || errno == EINVAL; } // EINVAL: a file system that cannot sync
+
 void adoptReplacedMode(int fd, const QString &fullPath)
 {
     struct stat st {};

@@ -269,6 +269,9 @@ void adoptNewFileMode(int, const QString &) {}
 void adoptReplacedMode(int, const QString &) {}
 bool renameRefusedInStickyFolder(const QString &) { return false; }
 
+// What is appended is left to the system to write out.
+bool syncWritten(int) { return true; }
+
 Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &content,
                                     const std::function<void()> &beforeRename)
 {

@@ -1,20 +1,11 @@
 #include "textfile.h"
 
 #include "error.h"
-#include "filelock.h"
 #include "wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <cerrno>
-#include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace larendo::platform {
 
@@ -39,34 +30,11 @@ QString systemReason(const QFileDevice &file)
     raise(ErrorKind::IoError);
 }
 
-bool syncToDisk(const QFile &file)
+[[noreturn]] void raiseCannotCreate(const QString &fullPath, QString reason)
 {
-#ifdef Q_OS_UNIX
-    return ::fsync(file.handle()) == 0 || errno == EINVAL; // EINVAL: a file system that cannot sync
-#else
-    Q_UNUSED(file);
-    return true;
-#endif
-}
-
-QByteArray joinLines(const QList<QByteArray> &lines)
-{
-    QByteArray content;
-    for (const QByteArray &line : lines) {
-        content += line;
-        content += "\r\n";
-    }
-    return content;
-}
-
-QByteArray readSequential(const QString &fullPath)
-{
-    const FileRead r = readDataFile(fullPath);
-    if (r.status == FileRead::Refused)
-        raise(refusalMessage(fullPath, r.reason));
-    if (r.status != FileRead::Ok)
-        raiseIoError(fullPath, false);
-    return r.bytes;
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    raise(QStringLiteral("Cannot create file \"%1\". %2. %3").arg(fullPath, reason, notWrittenExplanation(fullPath)));
 }
 
 } // namespace
@@ -102,37 +70,14 @@ void forEachLine(QByteArrayView content, const std::function<bool(QByteArrayView
 
 QStringList splitLines(const QString &text) { return splitAtLineEnds<QStringList>(text); }
 
-QList<QByteArray> loadLines(const QString &fullPath) { return splitLines(loadText(fullPath)); }
-
-QByteArray loadText(const QString &fullPath)
+QByteArray joinLines(const QList<QByteArray> &lines)
 {
-    const FileRead r = readDataFile(fullPath);
-    if (r.status == FileRead::Ok)
-        return r.bytes;
-    QString reason = r.reason;
-    if (r.status == FileRead::Missing) {
-        QFile file(fullPath);
-        file.open(QIODevice::ReadOnly); // only for the system's reason
-        reason = systemReason(file);
-    } else if (r.status == FileRead::Refused) {
-        reason = reason.left(1).toUpper() + reason.mid(1);
+    QByteArray content;
+    for (const QByteArray &line : lines) {
+        content += line;
+        content += "\r\n";
     }
-    while (reason.endsWith(u'.'))
-        reason.chop(1);
-    raise(QStringLiteral("Cannot open file \"%1\". %2. %3").arg(fullPath, reason, notReadExplanation(fullPath)));
-}
-
-void saveLines(const QString &fullPath, const QList<QByteArray> &lines) { saveText(fullPath, joinLines(lines)); }
-
-void saveText(const QString &fullPath, const QByteArray &content)
-{
-    QString reason;
-    if (!replaceFile(fullPath, content, &reason)) {
-        while (reason.endsWith(u'.'))
-            reason.chop(1);
-        raise(
-            QStringLiteral("Cannot create file \"%1\". %2. %3").arg(fullPath, reason, notWrittenExplanation(fullPath)));
-    }
+    return content;
 }
 
 QByteArray withLineAppended(const QByteArray &text, const QByteArray &line)
@@ -153,43 +98,77 @@ QByteArray withLineAppended(const QByteArray &text, const QByteArray &line)
     return appended.append(text).append(line).append("\r\n");
 }
 
-QByteArray readFirstLine(const QString &fullPath)
+QList<QByteArray> loadLines(const QString &fullPath)
 {
-    const QList<QByteArray> lines = splitLines(readSequential(fullPath));
-    return lines.isEmpty() ? QByteArray() : lines.first();
+    const FileRead r = readDataFile(fullPath);
+    if (r.status != FileRead::Ok)
+        raiseCannotOpen(fullPath, r);
+    return splitLines(r.bytes);
 }
 
-QList<QByteArray> readAllLines(const QString &fullPath) { return splitLines(readSequential(fullPath)); }
-
-QByteArray readWholeFile(const QString &fullPath) { return readSequential(fullPath); }
-
-void rewriteText(const QString &fullPath, const QList<QByteArray> &lines)
+void raiseCannotOpen(const QString &fullPath, const FileRead &read)
 {
-    if (!replaceFile(fullPath, joinLines(lines)))
-        raiseIoError(fullPath, true);
-}
-
-void appendLine(const QString &fullPath, const QByteArray &line)
-{
-    tidyBeforeFirstWrite(fullPath);
-    confirmLockHeld(fullPath); // before the open, which makes a missing file
-    const QFileInfo info(fullPath);
-    if (info.exists() && !info.isFile() && !info.isDir()) // a device or FIFO: never opened
-        raise(refusalMessage(fullPath, QStringLiteral("это не обычный файл, а устройство или канал")));
-    const bool created = !info.exists();
-    QFile file(fullPath);
-    if (info.isDir() || !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        raiseIoError(fullPath, true);
-    if (created)
-        adoptFolderMode(file.handle(), fullPath);
-    const qint64 before = file.size();
-    const QByteArray record = line + "\r\n";
-    // Synced: a power cut must not undo a record already reported as kept.
-    if (file.write(record) != record.size() || !file.flush() || !syncToDisk(file)) {
-        // A torn record would glue the next one to it: the file goes back to what it was.
-        file.resize(before);
-        raiseIoError(fullPath, true);
+    QString reason = read.reason;
+    if (read.status == FileRead::Missing) {
+        QFile file(fullPath);
+        file.open(QIODevice::ReadOnly); // only for the system's reason
+        reason = systemReason(file);
+    } else if (read.status == FileRead::Refused) {
+        reason = reason.left(1).toUpper() + reason.mid(1);
     }
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    raise(QStringLiteral("Cannot open file \"%1\". %2. %3").arg(fullPath, reason, notReadExplanation(fullPath)));
+}
+
+void saveText(const QString &fullPath, const QByteArray &content)
+{
+    QString reason;
+    if (!replaceFile(fullPath, content, &reason))
+        raiseCannotCreate(fullPath, reason);
+}
+
+void saveText(FileChange &change, const QString &fullPath, const QByteArray &content)
+{
+    QString reason;
+    if (!change.replace(fullPath, content, &reason))
+        raiseCannotCreate(fullPath, reason);
+}
+
+QByteArray readWholeFile(const QString &fullPath)
+{
+    const FileRead r = readDataFile(fullPath);
+    if (r.status == FileRead::Refused)
+        raise(refusalMessage(fullPath, r.reason));
+    if (r.status != FileRead::Ok)
+        raiseIoError(fullPath, false);
+    return r.bytes;
+}
+
+void writeWholeFile(const QString &fullPath, const QByteArray &content)
+{
+    if (!replaceFile(fullPath, content))
+        raiseIoError(fullPath, true);
+}
+
+void writeWholeFile(FileChange &change, const QString &fullPath, const QByteArray &content)
+{
+    if (!change.replace(fullPath, content))
+        raiseIoError(fullPath, true);
+}
+
+void appendLine(FileChange &change, const QString &fullPath, const QByteArray &line)
+{
+    switch (change.append(fullPath, line + "\r\n")) {
+    case FileChange::Appended::Done:
+        return;
+    case FileChange::Appended::NotRegular: // never opened
+        raise(refusalMessage(fullPath, QStringLiteral("это не обычный файл, а устройство или канал")));
+    case FileChange::Appended::NotOpened:
+    case FileChange::Appended::Failed:
+        break;
+    }
+    raiseIoError(fullPath, true);
 }
 
 bool fileExists(const QString &fullPath)

@@ -1,12 +1,19 @@
 #pragma once
 // Line-oriented text files of Windows-1251 bytes. Paths are resolved native
-// paths (see dataPath). Failures raise the texts the user knows:
-//   list loading and saving: "Cannot open file "<path>". <reason>",
-//                            (also for a device, FIFO, folder or a file
-//                            above the data file limit, with a Russian reason),
-//                            "Cannot create file "<path>". <reason>";
-//   sequential reading and appending: "File not found", "Path not found",
-//                            "Access denied" or "I/O error".
+// paths (see dataPath). Each kind of file keeps the failure texts its users
+// know, and has one door for reading and one for writing:
+//   list files (the user list, the test log) and exports:
+//       loadLines, saveText: "Cannot open file "<path>". <reason>. <what to
+//       do>" (also for a device, FIFO, folder or a file above the data file
+//       limit, with a Russian reason), "Cannot create file "<path>". ...";
+//   text read and written in one go (the settings line, a source text) and
+//   records appended to a log:
+//       readWholeFile, writeWholeFile, appendLine: "File not found", "Path
+//       not found", "Access denied" or "I/O error", each with its ErrorKind.
+// A read that must not raise is readDataFile's (wholefile.h); a write that is
+// part of a change of a shared file takes the FileChange of its lock.
+#include "filechange.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -47,33 +54,31 @@ void forEachLine(QByteArrayView content, const std::function<bool(QByteArrayView
 // The same for decoded text.
 QStringList splitLines(const QString &text);
 
-// Loads every line of a list file ("Cannot open file ...").
-QList<QByteArray> loadLines(const QString &fullPath);
-// The same file unsplit, for searching it where it lies.
-QByteArray loadText(const QString &fullPath);
-
-// Replaces a list file crash-safely, every line ended by CR LF ("Cannot create file ...").
-void saveLines(const QString &fullPath, const QList<QByteArray> &lines);
-// The same with the text as it is to stand in the file (any file of bytes).
-void saveText(const QString &fullPath, const QByteArray &content);
+// Every line followed by CR LF: the text of a line file.
+QByteArray joinLines(const QList<QByteArray> &lines);
 
 // The text of lines with line appended, every line ended by CR LF: the text
 // as joinLines(splitLines(text) + line) gives it, without splitting a text
 // whose lines all end so already.
 QByteArray withLineAppended(const QByteArray &text, const QByteArray &line);
 
-// Reads a text file for sequential use: its first line, or every line.
-QByteArray readFirstLine(const QString &fullPath);
-QList<QByteArray> readAllLines(const QString &fullPath);
+// List files and exports ("Cannot open file ...", "Cannot create file ...").
+// Every line of a list file.
+QList<QByteArray> loadLines(const QString &fullPath);
+// The same error for a list file that a change read (FileChange::read) and did not get.
+[[noreturn]] void raiseCannotOpen(const QString &fullPath, const FileRead &read);
+// Replaces a file crash-safely with content; the second as part of a change under a lock.
+void saveText(const QString &fullPath, const QByteArray &content);
+void saveText(FileChange &change, const QString &fullPath, const QByteArray &content);
 
-// The whole file as bytes, for text whose encoding is still to be found out.
+// Text read and written in one go, and log records ("File not found" ...).
+// The whole file as bytes: a line of settings, a text whose encoding is still to be found out.
 QByteArray readWholeFile(const QString &fullPath);
-
-// Replaces a text file crash-safely with the lines, each ended by CR LF.
-void rewriteText(const QString &fullPath, const QList<QByteArray> &lines);
-
-// Appends one line and CR LF, creating the file when it is missing.
-void appendLine(const QString &fullPath, const QByteArray &line);
+// Replaces a file crash-safely with content; the second as part of a change under a lock.
+void writeWholeFile(const QString &fullPath, const QByteArray &content);
+void writeWholeFile(FileChange &change, const QString &fullPath, const QByteArray &content);
+// Appends one line and CR LF as part of a change under a lock, making the file when it is missing.
+void appendLine(FileChange &change, const QString &fullPath, const QByteArray &line);
 
 bool fileExists(const QString &fullPath);
 

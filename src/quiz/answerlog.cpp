@@ -36,6 +36,7 @@ QString inRussian(const platform::PlatformError &error)
         return QStringLiteral("нет доступа");
     case platform::ErrorKind::IoError:
         return QStringLiteral("ошибка ввода-вывода");
+    case platform::ErrorKind::NotWritten:
     case platform::ErrorKind::Other:
         break;
     }
@@ -118,7 +119,8 @@ void appendTestLog(const platform::Course &course, const QByteArray &logPath, co
         // A missing folder is the append's own "Path not found", not the lock's failure to be made there.
         if (!QFileInfo(path).dir().exists())
             platform::raise(platform::ErrorKind::PathNotFound);
-        platform::withFileLock(path, [&] { platform::appendLine(path, line); });
+        platform::withFileLock(path, course.fileMemory(),
+                               [&](platform::FileChange &change) { platform::appendLine(change, path, line); });
     } catch (const platform::PlatformError &e) {
         platform::raise(
             QStringLiteral("Не удалось записать строку в журнал тестов \"%1\": %2").arg(path, inRussian(e)));
@@ -146,12 +148,12 @@ void appendBesideLog(const platform::Course &course, const QByteArray &logPath, 
             platform::raise(QStringLiteral("папка не найдена"));
         if (QFileInfo(path).isDir())
             platform::raise(QStringLiteral("на этом месте папка, а не файл"));
-        platform::withFileLock(course.path(logPath), [&] { platform::appendLine(path, line); });
+        platform::withFileLock(course.path(logPath), course.fileMemory(),
+                               [&](platform::FileChange &change) { platform::appendLine(change, path, line); });
     } catch (const platform::PlatformError &e) {
         // The lock is the log's: its failure is told of this file, which is what was not written.
-        const QString why = e.message().startsWith(QStringLiteral("Unable to write to "))
-                                ? platform::writeFailureText(path)
-                                : e.message();
+        const QString why =
+            e.kind() == platform::ErrorKind::NotWritten ? platform::writeFailureText(path) : e.message();
         platform::raise(QStringLiteral("%1 \"%2\": %3").arg(failed, path, why));
     }
 }

@@ -65,15 +65,17 @@ CourseSettingsRead readCourseSettings(const platform::Course &course)
 // another administrator's save may just have left it.
 bool writeCourseSettings(const platform::Course &course, const CourseSettings &settings)
 {
+    const QString path = settingsPath(course);
     bool changed = false;
-    platform::withFileLock(settingsPath(course), [&] {
+    platform::withFileLock(path, course.fileMemory(), [&](platform::FileChange &change) {
         const CourseSettingsRead current = readCourseSettings(course);
         changed = current.settings != settings || !current.problem.isEmpty();
         if (!changed)
             return; // a course nobody changed gets no file
-        platform::writeIniValues(settingsPath(course),
-                                 {{kSection, kGrades, settings.grades == GradePolicy::Best ? "best" : "last"},
-                                  {kSection, kRuns, QByteArray::number(settings.runsLimit)}});
+        QByteArray content = platform::readIniFile(change, path);
+        platform::iniSetValues(content, {{kSection, kGrades, settings.grades == GradePolicy::Best ? "best" : "last"},
+                                         {kSection, kRuns, QByteArray::number(settings.runsLimit)}});
+        platform::replaceIniFile(change, path, content);
     });
     return changed;
 }

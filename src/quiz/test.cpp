@@ -3,7 +3,7 @@
 #include "grading.h"
 #include "testfile.h"
 
-#include "access/store.h"
+#include "access/cipher.h"
 #include "platform/convert.h"
 #include "platform/inifile.h"
 #include "platform/textfile.h"
@@ -78,8 +78,7 @@ TestRead testOf(const std::optional<QByteArray> &content, const QByteArray &test
                            .arg(testCaption(testName), settings.problem, path);
         return read;
     }
-    QByteArray missing; // what a missing key reads as, decoded
-    access::crypt(access::kMissingValue, access::kCipherKey, missing);
+    const QByteArray missing = access::decode(access::kMissingValue); // what a missing key reads as
     Test test;
     test.name = testName;
     test.settings = settings.settings;

@@ -1,6 +1,6 @@
 #include "testfile.h"
 
-#include "access/store.h"
+#include "access/cipher.h"
 #include "platform/convert.h"
 #include "platform/error.h"
 #include "platform/inifile.h"
@@ -197,9 +197,7 @@ std::optional<QByteArray> storedValue(const QByteArray &content, const QByteArra
     const std::optional<QByteArray> stored = platform::iniValue(content, section, key);
     if (!stored)
         return std::nullopt;
-    QByteArray plain;
-    access::crypt(*stored, access::kCipherKey, plain);
-    return plain;
+    return access::decode(*stored);
 }
 
 // A value on one source line: line breaks (never in a file this program

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "access/store.h"
+#include "access/cipher.h"
 
 namespace larendo::quiz {
 

@@ -1,7 +1,7 @@
 #include "folderimport.h"
 
 #include "access/adminsettings.h"
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
 #include "platform/codec.h"

@@ -12,6 +12,8 @@
 
 using namespace larendo::desktop;
 
+namespace larendo::shell {
+
 AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("OKRightDlg"));
@@ -75,3 +77,5 @@ void AboutDialog::showCourseFolder(const QString &folder, const QString &origin)
     setElided(courseFolderLabel_, QStringLiteral("Папка курса: ") + QDir::toNativeSeparators(folder));
     setElided(originLabel_, origin.isEmpty() ? QString() : u'(' + origin + u')');
 }
+
+} // namespace larendo::shell

@@ -6,6 +6,8 @@
 class QLabel;
 class QPushButton;
 
+namespace larendo::shell {
+
 class AboutDialog : public QDialog {
     Q_OBJECT
 public:
@@ -19,3 +21,5 @@ private:
     QLabel *courseFolderLabel_ = nullptr;
     QLabel *originLabel_ = nullptr;
 };
+
+} // namespace larendo::shell

@@ -10,6 +10,8 @@
 
 using namespace larendo::desktop;
 
+namespace larendo::shell {
+
 AuthorWindow::AuthorWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Form5"));
@@ -52,3 +54,5 @@ void AuthorWindow::bringBack()
     raise();
     activateWindow();
 }
+
+} // namespace larendo::shell

@@ -2,6 +2,8 @@
 // "Об авторе": a modeless window with fixed texts; only ever one.
 #include <QWidget>
 
+namespace larendo::shell {
+
 class AuthorWindow : public QWidget {
     Q_OBJECT
 public:
@@ -10,3 +12,5 @@ public:
     // Shows it in front, within the screen, also when it was minimised.
     void bringBack();
 };
+
+} // namespace larendo::shell

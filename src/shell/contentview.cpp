@@ -12,6 +12,8 @@
 
 using namespace larendo;
 
+namespace larendo::shell {
+
 ContentView::ContentView(platform::Course course, QWidget *parent) : QFrame(parent), course_(std::move(course))
 {
     desktop::setPanelLook(this, "Panel1", desktop::colors::BtnFace);
@@ -76,3 +78,5 @@ void ContentView::placeBrowser(bool inWindow)
     browser_->setParent(nullptr);
     Q_EMIT browserTakenOut();
 }
+
+} // namespace larendo::shell

@@ -11,6 +11,8 @@ namespace larendo::content {
 class DocumentViewer;
 }
 
+namespace larendo::shell {
+
 class ContentView : public QFrame {
     Q_OBJECT
 public:
@@ -49,3 +51,5 @@ private:
     std::function<void(const QUrl &)> navigator_;
     QUrl pending_; // asked for before the browser was made
 };
+
+} // namespace larendo::shell

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace larendo::shell {
+
 namespace {
 
 // Where the form drew a control: its place before the first centring moved it.
@@ -43,3 +45,5 @@ void FixedLayoutView::resizeEvent(QResizeEvent *event)
         child->move(drawnAt(child) + offset);
     }
 }
+
+} // namespace larendo::shell

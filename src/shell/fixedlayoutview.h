@@ -4,6 +4,8 @@
 // room its controls take, so that a smaller window scrolls it.
 #include <QFrame>
 
+namespace larendo::shell {
+
 class FixedLayoutView : public QFrame {
 public:
     // What its controls need, with a margin.
@@ -18,3 +20,8 @@ protected:
 private:
     QWidget *keptRoom_ = nullptr;
 };
+
+} // namespace larendo::shell
+
+// The settings view (settingsview.h) still derives from it outside the namespace.
+using larendo::shell::FixedLayoutView;

@@ -33,6 +33,8 @@ using namespace larendo;
 
 using namespace larendo::admin;
 
+namespace larendo::shell {
+
 namespace {
 
 constexpr int kSortRole = Qt::UserRole;
@@ -419,3 +421,5 @@ void GradeSheetDialog::removeUser()
         return;
     reportOutcome(store_.removeUserAsTeacher(platform::toAnsi(*name), adminLogin_), *name);
 }
+
+} // namespace larendo::shell

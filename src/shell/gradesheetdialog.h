@@ -17,6 +17,8 @@ class QCheckBox;
 class QComboBox;
 class QPrinter;
 
+namespace larendo::shell {
+
 class GradeSheetDialog : public QDialog {
     Q_OBJECT
 public:
@@ -74,3 +76,5 @@ private:
     larendo::admin::GradeSheet sheet_;
     QStandardItemModel *model_ = nullptr;
 };
+
+} // namespace larendo::shell

@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
         return 1;
     // The title screen first: it needs nothing else, and the session and the
     // windows are made while it is on the screen.
-    TitleScreen titleScreen(nullptr);
+    shell::TitleScreen titleScreen(nullptr);
     std::optional<shell::ProgramWindows> windows;
     QString keptNote;
     const auto makeWindows = [&] {
@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
         windows->mainWindow->ensurePolished();
         windows->mainWindow->winId();
     };
-    QObject::connect(&titleScreen, &TitleScreen::drawn, &titleScreen, makeWindows);
+    QObject::connect(&titleScreen, &shell::TitleScreen::drawn, &titleScreen, makeWindows);
     titleScreen.exec();
     makeWindows(); // the title closed before it was drawn
     windows->mainWindow->show();

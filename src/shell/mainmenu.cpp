@@ -9,7 +9,8 @@
 #include <QMenuBar>
 
 using namespace larendo;
-using larendo::shell::MenuEntry;
+
+namespace larendo::shell {
 
 MainMenu::MainMenu(QMenuBar *bar, QString &mnemonics, const Chosen &chosen) : bar_(bar)
 {
@@ -97,3 +98,5 @@ void MainMenu::fitToWidth(int width)
     }
     desktop::fitMenuBarFont(bar_, captions, width, 11, 8);
 }
+
+} // namespace larendo::shell

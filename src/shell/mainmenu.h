@@ -12,6 +12,8 @@
 class QAction;
 class QMenuBar;
 
+namespace larendo::shell {
+
 class MainMenu {
 public:
     using Chosen = std::function<void(const larendo::shell::MenuEntry &)>;
@@ -34,3 +36,5 @@ public:
 private:
     QMenuBar *bar_;
 };
+
+} // namespace larendo::shell

@@ -29,8 +29,8 @@
 #include <QTimer>
 
 using namespace larendo;
-using larendo::shell::View;
-using larendo::shell::ViewSwitch;
+
+namespace larendo::shell {
 
 namespace {
 
@@ -320,3 +320,5 @@ void MainWindow::closeEvent(QCloseEvent *event)
         authorWindow_->close();
     QCoreApplication::quit();
 }
+
+} // namespace larendo::shell

@@ -11,16 +11,19 @@
 
 #include <memory>
 
-class AboutDialog;
-class AuthorWindow;
 class ClassNowView;
-class GradeSheetDialog;
-class TestAuthoringDialog;
-class ViewStack;
 
 namespace larendo::session {
 class Session;
 }
+
+namespace larendo::shell {
+
+class AboutDialog;
+class AuthorWindow;
+class GradeSheetDialog;
+class TestAuthoringDialog;
+class ViewStack;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -73,3 +76,5 @@ private:
     AuthorWindow *authorWindow_ = nullptr;
     bool shownOnce_ = false;
 };
+
+} // namespace larendo::shell

@@ -14,6 +14,8 @@
 using namespace larendo;
 using namespace larendo::desktop;
 
+namespace larendo::shell {
+
 ProgressView::ProgressView(session::Session &session, QString &mnemonics, QWidget *parent)
     : FixedLayoutView("Panel2", colors::Teal, parent), session_(session)
 {
@@ -112,3 +114,5 @@ void ProgressView::clearGrades()
     for (QLabel *label : gradeLabels_)
         label->clear();
 }
+
+} // namespace larendo::shell

@@ -13,6 +13,8 @@ namespace larendo::session {
 class Session;
 }
 
+namespace larendo::shell {
+
 class ProgressView : public FixedLayoutView {
     Q_OBJECT
 public:
@@ -42,3 +44,5 @@ private:
     std::array<QLabel *, 12> gradeLabels_{}; // tests 1 ... 12
     QToolButton *backButton_ = nullptr;
 };
+
+} // namespace larendo::shell

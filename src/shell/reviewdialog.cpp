@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace larendo::shell {
+
 ReviewDialog::ReviewDialog(const QString &caption, const QList<larendo::quiz::ReviewItem> &items, QWidget *parent)
     : QDialog(parent)
 {
@@ -49,3 +51,5 @@ void ReviewDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     larendo::desktop::fitOnScreen(this);
 }
+
+} // namespace larendo::shell

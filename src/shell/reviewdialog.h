@@ -9,6 +9,8 @@
 class QListWidget;
 class QPushButton;
 
+namespace larendo::shell {
+
 class ReviewDialog : public QDialog {
     Q_OBJECT
 public:
@@ -23,3 +25,5 @@ private:
     QListWidget *list_ = nullptr;
     QPushButton *closeButton_ = nullptr;
 };
+
+} // namespace larendo::shell

@@ -13,6 +13,8 @@
 using namespace larendo;
 using namespace larendo::desktop;
 
+namespace larendo::shell {
+
 SignInView::SignInView(session::Session &session, QString &mnemonics, QWidget *parent)
     : FixedLayoutView("Panel4", colors::ScrollBar, parent), session_(session)
 {
@@ -108,3 +110,5 @@ void SignInView::signIn()
         return; // answered by nothing at all
     }
 }
+
+} // namespace larendo::shell

@@ -11,6 +11,8 @@ namespace larendo::session {
 class Session;
 }
 
+namespace larendo::shell {
+
 class SignInView : public FixedLayoutView {
     Q_OBJECT
 public:
@@ -38,3 +40,5 @@ private:
     QToolButton *registerButton_ = nullptr;
     QToolButton *removeButton_ = nullptr;
 };
+
+} // namespace larendo::shell

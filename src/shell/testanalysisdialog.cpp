@@ -20,6 +20,8 @@
 using namespace larendo;
 using namespace larendo::admin;
 
+namespace larendo::shell {
+
 namespace {
 
 constexpr int kSortRole = Qt::UserRole;
@@ -170,3 +172,5 @@ void TestAnalysisDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     larendo::desktop::fitOnScreen(this);
 }
+
+} // namespace larendo::shell

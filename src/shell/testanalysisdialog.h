@@ -15,6 +15,8 @@ class QPushButton;
 class QStandardItemModel;
 class QTableView;
 
+namespace larendo::shell {
+
 class TestAnalysisDialog : public QDialog {
     Q_OBJECT
 public:
@@ -47,3 +49,5 @@ private:
     QStandardItemModel *model_ = nullptr;
     QList<QList<larendo::admin::AnalysisCell>> rows_;
 };
+
+} // namespace larendo::shell

@@ -20,6 +20,8 @@ using namespace larendo;
 
 using namespace larendo::desktop;
 
+namespace larendo::shell {
+
 namespace {
 constexpr int kWidth = 640;
 constexpr int kSettingsTop = 116; // the test's own settings, between the source and the build
@@ -248,3 +250,5 @@ void TestAuthoringDialog::openTest()
         message += QStringLiteral("\n\nПри сборке изменится:\n") + opened.notes.join(u'\n');
     showBox(this, opened.notes.isEmpty() ? MessageKind::Information : MessageKind::Warning, message);
 }
+
+} // namespace larendo::shell

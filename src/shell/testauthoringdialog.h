@@ -19,6 +19,8 @@ namespace larendo::session {
 class Session;
 }
 
+namespace larendo::shell {
+
 class TestAuthoringDialog : public QDialog {
     Q_OBJECT
 public:
@@ -67,3 +69,5 @@ private:
     QString buildFolder_;
     QString lastBuilt_; // full path of the test file the last build wrote
 };
+
+} // namespace larendo::shell

@@ -13,6 +13,8 @@
 using namespace larendo;
 using namespace larendo::desktop;
 
+namespace larendo::shell {
+
 TestLogView::TestLogView(session::Session &session, QString &mnemonics, QWidget *parent)
     : QFrame(parent), session_(session)
 {
@@ -35,3 +37,5 @@ TestLogView::TestLogView(session::Session &session, QString &mnemonics, QWidget 
 void TestLogView::load() { logText_->setLines(session_.store().testLogLines(session_.testLogPath())); }
 
 QWidget *TestLogView::firstControl() const { return backButton_; }
+
+} // namespace larendo::shell

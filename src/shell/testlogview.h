@@ -12,6 +12,8 @@ namespace larendo::session {
 class Session;
 }
 
+namespace larendo::shell {
+
 class TestLogView : public QFrame {
     Q_OBJECT
 public:
@@ -32,3 +34,5 @@ private:
     larendo::desktop::LogView *logText_ = nullptr;
     QToolButton *backButton_ = nullptr;
 };
+
+} // namespace larendo::shell

@@ -20,6 +20,8 @@
 using namespace larendo;
 using namespace larendo::desktop;
 
+namespace larendo::shell {
+
 // The view grows with the window: the question takes what the answers leave,
 // and scrolls when it is long; the five answers share the rest, so that a
 // question and all its answers are in sight on a class computer's screen.
@@ -232,3 +234,5 @@ void TestView::present(const quiz::Finished &finished)
     if (!unwritten.isEmpty())
         showBox(this, MessageKind::Warning, unwritten);
 }
+
+} // namespace larendo::shell

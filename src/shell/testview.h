@@ -21,6 +21,8 @@ namespace larendo::session {
 class Session;
 }
 
+namespace larendo::shell {
+
 class TestView : public QFrame {
     Q_OBJECT
 public:
@@ -59,3 +61,5 @@ private:
     std::array<larendo::desktop::AnswerButton *, 5> answerButtons_{}; // A ... E
     std::array<QLabel *, 5> answerLetters_{};
 };
+
+} // namespace larendo::shell

@@ -9,6 +9,8 @@
 
 using namespace larendo::desktop;
 
+namespace larendo::shell {
+
 namespace {
 constexpr int kWidth = 612;
 constexpr int kHeight = 655;
@@ -84,3 +86,5 @@ void TitleScreen::paintEvent(QPaintEvent *event)
         Q_EMIT drawn();
     });
 }
+
+} // namespace larendo::shell

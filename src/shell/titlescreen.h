@@ -9,6 +9,8 @@
 
 class QTimer;
 
+namespace larendo::shell {
+
 class TitleScreen : public QDialog {
     Q_OBJECT
 public:
@@ -33,3 +35,5 @@ private:
     bool closed_ = false;
     bool painted_ = false;
 };
+
+} // namespace larendo::shell

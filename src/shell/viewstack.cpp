@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-using larendo::shell::View;
+namespace larendo::shell {
 
 // Asks for the room the view in front needed when it came in front: a window
 // smaller than a view's fixed layout scrolls it, while the browser and the
@@ -146,3 +146,5 @@ void ViewStack::scrollTo(QWidget *control)
     const int yMargin = std::min(area.height(), seen.height()) / 2;
     ensureVisible(area.left() + xMargin, area.top() + yMargin, xMargin, yMargin);
 }
+
+} // namespace larendo::shell

@@ -9,16 +9,19 @@
 
 #include <optional>
 
-class ContentView;
-class ProgressView;
 class SettingsView;
-class SignInView;
-class TestLogView;
-class TestView;
 
 namespace larendo::session {
 class Session;
 }
+
+namespace larendo::shell {
+
+class ContentView;
+class ProgressView;
+class SignInView;
+class TestLogView;
+class TestView;
 
 class ViewStack : public QScrollArea {
     Q_OBJECT
@@ -58,3 +61,5 @@ private:
     TestLogView *testLog_ = nullptr;
     QMetaObject::Connection focusFollower_;
 };
+
+} // namespace larendo::shell

@@ -1,4 +1,4 @@
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userlist.h"
 #include "access/usermanagement.h"
 #include "access/userregistry.h"

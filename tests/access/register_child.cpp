@@ -17,8 +17,13 @@ using namespace larendo::access;
 
 namespace {
 
-// The class's shared folder is the program's working folder, as the test starts it.
-larendo::platform::Course course() { return larendo::platform::Course(QDir::currentPath()); }
+// The class's shared folder is the program's working folder, as the test
+// starts it; one course for the program's life, as the program keeps it.
+larendo::platform::Course course()
+{
+    static const larendo::platform::Course folder(QDir::currentPath());
+    return folder;
+}
 
 QByteArray nameOf(const QByteArray &prefix, int i) { return prefix + QByteArray::number(i); }
 

@@ -6,7 +6,7 @@
 #include "admin/sourcetext.h"
 #include "admin/testlog.h"
 
-#include "access/store.h"
+#include "access/cipher.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "quiz/startedruns.h"
@@ -381,11 +381,7 @@ TEST_F(Authoring, OpenedTestBuildsBackToTheSameFile)
 // text read as UTF-8 are kept by writing it as UTF-8 with a mark.
 TEST_F(Authoring, OpenedTestNotesEveryByteItCannotKeep)
 {
-    const auto stored = [](const QByteArray &plain) {
-        QByteArray out;
-        larendo::access::crypt(plain, larendo::access::kCipherKey, out);
-        return out;
-    };
+    const auto stored = [](const QByteArray &plain) { return larendo::access::encode(plain); };
     struct Case {
         const char *name;
         QByteArray question; // as stored, decoded

@@ -46,8 +46,11 @@ protected:
     }
     QString target() const { return path(QStringLiteral("users.ini")); }
     QString lock() const { return target() + QStringLiteral(".lock"); }
+    // A change of the target under its lock.
+    void withTargetLock(const RepeatableChange &change) { withFileLock(target(), memory_, change); }
 
 private:
+    FileMemory memory_;
     LockTimings saved_;
 };
 
@@ -105,7 +108,7 @@ QStringList tagsBeside(const QString &lockPath)
 // Afterwards neither is left.
 TEST_F(FileLock, AHeldLockShowsItsHolderToOlderAndNewerVersions)
 {
-    withFileLock(target(), [&] {
+    withTargetLock([&](FileChange &) {
         QFile f(lock());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = f.readAll().split('\n');
@@ -151,7 +154,7 @@ TEST_F(FileLock, CreationErrorsAreWaitedOutNeverRunUnlocked)
     QList<LockWait> waits;
     setLockWaitHook([&](const LockWait &w) { waits.append(w); });
     bool lockedWhileRunning = false;
-    withFileLock(target(), [&] { lockedWhileRunning = QFile::exists(lock()); });
+    withTargetLock([&](FileChange &) { lockedWhileRunning = QFile::exists(lock()); });
     EXPECT_TRUE(lockedWhileRunning);
     EXPECT_EQ(tries, 6);
     EXPECT_FALSE(QFile::exists(lock()));
@@ -163,7 +166,7 @@ TEST_F(FileLock, CreationErrorsAreWaitedOutNeverRunUnlocked)
     setLockTimings(patient);
     setLockCreator([](const QString &, const QByteArray &) { return false; });
     bool ran = false;
-    EXPECT_EQ(messageOf([&] { withFileLock(target(), [&] { ran = true; }); }), writeFailureText(target()));
+    EXPECT_EQ(messageOf([&] { withTargetLock([&](FileChange &) { ran = true; }); }), writeFailureText(target()));
     EXPECT_FALSE(ran);
 }
 
@@ -171,7 +174,9 @@ TEST_F(FileLock, NoLockInAMissingFolderIsTheWritesOwnError)
 {
     const QString file = path(QStringLiteral("missing/users.ini"));
     bool ran = false;
-    EXPECT_EQ(messageOf([&] { withFileLock(file, [&] { ran = true; }); }), writeFailureText(file));
+    FileMemory memory;
+    EXPECT_EQ(messageOf([&] { withFileLock(file, memory, [&](FileChange &) { ran = true; }); }),
+              writeFailureText(file));
     EXPECT_FALSE(ran);
 }
 
@@ -235,7 +240,7 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
         c.make(lock());
         const QDateTime start = QDateTime::currentDateTimeUtc();
         bool ran = false;
-        withFileLock(target(), [&] { ran = true; });
+        withTargetLock([&](FileChange &) { ran = true; });
         EXPECT_TRUE(ran);
         const qint64 waited = start.msecsTo(QDateTime::currentDateTimeUtc());
         if (c.atOnce)
@@ -264,7 +269,7 @@ TEST_F(FileLock, ALiveHolderElsewhereIsNeverRobbed)
         }
     });
     bool ran = false;
-    const QString message = messageOf([&] { withFileLock(target(), [&] { ran = true; }); });
+    const QString message = messageOf([&] { withTargetLock([&](FileChange &) { ran = true; }); });
     stop = true;
     holder.join();
     EXPECT_TRUE(message.contains(QStringLiteral("занят"))) << message.toStdString();
@@ -334,7 +339,7 @@ TEST_F(FileLock, LocksThatCannotBeTakenOverAreReportedNeverSpunOn)
         setLockCreator(countingCreator(tries));
         bool ran = false;
         const QDateTime start = QDateTime::currentDateTimeUtc();
-        const QString message = messageOf([&] { withFileLock(target(), [&] { ran = true; }); });
+        const QString message = messageOf([&] { withTargetLock([&](FileChange &) { ran = true; }); });
         const qint64 waited = elapsedSince(start);
         stop = true;
         toucher.join();
@@ -365,7 +370,7 @@ TEST_F(FileLock, AnEmptyLockBesideALeftRemovalLockCostsTheStaleTimeOnce)
     }
     const QDateTime start = QDateTime::currentDateTimeUtc();
     bool ran = false;
-    withFileLock(target(), [&] { ran = true; });
+    withTargetLock([&](FileChange &) { ran = true; });
     const qint64 waited = elapsedSince(start);
     EXPECT_TRUE(ran);
     EXPECT_GE(waited, 600);
@@ -444,10 +449,10 @@ TEST_F(FileLock, AFrozenHolderLosesNothing)
                 frozen.resume();
             }
         });
-        withFileLock(target(), [&] {
-            QByteArray content = readIniFile(target());
+        withTargetLock([&](FileChange &change) {
+            QByteArray content = readIniFile(change, target());
             iniSetValue(content, "waiter", "v", "1");
-            replaceIniFile(target(), content);
+            replaceIniFile(change, target(), content);
         });
         setLockWaitHook({});
         EXPECT_EQ(resumed, host.isEmpty()); // elsewhere: taken over after the stale time
@@ -479,7 +484,7 @@ TEST_F(FileLock, LeftCopiesAreRemovedUnderTheLock)
     make(QStringLiteral("other.ini.Ab3xZ9"), old);
     replaceFile(target(), "unlocked");
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("users.ini.Ab3xZ9"))));
-    withFileLock(target(), [&] { replaceFile(target(), "locked"); });
+    withTargetLock([&](FileChange &change) { change.replace(target(), "locked"); });
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("users.ini.Ab3xZ9"))));
     for (const char *kept : {"users.ini.young1", "users.ini.bak", "users.ini.a-b_c1", "other.ini.Ab3xZ9"})
         EXPECT_TRUE(QFile::exists(path(QString::fromLatin1(kept)))) << kept;
@@ -505,7 +510,7 @@ TEST_F(FileLock, ALockNeverRemovesAnotherHoldersLock)
         SCOPED_TRACE(c.name);
         QFile::remove(lock());
         const QString message = messageOf([&] {
-            withFileLock(target(), [&] {
+            withTargetLock([&](FileChange &) {
                 takenOver();
                 if (c.changeFails)
                     raise(QStringLiteral("failed"));
@@ -518,7 +523,7 @@ TEST_F(FileLock, ALockNeverRemovesAnotherHoldersLock)
     }
     // Its own lock it does remove, also after a failed change.
     QFile::remove(lock());
-    messageOf([&] { withFileLock(target(), [] { raise(QStringLiteral("failed")); }); });
+    messageOf([&] { withTargetLock([](FileChange &) { raise(QStringLiteral("failed")); }); });
     EXPECT_FALSE(QFile::exists(lock()));
 }
 
@@ -545,7 +550,7 @@ TEST_F(FileLock, ATakeOverNeverRemovesTheLockThatReplacedTheStaleOne)
         }
         return realCreate(p, c);
     });
-    withFileLock(target(), [] {});
+    withTargetLock([](FileChange &) {});
     ASSERT_TRUE(replaced);
     ASSERT_TRUE(freshStoodAfterTakeOver.has_value());
     EXPECT_TRUE(*freshStoodAfterTakeOver);

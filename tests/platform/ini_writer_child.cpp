@@ -24,9 +24,10 @@ int hold(const QString &file, const QByteArray &section, const QByteArray &host)
 {
     setLockHostName(host);
     int attempts = 0;
+    FileMemory memory;
     try {
-        withFileLock(file, [&] {
-            QByteArray content = readIniFile(file);
+        withFileLock(file, memory, [&](FileChange &change) {
+            QByteArray content = readIniFile(change, file);
             if (++attempts == 1) {
                 std::puts("read");
                 std::fflush(stdout);
@@ -35,7 +36,7 @@ int hold(const QString &file, const QByteArray &section, const QByteArray &host)
                     std::exit(3);
             }
             iniSetValue(content, section, "v", "1");
-            replaceIniFile(file, content);
+            replaceIniFile(change, file, content);
         });
     } catch (const PlatformError &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -192,7 +192,7 @@ protected:
 
 TEST_F(IniFile, MissingFileReadsAsMissingAndWriteCreatesIt)
 {
-    EXPECT_EQ(readIniValue(path(QStringLiteral("x.ini")), "s", "k"), std::nullopt);
+    EXPECT_EQ(iniValue(readIniContent(path(QStringLiteral("x.ini"))), "s", "k"), std::nullopt);
     writeIniValue(path(QStringLiteral("x.ini")), "s", "k", "v");
     EXPECT_EQ(readFile(QStringLiteral("x.ini")), QByteArray("[s]\r\nk=v\r\n"));
 }

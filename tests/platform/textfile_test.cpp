@@ -1,6 +1,7 @@
 #include "platform/textfile.h"
 
 #include "platform/error.h"
+#include "platform/filelock.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -33,13 +34,24 @@ TEST(TextLines, SplitAtEveryLineEnd)
     }
 }
 
-class TextFile : public InTempDir {};
+class TextFile : public InTempDir {
+protected:
+    // Appends under the lock of another file of the folder, as the answers
+    // file is written under the log's: what fails is told of the append.
+    void append(const QString &file, const QByteArray &line)
+    {
+        withFileLock(path(QStringLiteral("log")), memory_, [&](FileChange &change) { appendLine(change, file, line); });
+    }
+
+private:
+    FileMemory memory_;
+};
 
 TEST_F(TextFile, ListFilesLoadAndSave)
 {
     writeFile(QStringLiteral("users"), "one\rtwo\nthree");
     EXPECT_EQ(loadLines(path(QStringLiteral("users"))), (QList<QByteArray>{"one", "two", "three"}));
-    saveLines(path(QStringLiteral("users")), {"one", "", "three"});
+    saveText(path(QStringLiteral("users")), joinLines({"one", "", "three"}));
     EXPECT_EQ(readFile(QStringLiteral("users")), QByteArray("one\r\n\r\nthree\r\n"));
 
     // The course's text, then in Russian what is in the way and what to do.
@@ -50,7 +62,7 @@ TEST_F(TextFile, ListFilesLoadAndSave)
                                                "пройденного теста; другой файл проверьте по пути")))
         << unread.toStdString();
     const QString noFolder = path(QStringLiteral("no/users"));
-    const QString unwritten = messageOf([&] { saveLines(noFolder, {"x"}); });
+    const QString unwritten = messageOf([&] { saveText(noFolder, "x\r\n"); });
     EXPECT_TRUE(unwritten.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(noFolder)));
     EXPECT_TRUE(unwritten.endsWith(QStringLiteral(". Файл не записан: папки \"%1\" нет. Проверьте путь к файлу в "
                                                   "настройках")
@@ -60,23 +72,24 @@ TEST_F(TextFile, ListFilesLoadAndSave)
 
 TEST_F(TextFile, SequentialReadingAndAppending)
 {
-    EXPECT_EQ(messageOf([&] { readFirstLine(path(QStringLiteral("tumb.db"))); }), QStringLiteral("File not found"));
-    EXPECT_EQ(messageOf([&] { readAllLines(path(QStringLiteral("no/src.txt"))); }), QStringLiteral("Path not found"));
+    EXPECT_EQ(messageOf([&] { readWholeFile(path(QStringLiteral("tumb.db"))); }), QStringLiteral("File not found"));
+    EXPECT_EQ(messageOf([&] { readWholeFile(path(QStringLiteral("no/src.txt"))); }), QStringLiteral("Path not found"));
 
     writeFile(QStringLiteral("tumb.db"), "first\r\nsecond\r\n");
-    EXPECT_EQ(readFirstLine(path(QStringLiteral("tumb.db"))), QByteArray("first"));
-    writeFile(QStringLiteral("empty"), "");
-    EXPECT_EQ(readFirstLine(path(QStringLiteral("empty"))), QByteArray());
+    EXPECT_EQ(readWholeFile(path(QStringLiteral("tumb.db"))), QByteArray("first\r\nsecond\r\n"));
+    writeWholeFile(path(QStringLiteral("tumb.db")), "new\r\n");
+    EXPECT_EQ(readFile(QStringLiteral("tumb.db")), QByteArray("new\r\n"));
+    EXPECT_EQ(messageOf([&] { writeWholeFile(path(QStringLiteral("no/tumb.db")), "x"); }),
+              QStringLiteral("Path not found"));
 
     const QString log = path(QStringLiteral("log.txt"));
     EXPECT_FALSE(fileExists(log));
-    appendLine(log, "a | 1");
-    appendLine(log, "b | 2");
+    append(log, "a | 1");
+    append(log, "b | 2");
     EXPECT_TRUE(fileExists(log));
     EXPECT_EQ(readFile(QStringLiteral("log.txt")), QByteArray("a | 1\r\nb | 2\r\n"));
     EXPECT_FALSE(fileExists(dir())); // a folder is not a file
-    EXPECT_EQ(messageOf([&] { appendLine(path(QStringLiteral("no/log.txt")), "x"); }),
-              QStringLiteral("Path not found"));
+    EXPECT_EQ(messageOf([&] { append(path(QStringLiteral("no/log.txt")), "x"); }), QStringLiteral("Path not found"));
 }
 
 TEST_F(TextFile, SequentialFailuresCarryTheirKindWithTheirText)
@@ -88,13 +101,13 @@ TEST_F(TextFile, SequentialFailuresCarryTheirKindWithTheirText)
         ErrorKind kind;
         const char *text;
     } cases[] = {
-        {"missing-file", [&] { readFirstLine(path(QStringLiteral("tumb.db"))); }, ErrorKind::FileNotFound,
+        {"missing-file", [&] { readWholeFile(path(QStringLiteral("tumb.db"))); }, ErrorKind::FileNotFound,
          "File not found"},
-        {"missing-folder", [&] { readAllLines(path(QStringLiteral("no/src.txt"))); }, ErrorKind::PathNotFound,
+        {"missing-folder", [&] { readWholeFile(path(QStringLiteral("no/src.txt"))); }, ErrorKind::PathNotFound,
          "Path not found"},
-        {"append-to-folder", [&] { appendLine(path(QStringLiteral("folder")), "x"); }, ErrorKind::AccessDenied,
+        {"append-to-folder", [&] { append(path(QStringLiteral("folder")), "x"); }, ErrorKind::AccessDenied,
          "Access denied"},
-        {"append-missing-folder", [&] { appendLine(path(QStringLiteral("no/log.txt")), "x"); }, ErrorKind::PathNotFound,
+        {"append-missing-folder", [&] { append(path(QStringLiteral("no/log.txt")), "x"); }, ErrorKind::PathNotFound,
          "Path not found"},
     };
     for (const Case &c : cases) {

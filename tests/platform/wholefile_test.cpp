@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <chrono>
@@ -28,7 +29,27 @@
 
 using namespace larendo::platform;
 
-class WholeFile : public InTempDir {};
+class WholeFile : public InTempDir {
+protected:
+    // A change of file under its lock.
+    void withLockOf(const QString &file, const RepeatableChange &change) { withFileLock(file, memory_, change); }
+    void append(const QString &file, const QByteArray &line)
+    {
+        withLockOf(file, [&](FileChange &change) { appendLine(change, file, line); });
+    }
+
+private:
+    FileMemory memory_;
+};
+
+namespace {
+
+std::optional<QByteArray> valueIn(const QString &file, const QByteArray &section, const QByteArray &key)
+{
+    return iniValue(readIniContent(file), section, key);
+}
+
+} // namespace
 
 // Whatever stands in the place of a data file, only a regular file of a sane
 // size is read: the others give an error naming the file, and nothing changes.
@@ -58,10 +79,10 @@ TEST_F(WholeFile, HostileFilesAreRefusedAndLeftAlone)
         c.make(file);
         const QFileInfo before(file);
         const QStringList messages{
-            messageOf([&] { readIniValue(file, "s", "k"); }),
+            messageOf([&] { readIniContent(file); }),
             messageOf([&] { writeIniValue(file, "s", "k", "v"); }),
             messageOf([&] { loadLines(file); }),
-            messageOf([&] { readAllLines(file); }),
+            messageOf([&] { readWholeFile(file); }),
         };
         for (const QString &m : messages) {
             EXPECT_TRUE(m.contains(file)) << m.toStdString();
@@ -75,7 +96,7 @@ TEST_F(WholeFile, HostileFilesAreRefusedAndLeftAlone)
     // Nor is a log appended to a device.
     QFile::link(QStringLiteral("/dev/full"), path(QStringLiteral("log")));
     EXPECT_TRUE(
-        messageOf([&] { appendLine(path(QStringLiteral("log")), "x"); }).contains(QStringLiteral("не обычный файл")));
+        messageOf([&] { append(path(QStringLiteral("log")), "x"); }).contains(QStringLiteral("не обычный файл")));
 #endif
 }
 
@@ -83,18 +104,23 @@ TEST_F(WholeFile, HostileFilesAreRefusedAndLeftAlone)
 TEST_F(WholeFile, AFailedAppendLeavesTheLogAsItWas)
 {
     const QString log = path(QStringLiteral("log.txt"));
-    appendLine(log, "first");
+    append(log, "first");
     // A file size limit stands for a full disk: the write stops part way.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit small = saved;
     small.rlim_cur = 20;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const QString message = messageOf([&] { appendLine(log, QByteArray(100, 'x')); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_FALSE(message.isEmpty());
-    appendLine(log, "next");
+    // Once the lock is made, which the limit would refuse.
+    const QString message = messageOf([&] {
+        withLockOf(log, [&](FileChange &change) {
+            setrlimit(RLIMIT_FSIZE, &small);
+            const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_FSIZE, &saved); });
+            appendLine(change, log, QByteArray(100, 'x'));
+        });
+    });
+    EXPECT_EQ(message, QStringLiteral("I/O error"));
+    append(log, "next");
     EXPECT_EQ(readFile(QStringLiteral("log.txt")), QByteArray("first\r\nnext\r\n"));
 }
 
@@ -105,8 +131,8 @@ TEST_F(WholeFile, FilesOfASharedFolderAreWritableByItsGroup)
     ::chmod(folder.constData(), 02775);
 
     const QString created = path(QStringLiteral("users"));
-    saveLines(created, {"a"});
-    appendLine(path(QStringLiteral("log.txt")), "x");
+    saveText(created, "a\r\n");
+    append(path(QStringLiteral("log.txt")), "x");
     for (const QString &file : {created, path(QStringLiteral("log.txt"))}) {
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
@@ -153,7 +179,7 @@ TEST_F(WholeFile, ReplacementIsAlwaysWritableByItsOwner)
         EXPECT_EQ(st.st_mode & 07777, c.after);
     }
     QFile::remove(file);
-    saveLines(file, {"a"}); // a new file, too
+    saveText(file, "a\r\n"); // a new file, too
     struct stat st {};
     ASSERT_EQ(::stat(name.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0600, 0600u);
@@ -190,10 +216,11 @@ private:
 // A save of users.ini the way registration makes it: read, change, replace, under the lock.
 void saveUnderLock(const QString &file, const QByteArray &value)
 {
-    withFileLock(file, [&] {
-        QByteArray content = readIniFile(file);
+    FileMemory memory;
+    withFileLock(file, memory, [&](FileChange &change) {
+        QByteArray content = readIniFile(change, file);
         iniSetValue(content, "s", "k", value);
-        replaceIniFile(file, content);
+        replaceIniFile(change, file, content);
     });
 }
 
@@ -221,7 +248,7 @@ TEST_F(Replacing, ReadersOfThisProgramNeverMakeASaveFail)
     stop = true;
     reader.join();
     EXPECT_EQ(message, QString());
-    EXPECT_EQ(readIniValue(file, "s", "k"), "200");
+    EXPECT_EQ(valueIn(file, "s", "k"), "200");
 }
 
 // A change of a few bytes within one block of 512, or lines added at the end
@@ -251,15 +278,55 @@ TEST_F(Replacing, AFewBytesChangedOrAddedAreWrittenInPlaceAnyOtherChangeReplaces
         SCOPED_TRACE(c.name);
         writeFile(QStringLiteral("users.ini"), c.before);
         const FileStamp was = freshStamp(file);
-        withFileLock(file, [&] {
-            readIniFile(file);
-            replaceIniFile(file, c.after);
+        withLockOf(file, [&](FileChange &change) {
+            readIniFile(change, file);
+            replaceIniFile(change, file, c.after);
         });
         EXPECT_EQ(readFile(QStringLiteral("users.ini")), c.after);
         if (was.inode != 0) { // the system tells which file it is
             EXPECT_EQ(freshStamp(file).inode == was.inode, c.inPlace);
         }
         EXPECT_EQ(QDir(dir()).entryList({QStringLiteral("users.ini.*")}, QDir::Files), QStringList());
+    }
+}
+
+// A change of one section of a file this program read under an earlier lock
+// reads that section alone where it still stands, and another program's
+// change elsewhere in the file stays: written in place, or, when it cannot be
+// (a value that grows), by running the change again on the file read whole.
+TEST_F(Replacing, AChangeOfOneSectionReadsItAloneAndRunsAgainWhenItCannotBeWrittenInPlace)
+{
+    const QString file = path(QStringLiteral("users.ini"));
+    struct Case {
+        const char *name;
+        QByteArray other; // the file as another program leaves it after this program's last change
+        QByteArray value; // b's k afterwards
+        int runs;
+        bool readInPart; // the first run got b's section alone
+    } cases[] = {
+        {"same length", "[a]\r\nk=2\r\n[b]\r\nk=1\r\n", "5", 1, true},
+        {"longer", "[a]\r\nk=2\r\n[b]\r\nk=1\r\n", "55", 2, true},
+        {"section moved", "[a]\r\nk=22\r\n[b]\r\nk=1\r\n", "5", 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("users.ini"), "[a]\r\nk=1\r\n[b]\r\nk=1\r\n");
+        FileMemory memory;
+        withFileLock(file, memory, [&](FileChange &change) { readIniFile(change, file); });
+        writeFile(QStringLiteral("users.ini"), c.other);
+        int runs = 0;
+        bool readInPart = false;
+        withFileLock(file, memory, [&](FileChange &change) {
+            QByteArray content = readIniFileForSection(change, file, "b");
+            if (++runs == 1)
+                readInPart = content != c.other; // what the program knew of a's section, not what stands there
+            iniSetValue(content, "b", "k", c.value);
+            replaceIniFile(change, file, content);
+        });
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(readInPart, c.readInPart);
+        EXPECT_EQ(valueIn(file, "a", "k"), iniValue(c.other, "a", "k"));
+        EXPECT_EQ(valueIn(file, "b", "k"), c.value);
     }
 }
 
@@ -274,19 +341,19 @@ TEST_F(Replacing, AFileChangedUnderTheChangeIsReadAgain)
         writeFile(QStringLiteral("users.ini"), "[a]\r\nk=1\r\n[b]\r\nk=1\r\n");
         setModifiedTime(file, QDateTime::currentMSecsSinceEpoch() - 60000); // the other write then shows
         int runs = 0;
-        withFileLock(file, [&] {
-            QByteArray content = readIniFile(file);
+        withLockOf(file, [&](FileChange &change) {
+            QByteArray content = readIniFile(change, file);
             if (++runs == 1) {
                 QFile other(file);
                 ASSERT_TRUE(other.open(QIODevice::WriteOnly));
                 other.write("[a]\r\nk=1\r\n[b]\r\nk=3\r\n");
             }
             iniSetValue(content, "a", "k", value);
-            replaceIniFile(file, content);
+            replaceIniFile(change, file, content);
         });
         EXPECT_EQ(runs, 2);
-        EXPECT_EQ(readIniValue(file, "a", "k"), value);
-        EXPECT_EQ(readIniValue(file, "b", "k"), "3");
+        EXPECT_EQ(valueIn(file, "a", "k"), value);
+        EXPECT_EQ(valueIn(file, "b", "k"), "3");
     }
 }
 
@@ -333,11 +400,11 @@ TEST_F(Replacing, AnUnsharedReaderDelaysASaveAndIsNamedWhenItLasts)
         letGo.join();
         if (c.saved) {
             EXPECT_EQ(message, QString());
-            EXPECT_EQ(readIniValue(file, "s", "k"), c.name);
+            EXPECT_EQ(valueIn(file, "s", "k"), c.name);
         } else {
             EXPECT_TRUE(message.contains(QStringLiteral("другая программа держит его открытым")))
                 << message.toStdString();
-            EXPECT_NE(readIniValue(file, "s", "k"), c.name);
+            EXPECT_NE(valueIn(file, "s", "k"), c.name);
         }
     }
 }

@@ -2,7 +2,7 @@
 #include "quiz/testfile.h"
 #include "quiz/testsettings.h"
 
-#include "access/store.h"
+#include "access/cipher.h"
 #include "platform/error.h"
 #include "platform/inifile.h"
 #include "support/tempdir.h"

@@ -1,7 +1,7 @@
 #include "quiz/test.h"
 #include "quiz/testfile.h"
 
-#include "access/store.h"
+#include "access/cipher.h"
 #include "platform/error.h"
 #include "platform/textfile.h"
 #include "support/tempdir.h"
@@ -172,8 +172,8 @@ TEST_F(Production, BundledCourseTestsAreBuiltFromTheirSources)
     for (int n = 1; n <= 5; ++n) {
         SCOPED_TRACE(n);
         const QString name = QStringLiteral("test%1").arg(n);
-        const QList<QByteArray> lines =
-            larendo::platform::readAllLines(root + QStringLiteral("/testsrc/") + name + QStringLiteral(".txt"));
+        const QList<QByteArray> lines = larendo::platform::splitLines(
+            larendo::platform::readWholeFile(root + QStringLiteral("/testsrc/") + name + QStringLiteral(".txt")));
         const BuildResult result = buildTestFile(lines, path(name + QStringLiteral(".ini")));
         ASSERT_TRUE(result.ok) << result.problemText().toStdString();
         EXPECT_GE(result.questionCount, 10);

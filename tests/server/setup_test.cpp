@@ -4,7 +4,7 @@
 #include "server/servercommands.h"
 #include "server/setup.h"
 
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
 #include "platform/codec.h"
@@ -82,8 +82,7 @@ protected:
         const QString folder = path(QStringLiteral("faulty"));
         QDir().mkpath(folder + QStringLiteral("/data/info"));
         QDir().mkpath(folder + QStringLiteral("/data/tests"));
-        QByteArray extra;
-        access::crypt(ansi("Лишний вопрос"), access::kCipherKey, extra);
+        const QByteArray extra = access::encode(ansi("Лишний вопрос"));
         QFile test1(QStringLiteral(LARENDO_SOURCE_DIR "/course/data/tests/test1.ini"));
         EXPECT_TRUE(test1.open(QIODevice::ReadOnly));
         writeFile(QStringLiteral("faulty/data/tests/Test1.INI"), test1.readAll() + "[13]\r\nq=" + extra + "\r\n");

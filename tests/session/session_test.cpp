@@ -2,7 +2,7 @@
 #include "session/session.h"
 
 #include "access/adminsettings.h"
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
 #include "platform/clock.h"

@@ -1,7 +1,7 @@
 #include "support/bothstores.h"
 #include "support/gui.h"
 
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userregistry.h"
 #include "desktop/controls.h"
 #include "desktop/look.h"
@@ -33,6 +33,8 @@
 #include <QTimer>
 
 #include <functional>
+
+using larendo::shell::GradeSheetDialog;
 
 using larendo::access::readEncodedValue;
 
@@ -274,7 +276,7 @@ TEST_F(Admin, TestLogIsReadAnewAtEveryOpening)
     EXPECT_EQ(frontView(), View::TestLog);
     EXPECT_EQ(memo->text(), QString());
 
-    larendo::platform::appendLine(path(QStringLiteral("log.txt")), ansi("Иванов test1 5"));
+    writeFile(QStringLiteral("log.txt"), ansi("Иванов test1 5\r\n")); // as another program adds it
     trigger("N30");
     EXPECT_EQ(memo->text(), QStringLiteral("Иванов test1 5"));
     QTest::keyClicks(memo, QStringLiteral(" typed"));
@@ -282,7 +284,7 @@ TEST_F(Admin, TestLogIsReadAnewAtEveryOpening)
     EXPECT_EQ(frontView(), View::Content);
     EXPECT_FALSE(shown(View::TestLog));
 
-    larendo::platform::appendLine(path(QStringLiteral("log.txt")), ansi("Петров test2 3"));
+    writeFile(QStringLiteral("log.txt"), readFile(QStringLiteral("log.txt")) + ansi("Петров test2 3\r\n"));
     trigger("N30");
     EXPECT_EQ(memo->text(), QStringLiteral("Иванов test1 5\nПетров test2 3"));
     EXPECT_EQ(readFile(QStringLiteral("log.txt")), ansi("Иванов test1 5\r\nПетров test2 3\r\n"));
@@ -576,7 +578,7 @@ LARENDO_BOTH_STORES(AuthoringBothStores);
 TEST_P(AuthoringBothStores, BuiltTestIsTakenByAStudent)
 {
     const QString source = QStringLiteral(LARENDO_SOURCE_DIR "/testsrc/test1.txt");
-    const QList<QByteArray> lines = larendo::platform::readAllLines(source);
+    const QList<QByteArray> lines = larendo::platform::splitLines(larendo::platform::readWholeFile(source));
     ASSERT_FALSE(lines.isEmpty());
     QDir().mkpath(path(QStringLiteral("data/tests")));
     writeFile(QStringLiteral("build/test1.txt"),

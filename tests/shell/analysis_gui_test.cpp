@@ -13,6 +13,9 @@
 #include <QTableView>
 #include <QTest>
 
+using larendo::shell::ReviewDialog;
+using larendo::shell::TestAnalysisDialog;
+
 using namespace larendo;
 
 namespace {

@@ -62,12 +62,12 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
         {"Ntun", {View::Settings, nullptr, nullptr}},
         {"N17", {View::Content, nullptr, nullptr}}, // from the settings view, back to the browser
         {"NaFormuAvtorizazii", {View::SignIn, nullptr, nullptr}},
-        {"nred", {std::nullopt, "TestAuthoringDialog", nullptr}},
-        {"Nved", {std::nullopt, "GradeSheetDialog", nullptr}},
-        {"Nanaliz", {std::nullopt, "TestAnalysisDialog", nullptr}},
+        {"nred", {std::nullopt, "larendo::shell::TestAuthoringDialog", nullptr}},
+        {"Nved", {std::nullopt, "larendo::shell::GradeSheetDialog", nullptr}},
+        {"Nanaliz", {std::nullopt, "larendo::shell::TestAnalysisDialog", nullptr}},
         {"NclassNow", {std::nullopt, nullptr, nullptr}}, // a course folder has no live class to show
-        {"N26", {std::nullopt, "AboutDialog", nullptr}},
-        {"N15", {std::nullopt, "AuthorWindow", nullptr}},
+        {"N26", {std::nullopt, "larendo::shell::AboutDialog", nullptr}},
+        {"N15", {std::nullopt, "larendo::shell::AuthorWindow", nullptr}},
         {"Ne", {std::nullopt, nullptr, "выйти из программы"}},
         {"NSmena", {std::nullopt, nullptr, "Завершить работу пользователя"}},
     };
@@ -119,7 +119,8 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
                 EXPECT_EQ(frontView(), *effect.frontView);
             }
             if (effect.window) {
-                const bool shownModeless = qstrcmp(effect.window, "AuthorWindow") == 0 && authorWindow->isVisible();
+                const bool shownModeless =
+                    qstrcmp(effect.window, "larendo::shell::AuthorWindow") == 0 && authorWindow->isVisible();
                 EXPECT_TRUE(opened == QLatin1String(effect.window) || shownModeless) << opened.toStdString();
                 if (shownModeless)
                     authorWindow->hide();

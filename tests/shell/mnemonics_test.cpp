@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+using larendo::shell::GradeSheetDialog;
+using larendo::shell::ReviewDialog;
+using larendo::shell::TestAnalysisDialog;
+
 using larendo::desktop::mnemonicOf;
 
 namespace {

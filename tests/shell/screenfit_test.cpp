@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+using larendo::shell::TitleScreen;
+
 class ScreenFit : public GuiTest {
 protected:
     QRect area() const { return mainWindow->screen()->availableGeometry(); }

@@ -33,6 +33,7 @@
 #define HAVE_BROWSER 1
 #endif
 
+using larendo::shell::TitleScreen;
 using larendo::shell::ViewSwitch;
 
 namespace {

@@ -2,7 +2,7 @@
 #include "support/bothstores.h"
 #include "support/gui.h"
 
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userregistry.h"
 #include "quiz/gating.h"
 

@@ -5,7 +5,7 @@
 #include "support/bothstores.h"
 #include "support/gui.h"
 
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userregistry.h"
 #include "desktop/controls.h"
 #include "desktop/look.h"
@@ -33,6 +33,8 @@
 #include <QTimer>
 
 #include <functional>
+
+using larendo::shell::ReviewDialog;
 
 using namespace larendo;
 namespace tests = larendo::quiz;
@@ -181,7 +183,8 @@ TEST_P(TestRunBothStores, NewStudentTakesTheBundledFirstTest)
     ASSERT_TRUE(QFile::copy(root + QStringLiteral("/course/data/tests/test1.ini"),
                             path(QStringLiteral("data/tests/test1.ini"))));
     QList<QByteArray> questions;
-    for (const QByteArray &line : larendo::platform::readAllLines(root + QStringLiteral("/testsrc/test1.txt"))) {
+    for (const QByteArray &line :
+         larendo::platform::splitLines(larendo::platform::readWholeFile(root + QStringLiteral("/testsrc/test1.txt")))) {
         if (!line.isEmpty() && line != "********" && !(line.size() > 1 && line[1] == ')'))
             questions << line;
     }

@@ -5,7 +5,7 @@
 #include "support/gui.h"
 
 #include "access/adminsettings.h"
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userlist.h"
 #include "access/userregistry.h"
 #include "admin/testlog.h"

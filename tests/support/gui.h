@@ -117,10 +117,10 @@ protected:
     std::vector<QByteArray> startedPrograms;
 
     std::unique_ptr<larendo::session::Session> session;
-    std::unique_ptr<MainWindow> mainWindow;
-    std::unique_ptr<TestAuthoringDialog> authoring;
-    std::unique_ptr<AboutDialog> about;
-    std::unique_ptr<AuthorWindow> authorWindow;
+    std::unique_ptr<larendo::shell::MainWindow> mainWindow;
+    std::unique_ptr<larendo::shell::TestAuthoringDialog> authoring;
+    std::unique_ptr<larendo::shell::AboutDialog> about;
+    std::unique_ptr<larendo::shell::AuthorWindow> authorWindow;
 
     // Destroys every window and the session, as a killed program leaves them: nothing is finished or saved.
     void closeWindows();

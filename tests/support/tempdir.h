@@ -19,7 +19,9 @@ protected:
     void TearDown() override;
 
     QString dir() const { return temp_.path(); }
-    larendo::platform::Course course() const { return larendo::platform::Course(temp_.path()); }
+    // The same course each time, as the program keeps one: what it knows of
+    // the course's files from one change is there at the next.
+    larendo::platform::Course course() const { return course_; }
     // A data path of the course, as the program forms it.
     QString data(const char *path) const { return course().path(QByteArray(path)); }
     QString path(const QString &relative) const { return temp_.path() + u'/' + relative; }
@@ -28,6 +30,7 @@ protected:
 
 private:
     QTemporaryDir temp_;
+    larendo::platform::Course course_{temp_.path()};
 };
 
 // A path as the program shows it in messages: with the system's separators.

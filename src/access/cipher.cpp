@@ -1,4 +1,4 @@
-#include "store.h"
+#include "cipher.h"
 
 #include "platform/codec.h"
 #include "platform/error.h"
@@ -7,13 +7,6 @@
 namespace larendo::access {
 
 namespace {
-
-QByteArray encoded(const QByteArray &plain)
-{
-    QByteArray result;
-    crypt(plain, kCipherKey, result);
-    return result;
-}
 
 void refuseUnstorable(const QByteArray &section, const QByteArray &key, const QByteArray &value)
 {
@@ -28,7 +21,7 @@ void decodeEach(QList<std::optional<QByteArray>> &values)
 {
     for (std::optional<QByteArray> &v : values) {
         if (v)
-            v = encoded(*v);
+            v = decode(*v);
     }
 }
 
@@ -38,21 +31,24 @@ QList<platform::IniWrite> encodedWrites(const QList<EncodedWrite> &writes)
     iniWrites.reserve(writes.size());
     for (const EncodedWrite &w : writes) {
         refuseUnstorable(w.section, w.key, w.value);
-        iniWrites.append({w.section, w.key, encoded(w.value)});
+        iniWrites.append({w.section, w.key, encode(w.value)});
     }
     return iniWrites;
 }
 
 } // namespace
 
-void crypt(const QByteArray &text, int key, QByteArray &result)
+QByteArray encode(const QByteArray &plain)
 {
-    const char k = static_cast<char>(key & 0xFF);
-    const qsizetype start = result.size();
-    result.resize(start + text.size());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        result[start + i] = static_cast<char>(text[i] ^ k);
+    const char k = static_cast<char>(kCipherKey);
+    QByteArray stored(plain.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        stored[i] = static_cast<char>(plain[i] ^ k);
+    return stored;
 }
+
+// XOR undoes itself.
+QByteArray decode(const QByteArray &stored) { return encode(stored); }
 
 bool isStorable(const QByteArray &value)
 {
@@ -68,22 +64,18 @@ bool isStorable(const QByteArray &value)
 std::optional<QByteArray> readEncodedValueIfPresent(const QByteArray &section, const QByteArray &key,
                                                     const QString &file)
 {
-    const std::optional<QByteArray> stored = platform::readIniValue(file, section, key);
-    if (!stored)
-        return std::nullopt;
-    return encoded(*stored);
+    return decodedValueIn(platform::readIniContent(file), section, key);
 }
 
 QList<std::optional<QByteArray>> readEncodedValuesIfPresent(const QByteArray &section, const QList<QByteArray> &keys,
                                                             const QString &file)
 {
-    const QString path = file;
-    QList<std::optional<QByteArray>> values = platform::iniValues(platform::readIniContent(path), section, keys);
+    QList<std::optional<QByteArray>> values = platform::iniValues(platform::readIniContent(file), section, keys);
     decodeEach(values);
     return values;
 }
 
-EncodedFileSnapshot::EncodedFileSnapshot(const QString &file) : sections_(platform::readIniSections(file)) {}
+EncodedFileSnapshot::EncodedFileSnapshot(const QString &file) : sections_(platform::readIniContent(file)) {}
 
 EncodedFileSnapshot EncodedFileSnapshot::ofContent(const QByteArray &content)
 {
@@ -103,7 +95,7 @@ std::optional<QByteArray> decodedValueIn(const QByteArray &content, const QByteA
     const std::optional<QByteArray> stored = platform::iniValue(content, section, key);
     if (!stored)
         return std::nullopt;
-    return encoded(*stored);
+    return decode(*stored);
 }
 
 void setEncodedValuesIn(QByteArray &content, const QList<EncodedWrite> &writes)
@@ -118,13 +110,13 @@ void appendEncodedSectionIn(QByteArray &content, const QList<EncodedWrite> &writ
 
 QByteArray readEncodedValue(const QByteArray &section, const QByteArray &key, const QString &file)
 {
-    return readEncodedValueIfPresent(section, key, file).value_or(encoded(kMissingValue));
+    return readEncodedValueIfPresent(section, key, file).value_or(decode(kMissingValue));
 }
 
 void writeEncodedValue(const QByteArray &section, const QByteArray &key, const QByteArray &value, const QString &file)
 {
     refuseUnstorable(section, key, value);
-    platform::writeIniValue(file, section, key, encoded(value));
+    platform::writeIniValue(file, section, key, encode(value));
 }
 
 void writeEncodedValues(const QList<EncodedWrite> &writes, const QString &file)

@@ -1,9 +1,10 @@
 #pragma once
-// The encoded settings store: every value of users.ini and of the test files
-// is kept XORed with a one-byte key, so the files cannot be read or edited as
-// plain text. Names are plain; only values are encoded. Each operation takes
-// the file's path and goes to the file by itself: nothing is cached that could
-// hide another program's write.
+// The cipher of the course's stored values: every value of users.ini and of
+// the test files is kept XORed with a one-byte key, so the files cannot be
+// read or edited as plain text. Names are plain; only values are encoded.
+// The encoded values of an INI file below: each operation takes the file's
+// path and goes to the file by itself, so nothing is cached that could hide
+// another program's write; or works on content already read.
 #include "platform/inifile.h"
 
 #include <QByteArray>
@@ -19,8 +20,12 @@ constexpr int kCipherKey = 11;
 // What a missing file, section or key reads as (before decoding).
 inline const QByteArray kMissingValue = QByteArrayLiteral("!!!!!!");
 
-// Appends text XOR the low 8 bits of key to result; never empties result.
-void crypt(const QByteArray &text, int key, QByteArray &result);
+// A value as it is stored, and back: each byte XOR the key.
+QByteArray encode(const QByteArray &plain);
+QByteArray decode(const QByteArray &stored);
+
+// True when the value can be stored (no byte that encodes to NUL, CR or LF).
+bool isStorable(const QByteArray &value);
 
 // The decoded value, or the decoded default "!!!!!!" when it is missing.
 QByteArray readEncodedValue(const QByteArray &section, const QByteArray &key, const QString &file);
@@ -72,8 +77,5 @@ std::optional<QByteArray> decodedValueIn(const QByteArray &content, const QByteA
 void setEncodedValuesIn(QByteArray &content, const QList<EncodedWrite> &writes);
 // The same for writes into one section that the content does not hold.
 void appendEncodedSectionIn(QByteArray &content, const QList<EncodedWrite> &writes);
-
-// True when the value can be stored (no byte that encodes to NUL, CR or LF).
-bool isStorable(const QByteArray &value);
 
 } // namespace larendo::access

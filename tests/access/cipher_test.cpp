@@ -1,4 +1,4 @@
-#include "access/store.h"
+#include "access/cipher.h"
 #include "access/userlist.h"
 
 #include "platform/error.h"
@@ -8,23 +8,16 @@
 
 using namespace larendo::access;
 
-TEST(Crypt, AppendsAndUndoesItself)
+TEST(Cipher, EncodesEachByteAndDecodesBack)
 {
-    QByteArray result = "keep";
-    crypt("", kCipherKey, result);
-    EXPECT_EQ(result, QByteArray("keep"));
-    crypt("A", kCipherKey, result);
-    EXPECT_EQ(result, QByteArray("keepJ"));
-    crypt("A", 11 + 256 * 7, result); // only the low 8 bits act
-    EXPECT_EQ(result, QByteArray("keepJJ"));
+    EXPECT_EQ(encode(""), QByteArray());
+    EXPECT_EQ(encode("A"), QByteArray("J"));
+    EXPECT_EQ(decode("J"), QByteArray("A"));
 
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all.append(static_cast<char>(b));
-    QByteArray once, twice;
-    crypt(all, kCipherKey, once);
-    crypt(once, kCipherKey, twice);
-    EXPECT_EQ(twice, all);
+    EXPECT_EQ(decode(encode(all)), all);
 }
 
 class Store : public InTempDir {
