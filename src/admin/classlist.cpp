@@ -25,8 +25,8 @@ struct Record {
     bool unclosedQuote = false;
 };
 
-// The separator of the first line: ";" as a spreadsheet set to Russian saves,
-// then a tab, then ",".
+// The separator of the first line that has one: ";" as a spreadsheet set to
+// Russian saves, then a tab, then ",".
 QChar separatorOf(const QString &text)
 {
     bool quoted = false;
@@ -34,7 +34,7 @@ QChar separatorOf(const QString &text)
     for (const QChar c : text) {
         if (c == u'"')
             quoted = !quoted;
-        else if (!quoted && (c == u'\n' || c == u'\r'))
+        else if (!quoted && (c == u'\n' || c == u'\r') && (counts[0] || counts[1] || counts[2]))
             break;
         else if (!quoted && c == u';')
             ++counts[0];
@@ -97,10 +97,16 @@ QList<Record> recordsOf(const QString &text)
     return records;
 }
 
+// A row of column names, as a teacher's table often begins.
 bool isHeading(const Record &record)
 {
-    const QString second = record.fields.value(1).text.toLower();
-    return second.startsWith(u"пароль") || second.startsWith(u"password");
+    static const QStringList names = {QStringLiteral("имя"), QStringLiteral("фио"), QStringLiteral("ученик"),
+                                      QStringLiteral("фамилия и имя"), QStringLiteral("фамилия, имя"),
+                                      QStringLiteral("name"), QStringLiteral("student")};
+    static const QStringList passwords = {QStringLiteral("пароль"), QStringLiteral("первый пароль"),
+                                          QStringLiteral("password")};
+    return names.contains(record.fields.value(0).text.toLower())
+           && passwords.contains(record.fields.value(1).text.toLower());
 }
 
 } // namespace

@@ -28,9 +28,10 @@ struct ClassList {
     QList<ClassListProblem> problems;
 };
 
-// The rows of the file's bytes. A first row headed "пароль" / "password" in
-// its second column, blank rows and columns after the second are left out; a
-// field in quotes is kept as it stands, any other without the blanks around it.
+// The rows of the file's bytes. A first row of column names («Имя; Пароль»,
+// «ФИО; Пароль», "Name; Password" ...), blank rows and columns after the
+// second are left out; a field in quotes is kept as it stands, any other
+// without the blanks around it.
 ClassList readClassList(const QByteArray &bytes);
 // The same from a file; raises with a Russian text when it cannot be read.
 ClassList readClassListFile(const QString &path);

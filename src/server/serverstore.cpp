@@ -102,8 +102,10 @@ private:
 
     void answered(const GatewayReply &reply)
     {
-        if (isTransient(reply.status)) {
-            lost(QJsonDocument::fromJson(reply.body).object().value(u"error").toString(), false);
+        // The gateway away from its database, or too busy with this computer: asked again after a pause.
+        if (isTransient(reply.status) || reply.status == 429) {
+            const QString error = QJsonDocument::fromJson(reply.body).object().value(u"error").toString();
+            lost(error.isEmpty() ? QStringLiteral("код %1").arg(reply.status) : error, false);
             return;
         }
         QJsonObject answer;

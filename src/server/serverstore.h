@@ -69,7 +69,6 @@ public:
 
     // How often the heartbeat goes while a student is signed in.
     static constexpr int kHeartbeatMs = 20000;
-    bool beating() const { return heartbeat_.isActive(); }
 
 private:
     const QString &adminPassword() const;
