@@ -1,5 +1,8 @@
 #include "call.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <iostream>
 
 namespace larendo::gateway {
@@ -23,6 +26,18 @@ Answer failureAnswer(const std::string &state, const std::string &message)
     return errorAnswer(500, texts::internal);
 }
 
+// Says that the database cannot be reached, once in a while: a class retrying
+// through an outage would otherwise fill the log with the same line.
+void reportUnreachable(const std::string &reason)
+{
+    static std::atomic<std::int64_t> lastReported{0};
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::int64_t last = lastReported;
+    if ((last == 0 || now - last >= 10) && lastReported.compare_exchange_strong(last, now))
+        std::cerr << "database unreachable: " << reason << std::endl;
+}
+
 } // namespace
 
 Answer runCall(ConnectionPool &pool, const CallLimits &limits, const std::string &sql,
@@ -40,7 +55,7 @@ Answer runCall(ConnectionPool &pool, const CallLimits &limits, const std::string
             return answer;
         }
         if (!lease.connection()) {
-            std::cerr << "database unreachable: " << lease.reason() << std::endl;
+            reportUnreachable(lease.reason());
             Answer answer = errorAnswer(503, texts::unavailable);
             answer.retryAfter = 1;
             return answer;

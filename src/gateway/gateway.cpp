@@ -2,7 +2,6 @@
 
 #include "addresslimits.h"
 #include "call.h"
-#include "certificate.h"
 #include "ops.h"
 #include "pool.h"
 #include "relay.h"
@@ -16,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,6 +49,31 @@ void refuseAndClose(httplib::Response &res, const Answer &answer)
 {
     send(res, answer);
     res.set_header("Connection", "close");
+}
+
+// Ends a connection whose refusal was sent with its body unread: what follows
+// on it is not a request. Closed at once, with data still coming, it would be
+// reset, and a client still sending its body would lose the refusal it had
+// not read yet; so the end is said first, and what still comes is dropped
+// unread for a little while (never decrypted, never kept).
+void endAfterRefusal(int fd)
+{
+    ::shutdown(fd, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    char buffer[16384];
+    size_t dropped = 0;
+    while (dropped < 8 * 1024 * 1024) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd incoming{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&incoming, 1, int(left.count())) <= 0)
+            break;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0)
+            break; // the client closed its side
+        dropped += size_t(n);
+    }
+    ::shutdown(fd, SHUT_RD);
 }
 
 // The client's address as the SQL functions are told it: an IPv4 address as such, even on an IPv6 socket.
@@ -86,6 +111,7 @@ struct Gateway::Parts {
         limits.poolWait = o.poolWait;
     }
 
+    bool withinRate(const httplib::Request &req, httplib::Response &res);
     httplib::Server::HandlerResponse checkDoor(const httplib::Request &req, httplib::Response &res);
     void handle(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader);
     Answer classWait(const std::string &client, const std::vector<std::string> &fields);
@@ -104,16 +130,24 @@ struct Gateway::Parts {
     std::string fingerprint;
 };
 
+// Takes the request from its address's rate; the 429 refusal when there is none left.
+bool Gateway::Parts::withinRate(const httplib::Request &req, httplib::Response &res)
+{
+    int retryAfter = 0;
+    if (rate.take(clientAddress(req), retryAfter))
+        return true;
+    Answer answer = errorAnswer(429, texts::tooManyRequests);
+    answer.retryAfter = retryAfter;
+    refuseAndClose(res, answer);
+    return false;
+}
+
 // What is decided from the request line and the headers, before any of the body is read.
 httplib::Server::HandlerResponse Gateway::Parts::checkDoor(const httplib::Request &req, httplib::Response &res)
 {
-    int retryAfter = 0;
-    if (!rate.take(clientAddress(req), retryAfter)) {
-        Answer answer = errorAnswer(429, texts::tooManyRequests);
-        answer.retryAfter = retryAfter;
-        refuseAndClose(res, answer);
+    // A request that asked to go on (Expect: 100-continue) was counted when it asked.
+    if (!req.has_header("Expect") && !withinRate(req, res))
         return httplib::Server::HandlerResponse::Handled;
-    }
     const Op *op = knownOp(opName(req.path));
     if (!op) {
         refuseAndClose(res, errorAnswer(404, texts::notFound));
@@ -219,9 +253,14 @@ void Gateway::Parts::route()
         send(res, errorAnswer(500, texts::internal));
     });
     // A refusal whose body was left unread ends the connection: what follows on it is not a request.
+    server.set_expect_100_continue_handler([this](const httplib::Request &req, httplib::Response &res) {
+        if (!withinRate(req, res))
+            return res.status;
+        return checkDoor(req, res) == httplib::Server::HandlerResponse::Handled ? res.status : 100;
+    });
     server.set_logger([](const httplib::Request &req, const httplib::Response &res) {
-        if (res.get_header_value("Connection") == "close" && req.ssl)
-            ::shutdown(SSL_get_fd(req.ssl), SHUT_RD);
+        if (res.status >= 400 && res.get_header_value("Connection") == "close" && req.ssl)
+            endAfterRefusal(SSL_get_fd(req.ssl));
         if (res.status >= 500)
             std::cerr << req.remote_addr << " " << req.path << ": " << res.status << std::endl;
     });

@@ -4,6 +4,7 @@
 #include "gateway.h"
 #include "options.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -46,10 +47,11 @@ int runGateway(const Options &options)
         return 1;
     }
     std::cout << gateway.settingLine() << std::endl; // the first line, flushed: a starter waits for it
+    std::atomic<bool> serving = true;
     std::thread signalWaiter([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        if (signal != 0) {
+        if (serving) {
             std::cerr << "larendo-server: stopping on signal " << signal << std::endl;
             gateway.stop();
         }
@@ -57,7 +59,8 @@ int runGateway(const Options &options)
     std::cerr << "larendo-server: listening, " << gateway.settingLine() << std::endl;
     const bool served = gateway.serve();
     // Served to its end without a signal (it failed): the waiter is woken by one sent to ourselves.
-    pthread_kill(signalWaiter.native_handle(), SIGTERM);
+    if (serving.exchange(false))
+        ::kill(::getpid(), SIGTERM);
     signalWaiter.join();
     std::cerr << "larendo-server: stopped" << std::endl;
     return served ? 0 : 1;

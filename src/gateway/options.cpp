@@ -12,6 +12,7 @@ const char *const kUsage = "Использование:\n"
                            "  larendo-server --database CONNINFO --listen HOST:PORT --certificate FILE --key FILE\n"
                            "                 [--public-name NAME] [--pool N] [--connections-per-address N]\n"
                            "                 [--requests-per-second N] [--request-burst N]\n"
+                           "                 [--statement-timeout MS] [--pool-wait MS] [--sweep-every S]\n"
                            "  larendo-server --make-certificate DIR [NAME...]\n"
                            "\n"
                            "Шлюз класса: принимает запросы компьютеров класса по HTTPS и передаёт их базе данных.\n"
@@ -89,8 +90,17 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             options.publicName = value;
         else if (arg == "--make-certificate")
             options.makeCertificateDir = value;
-        else if (arg == "--pool" || arg == "--connections-per-address" || arg == "--requests-per-second"
-                 || arg == "--request-burst") {
+        else if (arg == "--sweep-every") {
+            if (!positive(value, number))
+                return fail(arg + " ждёт положительное целое число секунд, а не " + value);
+            options.sweepEvery = std::chrono::seconds(number);
+        } else if (arg == "--statement-timeout" || arg == "--pool-wait") {
+            if (!positive(value, number))
+                return fail(arg + " ждёт положительное целое число миллисекунд, а не " + value);
+            (arg == "--statement-timeout" ? options.statementTimeout : options.poolWait) =
+                std::chrono::milliseconds(number);
+        } else if (arg == "--pool" || arg == "--connections-per-address" || arg == "--requests-per-second"
+                   || arg == "--request-burst") {
             if (!positive(value, number))
                 return fail(arg + " ждёт положительное целое число, а не " + value);
             (arg == "--pool"                      ? options.pool

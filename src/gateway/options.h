@@ -21,9 +21,9 @@ struct Options {
     std::chrono::seconds readTimeout{10};
     std::chrono::seconds handshakeTimeout{5};
     std::chrono::seconds keepAlive{5};
-    std::chrono::milliseconds statementTimeout{10000};
-    std::chrono::milliseconds poolWait{5000};
-    std::chrono::seconds sweepEvery{20};
+    std::chrono::milliseconds statementTimeout{10000}; // the server cancels a statement after it: 504
+    std::chrono::milliseconds poolWait{5000};          // a request waits for a free connection: 503 after it
+    std::chrono::seconds sweepEvery{20};               // larendo.sweep(): timed runs past their deadline finished
     std::chrono::seconds classWaitLimit{25};
 
     std::string makeCertificateDir; // --make-certificate DIR: only that

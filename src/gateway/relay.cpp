@@ -34,6 +34,7 @@ void ClassRelay::stop()
     changed_.notify_all();
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+    const std::lock_guard joining(joinMutex_); // stopped from the signal's thread and from serve() alike
     if (thread_.joinable())
         thread_.join();
 }

@@ -39,6 +39,7 @@ private:
     std::int64_t count_ = 0;
     bool stopping_ = false;
     int wakeFd_ = -1; // an eventfd the listening loop polls beside the database's socket, to stop at once
+    std::mutex joinMutex_;
     std::thread thread_;
 };
 

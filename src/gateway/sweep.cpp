@@ -23,6 +23,7 @@ void Sweeper::stop()
         stopping_ = true;
     }
     wake_.notify_all();
+    const std::lock_guard joining(joinMutex_); // stopped from the signal's thread and from serve() alike
     if (thread_.joinable())
         thread_.join();
 }

@@ -31,6 +31,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    std::mutex joinMutex_;
     std::thread thread_;
 };
 
