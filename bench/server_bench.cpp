@@ -3,7 +3,8 @@
 // and 100,000 test-log lines; then the grade sheet of 10,000 students.
 // Prints median and 99th percentile of each. The calls go as a class
 // computer's go, through the class gateway; the database behind it is set up
-// anew and filled by its owner (whatever the schema held is dropped first):
+// anew and filled by its owner (whatever the schema held is dropped first;
+// the class role larendo_class made already):
 //
 //   createdb larendo_bench
 //   larendo-server --database "host=/tmp/pg dbname=larendo_bench user=larendo_class" --listen 127.0.0.1:0 \
@@ -112,8 +113,8 @@ int main(int argc, char **argv)
         {
             server::Connection owner(db);
             owner.runScript("DROP SCHEMA IF EXISTS larendo CASCADE");
-            server::initialise(owner, course(),
-                               qEnvironmentVariable("LARENDO_CLASS_PASSWORD", QStringLiteral("class")));
+            const server::FolderContent content = course();
+            server::initialise(owner, content, {content.adminPassword, {}});
             fill(owner, 1, 1000, 100000);
         }
         server::ClassServer s(gateway);

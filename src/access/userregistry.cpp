@@ -150,7 +150,8 @@ QString refusalText(const NewUserCheck &check)
     case Refusal::MixedScripts:
         return QStringLiteral("Имя пользователя не должно смешивать русские и латинские буквы.");
     case Refusal::PasswordTooLong:
-        return QStringLiteral("Пароль слишком длинный.");
+        return QStringLiteral("Пароль слишком длинный: допускается не более %1 символов.")
+            .arg(kMaxServerPasswordLength);
     }
     return {};
 }

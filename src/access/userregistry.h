@@ -41,6 +41,8 @@ enum class Refusal {
 };
 
 inline constexpr int kMaxUserNameLength = 64;
+// The longest password the class server takes (its schema's max_password_length()).
+inline constexpr int kMaxServerPasswordLength = 256;
 
 struct NewUserCheck {
     NewUserCheck() = default;

@@ -65,9 +65,9 @@ QString resultMessage(const RunResult &r)
                        .arg(r.total)
                        .arg(percentText(r.correct, r.total))
                        .arg(r.grade);
-    if (r.wrongQuestions.isEmpty()) {
+    if (r.wrongTold && r.wrongQuestions.isEmpty()) {
         text += QStringLiteral(" Ошибок нет.");
-    } else {
+    } else if (r.wrongTold) {
         QStringList numbers;
         for (const int n : r.wrongQuestions)
             numbers << QString::number(n);

@@ -24,6 +24,7 @@ struct RunResult {
     int total = 0;
     int grade = 0;
     QList<int> wrongQuestions; // numbers of the questions answered wrongly
+    bool wrongTold = true;     // false: the class server keeps them to itself (a test without a review)
 };
 
 // The share of correct answers in percent as shown: whole, or with one decimal
@@ -32,7 +33,8 @@ QString percentText(int correct, int total);
 
 // "Тестирование №1: правильных ответов 9 из 12 (75 %). Оценка: 4. Ошибки в
 // вопросах: 3, 7, 11.", the percent sign bound to its number by a no-break
-// space. The correct answers themselves are never named; a grade
+// space; without the last sentence when the wrong ones are not told. The
+// correct answers themselves are never named; a grade
 // below 3 adds, on a line of its own, that the next lecture stays closed.
 QString resultMessage(const RunResult &result);
 

@@ -252,6 +252,7 @@ quiz::Finished ClassServer::finishRun(const RunKey &run)
     f.result.grade = reply.value(u"grade").toInt();
     for (const QJsonValue &w : reply.value(u"wrong").toArray())
         f.result.wrongQuestions.append(w.toInt());
+    f.result.wrongTold = reply.value(u"wrong_told").toBool(true);
     f.ending = static_cast<quiz::Ending>(reply.value(u"ending").toInt());
     f.storedGrade = reply.value(u"stored_grade").toInt();
     f.policy = reply.value(u"policy").toString() == u"best" ? quiz::GradePolicy::Best : quiz::GradePolicy::Last;

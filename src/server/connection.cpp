@@ -52,6 +52,13 @@ Connection::Connection(const QString &conninfo)
     }
     // Names and texts travel as UTF-8 whatever the computer's locale; times as the server tells them.
     pq.setClientEncoding(conn_, "UTF8");
+    pq.setNoticeReceiver(
+        conn_,
+        [](void *self, const PGresult *notice) {
+            const char *message = libpq().resultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY);
+            static_cast<Connection *>(self)->notices_.append(serverText(message ? message : ""));
+        },
+        this);
 }
 
 Connection::~Connection()

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -43,8 +44,14 @@ public:
 
     PGconn *handle() const { return conn_; }
 
+    // The server's notices and warnings on this connection, in the order
+    // received: kept here rather than printed by the library on the
+    // program's error output.
+    const QStringList &notices() const { return notices_; }
+
 private:
     PGconn *conn_ = nullptr;
+    QStringList notices_;
 };
 
 // Runs change inside a transaction: committed when it returns, rolled back when it raises.

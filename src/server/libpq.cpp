@@ -52,6 +52,7 @@ Libpq load()
     resolve(library, "PQsocket", pq.socket);
     resolve(library, "PQconsumeInput", pq.consumeInput);
     resolve(library, "PQnotifies", pq.notifies);
+    resolve(library, "PQsetNoticeReceiver", pq.setNoticeReceiver);
     return pq; // a QLibrary leaves its library loaded
 }
 

@@ -30,6 +30,7 @@ struct Libpq {
     decltype(&::PQsocket) socket;
     decltype(&::PQconsumeInput) consumeInput;
     decltype(&::PQnotifies) notifies;
+    decltype(&::PQsetNoticeReceiver) setNoticeReceiver;
 };
 
 // The library's functions, loaded at the first call. Raises the platform's

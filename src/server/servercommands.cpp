@@ -125,6 +125,20 @@ QString password(const char *variable, const QString &prompt)
     return typed;
 }
 
+// The administrator's password on the server: a new one. The bundled 12345
+// and the folder's own, which anyone who reads the folder's files can
+// decode, are refused.
+QString newAdminPassword(const FolderContent &content)
+{
+    const QString typed = password("LARENDO_ADMIN_PASSWORD", QStringLiteral("Новый пароль администратора на сервере"));
+    if (typed == u"12345")
+        platform::raise(QStringLiteral("пароль администратора 12345 — тот, с которым поставляется курс: задайте другой"));
+    if (typed == content.adminPassword)
+        platform::raise(QStringLiteral("пароль администратора совпадает с паролем из папки курса, который может "
+                                       "прочитать любой, кто видит её файлы: задайте другой"));
+    return typed;
+}
+
 int init(const QString &conninfo, const QString &folder)
 {
     Connection connection(conninfo);
@@ -133,20 +147,14 @@ int init(const QString &conninfo, const QString &folder)
         return 0;
     }
     const FolderContent content = readCourseFolder(folder);
-    const bool roleExists =
-        connection.query("SELECT 1 FROM pg_roles WHERE rolname = $1", {QString::fromLatin1(kClassRole)}).size() > 0;
-    const QString classPassword =
-        roleExists
-            ? QString()
-            : password("LARENDO_CLASS_PASSWORD",
-                       QStringLiteral("Пароль роли %1 для компьютеров класса").arg(QString::fromLatin1(kClassRole)));
-    const InitReport report = initialise(connection, content, classPassword);
+    const InitReport report =
+        initialise(connection, content, {newAdminPassword(content), qEnvironmentVariable("LARENDO_TIME_ZONE")});
     say(QStringLiteral("Курс из папки %1 перенесён на сервер.").arg(QDir::toNativeSeparators(folder)));
     for (const QString &line : report.lines)
         say(QStringLiteral("  ") + line);
-    say(report.roleMade ? QStringLiteral("Роль %1 создана.").arg(QString::fromLatin1(kClassRole))
-                        : QStringLiteral("Роль %1 уже была на сервере: её пароль не изменён.")
-                              .arg(QString::fromLatin1(kClassRole)));
+    // The set-up gives the server no cause for any; one that came is the technician's to read.
+    for (const QString &notice : connection.notices())
+        complain(QStringLiteral("сервер сообщил: ") + notice);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 
 namespace larendo::server {
 
@@ -36,45 +37,96 @@ Array numbersOf(const QString &text)
     return numbers;
 }
 
-// The schema, with pgcrypto where this database has it.
-void createSchema(Connection &connection)
-{
-    connection.runScript("CREATE SCHEMA larendo; CREATE EXTENSION IF NOT EXISTS pgcrypto WITH SCHEMA larendo");
-    const QString crypto = connection
-                               .query("SELECT quote_ident(n.nspname) FROM pg_extension e "
-                                      "JOIN pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = 'pgcrypto'")
-                               .text(0);
-    connection.runScript(QByteArray(kSchemaSql).replace("CRYPTO_SCHEMA", crypto.toUtf8()));
-}
-
-// The class role, unless the cluster has it (a second course's database on the same server).
-bool makeClassRole(Connection &connection, const QString &password)
+// The class role is the database superuser's to make (the technician's role
+// needs no CREATEROLE); the set-up only grants it the functions.
+void requireClassRole(Connection &connection)
 {
     if (connection.query("SELECT 1 FROM pg_roles WHERE rolname = $1", {QString::fromLatin1(kClassRole)}).size() > 0)
-        return false;
-    if (password.isEmpty())
-        platform::raise(QStringLiteral("Пароль роли %1 не задан").arg(QString::fromLatin1(kClassRole)));
-    // The server only ever sees the password's hash; format() quotes it.
-    connection.query("SELECT set_config('larendo.class_password', $1, true)",
-                     {QString::fromUtf8(connection.encryptedPassword(password, QString::fromLatin1(kClassRole)))});
-    connection.runScript("DO $$ BEGIN EXECUTE format('CREATE ROLE larendo_class LOGIN PASSWORD %L', "
-                         "current_setting('larendo.class_password')); END $$");
-    return true;
+        return;
+    platform::raise(QStringLiteral("На сервере нет роли %1, от имени которой работает шлюз класса. Её создаёт "
+                                   "суперпользователь PostgreSQL: sudo -u postgres createuser %1 — после этого "
+                                   "повторите перенос")
+                        .arg(QString::fromLatin1(kClassRole)));
 }
 
-void importContent(Connection &connection, const FolderContent &content, QStringList &lines)
+// The course's time zone, which the server knows by that name.
+QString courseTimeZone(Connection &connection, const QString &asked)
 {
-    connection.query("INSERT INTO larendo.admin (login, password_hash) VALUES ($1, larendo.hash_password($2))",
-                     {content.adminLogin, content.adminPassword});
-    connection.query(
-        "INSERT INTO larendo.settings VALUES ('grades', $1), ('runs', $2), ('log_path', $3)",
-        {content.course.grades == quiz::GradePolicy::Best ? QStringLiteral("best") : QStringLiteral("last"),
-         QString::number(content.course.runsLimit), content.testLogPath});
-    for (const FolderUser &user : content.users) {
-        connection.query("INSERT INTO larendo.users (name, password_hash, grades, runs) "
-                         "VALUES ($1, larendo.hash_password($2), $3, $4)",
-                         {user.name, user.password, numbersText(user.grades), numbersText(user.runs)});
+    const QString zone = asked.isEmpty() ? QString::fromUtf8(QTimeZone::systemTimeZoneId()) : asked;
+    if (connection.query("SELECT 1 FROM pg_timezone_names WHERE name = $1", {zone}).size() == 0)
+        platform::raise(QStringLiteral("Часовой пояс «%1» серверу неизвестен: задайте часовой пояс курса "
+                                       "(LARENDO_TIME_ZONE), например Europe/Moscow")
+                            .arg(zone));
+    return zone;
+}
+
+// The schema, and pgcrypto in a schema of its own that the class role cannot
+// use: the extension's functions belong to the superuser, so the set-up
+// could not take them from the class one by one.
+void createSchema(Connection &connection)
+{
+    const bool hasCrypto =
+        connection.query("SELECT 1 FROM pg_extension WHERE extname = 'pgcrypto'").size() > 0;
+    connection.runScript("CREATE SCHEMA larendo; CREATE SCHEMA larendo_crypto");
+    if (!hasCrypto) {
+        connection.runScript("CREATE EXTENSION pgcrypto WITH SCHEMA larendo_crypto");
+    } else {
+        try {
+            connection.runScript("ALTER EXTENSION pgcrypto SET SCHEMA larendo_crypto");
+        } catch (const platform::PlatformError &e) {
+            platform::raise(QStringLiteral("Расширение pgcrypto уже установлено в этой базе, и его не перенести в "
+                                           "схему larendo_crypto: %1. Удалите его (DROP EXTENSION pgcrypto) от имени "
+                                           "суперпользователя или возьмите новую базу")
+                                .arg(e.message()));
+        }
     }
+    connection.runScript(kSchemaSql);
+}
+
+// Adds the folder's users in the order of its list. A name the server cannot
+// tell from one added before (letter case, Latin and Cyrillic letters alike)
+// is left out and named in the report.
+void importUsers(Connection &connection, const QList<FolderUser> &users, QStringList &lines)
+{
+    int added = 0;
+    QStringList problems;
+    for (const FolderUser &user : users) {
+        const Rows row = connection.query("INSERT INTO larendo.users (name, password_hash, grades, runs) "
+                                          "VALUES ($1, larendo.hash_password($2), $3, $4) "
+                                          "ON CONFLICT (name_key) DO NOTHING RETURNING id",
+                                          {user.name, user.password, numbersText(user.grades), numbersText(user.runs)});
+        if (row.size() == 0) {
+            const QString other =
+                connection.query("SELECT name FROM larendo.users WHERE name_key = larendo.name_key($1)", {user.name})
+                    .text(0);
+            problems << QStringLiteral("Не перенесён пользователь «%1»: его имя не отличить от «%2» (регистр букв "
+                                       "или похожие латинские и русские буквы); его оценки остались только в папке")
+                            .arg(user.name, other);
+            continue;
+        }
+        ++added;
+        if (user.password.size() > kMaxPasswordLength)
+            problems << QStringLiteral("Пароль пользователя «%1» длиннее %2 символов: с ним не войти, задайте "
+                                       "пользователю новый пароль")
+                            .arg(user.name)
+                            .arg(kMaxPasswordLength);
+    }
+    lines << QStringLiteral("Пользователей: %1").arg(added);
+    lines << problems;
+}
+
+void importContent(Connection &connection, const FolderContent &content, const InitSettings &settings,
+                   QStringList &lines)
+{
+    const QString timeZone = courseTimeZone(connection, settings.timeZone);
+    connection.query("INSERT INTO larendo.admin (login, password_hash) VALUES ($1, larendo.hash_password($2))",
+                     {content.adminLogin, settings.adminPassword});
+    connection.query(
+        "INSERT INTO larendo.settings VALUES ('grades', $1), ('runs', $2), ('log_path', $3), ('time_zone', $4)",
+        {content.course.grades == quiz::GradePolicy::Best ? QStringLiteral("best") : QStringLiteral("last"),
+         QString::number(content.course.runsLimit), content.testLogPath, timeZone});
+    lines << QStringLiteral("Администратор: %1 (пароль — заданный при переносе)").arg(content.adminLogin);
+    importUsers(connection, content.users, lines);
     for (const FolderTest &test : content.tests) {
         connection.query("SELECT larendo.store_test($1, $2, $3)",
                          {QString::fromLatin1(test.name),
@@ -91,8 +143,6 @@ void importContent(Connection &connection, const FolderContent &content, QString
     connection.query("UPDATE larendo.users u SET test1_taken = true WHERE EXISTS (SELECT 1 FROM larendo.test_log l "
                      "WHERE split_part(l.line, ' | ', 1) = u.name AND split_part(l.line, ' | ', 4) = 'test1')");
 
-    lines << QStringLiteral("Администратор: %1").arg(content.adminLogin)
-          << QStringLiteral("Пользователей: %1").arg(content.users.size());
     QStringList names;
     for (const FolderTest &test : content.tests)
         names << QStringLiteral("%1 (%2 вопр.)").arg(QString::fromLatin1(test.name)).arg(test.content.questions.size());
@@ -105,7 +155,9 @@ void importContent(Connection &connection, const FolderContent &content, QString
                  .arg(content.course.grades == quiz::GradePolicy::Best ? QStringLiteral("лучшая")
                                                                        : QStringLiteral("последняя"),
                       content.course.runsLimit ? QString::number(content.course.runsLimit)
-                                               : QStringLiteral("без ограничения"));
+                                               : QStringLiteral("без ограничения"))
+          << QStringLiteral("Часовой пояс журнала: %1").arg(timeZone)
+          << QStringLiteral("Регистрация учеников: открыта");
     for (const QString &note : content.notes)
         lines << QStringLiteral("Не перенесено: %1").arg(note);
 }
@@ -117,15 +169,18 @@ bool isInitialised(Connection &connection)
     return connection.query("SELECT to_regclass('larendo.settings') IS NOT NULL").text(0) == u't';
 }
 
-InitReport initialise(Connection &connection, const FolderContent &content, const QString &classPassword)
+InitReport initialise(Connection &connection, const FolderContent &content, const InitSettings &settings)
 {
     InitReport report;
     if (isInitialised(connection))
         return report;
+    if (settings.adminPassword.isEmpty() || settings.adminPassword.size() > kMaxPasswordLength)
+        platform::raise(QStringLiteral("Пароль администратора сервера не задан или длиннее %1 символов")
+                            .arg(kMaxPasswordLength));
     inTransaction(connection, [&] {
-        report.roleMade = makeClassRole(connection, classPassword);
+        requireClassRole(connection);
         createSchema(connection);
-        importContent(connection, content, report.lines);
+        importContent(connection, content, settings, report.lines);
     });
     report.changed = true;
     return report;

@@ -90,6 +90,9 @@ TEST(Result, TellsCountPercentGradeAndWrongQuestions)
         {"last-test-opens-nothing",
          {"test10", 0, 1, 1, {1}},
          "Тестирование №10: правильных ответов 0 из 1 (0\u00a0%). Оценка: 1. Ошибки в вопросах: 1."},
+        {"wrong-ones-not-told", // by the class server, for a test without a review
+         {"test4", 2, 3, 4, {}, false},
+         "Тестирование №4: правильных ответов 2 из 3 (66,7\u00a0%). Оценка: 4."},
     };
     for (const Case &c : cases)
         EXPECT_EQ(resultMessage(c.result).toStdString(), std::string(c.text)) << c.name;

@@ -119,7 +119,8 @@ TEST_F(Client, ARunIsGradedOnTheServerAndLeavesItsLines)
     EXPECT_EQ(f.result.correct, 2);
     EXPECT_EQ(f.result.total, 3);
     EXPECT_EQ(f.result.grade, 4);
-    EXPECT_EQ(f.result.wrongQuestions, QList<int>{2});
+    EXPECT_TRUE(f.result.wrongQuestions.isEmpty()) << "a test without a review does not tell which were wrong";
+    EXPECT_FALSE(f.message().contains(QStringLiteral("Ошибок нет"))) << f.message().toStdString();
     EXPECT_EQ(f.ending, quiz::Ending::Answered);
     EXPECT_EQ(f.storedGrade, 4);
     EXPECT_TRUE(f.review.isEmpty()) << "the test shows no review";
@@ -193,6 +194,7 @@ TEST_F(Client, TheServerClockKeepsTheTimeLimit)
 {
     quiz::TestSettings settings;
     settings.minutes = 5;
+    settings.review = quiz::Review::Wrong;
     server().installTest(kAdminPassword, "test5", threeQuestions(settings));
     const QString ticket = signedIn(server(), QStringLiteral("Иванов"));
     const server::RunStart run = server().beginRun(ticket, "test5");

@@ -78,6 +78,7 @@ TEST_F(AsClassRole, OnlyTheApiFunctionsRunAndEachAsItsOwnerWithItsOwnPath)
     }
     // A function added to the class's list is one more door: review it here.
     const QStringList api = {
+        QStringLiteral("admin_check"),
         QStringLiteral("admin_settings"),
         QStringLiteral("admin_sign_in"),
         QStringLiteral("answer"),
@@ -87,6 +88,8 @@ TEST_F(AsClassRole, OnlyTheApiFunctionsRunAndEachAsItsOwnerWithItsOwnPath)
         QStringLiteral("course_settings"),
         QStringLiteral("finish_run"),
         QStringLiteral("grade_sheet"),
+        QStringLiteral("heartbeat"),
+        QStringLiteral("import_class"),
         QStringLiteral("install_test"),
         QStringLiteral("my_grades"),
         QStringLiteral("register_user"),
@@ -96,8 +99,10 @@ TEST_F(AsClassRole, OnlyTheApiFunctionsRunAndEachAsItsOwnerWithItsOwnPath)
         QStringLiteral("seconds_left"),
         QStringLiteral("set_admin_settings"),
         QStringLiteral("set_course_settings"),
+        QStringLiteral("set_registration"),
         QStringLiteral("sign_in"),
         QStringLiteral("sign_out"),
+        QStringLiteral("sweep"),
         QStringLiteral("test_key"),
         QStringLiteral("test_list"),
         QStringLiteral("test_log"),
@@ -106,7 +111,8 @@ TEST_F(AsClassRole, OnlyTheApiFunctionsRunAndEachAsItsOwnerWithItsOwnPath)
     EXPECT_EQ(names, api);
     server::Connection student(classInfo());
     EXPECT_FALSE(messageOf([&] { student.query("SELECT larendo.close_run(1, 0)"); }).isEmpty());
-    EXPECT_FALSE(messageOf([&] { student.query("SELECT larendo.crypt('a', 'b')"); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { student.query("SELECT larendo_crypto.crypt('a', 'b')"); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { student.query("SELECT larendo.hash_password('a')"); }).isEmpty());
     EXPECT_FALSE(messageOf([&] { student.query("SELECT larendo.store_test('test1', '{}', '[]')"); }).isEmpty());
 }
 
@@ -126,21 +132,23 @@ TEST_F(AsClassRole, NoFunctionHandsOutTheKeyWithoutTheAdministratorsPassword)
         replies << reply;
         return QJsonDocument::fromJson(reply.toUtf8()).object();
     };
-    call("SELECT larendo.register_user($1, $2)", {QStringLiteral("Иванов"), QStringLiteral("pw")});
+    call("SELECT larendo.register_user($1, $2, 'r')", {QStringLiteral("Иванов"), QStringLiteral("pw")});
     const QString ticket = call("SELECT larendo.sign_in($1, $2)", {QStringLiteral("Иванов"), QStringLiteral("pw")})
                                .value(QStringLiteral("ticket"))
                                .toString();
-    const QJsonObject run = call("SELECT larendo.begin_run($1, $2)", {ticket, QStringLiteral("test1")});
+    const QJsonObject run = call("SELECT larendo.begin_run($1, $2, 'r')", {ticket, QStringLiteral("test1")});
     EXPECT_EQ(run.keys(),
               (QStringList{QStringLiteral("questions"), QStringLiteral("run"), QStringLiteral("seconds_left"),
                            QStringLiteral("settings"), QStringLiteral("test")}));
     const QString token = run.value(QStringLiteral("run")).toString();
-    call("SELECT larendo.answer($1, $2, 1)", {ticket, token});
+    call("SELECT larendo.answer($1, $2, 1, 1)", {ticket, token});
     call("SELECT larendo.seconds_left($1, $2)", {ticket, token});
     call("SELECT larendo.finish_run($1, $2)", {ticket, token}); // the test shows no review
     call("SELECT larendo.test_list()", {});
     call("SELECT larendo.course_settings()", {});
     call("SELECT larendo.my_grades($1)", {ticket});
+    call("SELECT larendo.heartbeat($1)", {ticket});
+    call("SELECT larendo.sweep()", {});
     call("SELECT larendo.test_key($1, $2)", {QStringLiteral("guess"), QStringLiteral("test1")});
     call("SELECT larendo.answers_log($1)", {QStringLiteral("guess")});
     for (const QString &reply : replies) {
@@ -175,8 +183,8 @@ TEST_F(AsClassRole, AnotherStudentsRunCannotBeAnsweredOrFinished)
     server().answer(run.key, 2, 3);
     server().answer(run.key, 3, 1);
     EXPECT_EQ(server().finishRun(run.key).result.grade, 5);
-    EXPECT_FALSE(messageOf([&] { server().answer(run.key, 3, 2); }).isEmpty()) << "a finished run";
-    EXPECT_FALSE(messageOf([&] { server().finishRun(run.key); }).isEmpty()) << "a finished run";
+    EXPECT_FALSE(messageOf([&] { server().answer(run.key, 4, 2); }).isEmpty()) << "a finished run";
+    EXPECT_EQ(server().finishRun(run.key).result.grade, 5) << "a finished run gives its result again";
 }
 
 TEST_F(AsClassRole, AdministratorFunctionsAreRefusedWithoutThePassword)

@@ -9,12 +9,35 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimeZone>
 
 using namespace larendo;
 
 class Setup : public ServerDb {
 protected:
     Setup() { initialised_ = false; }
+
+    // The technician's role as a server sets it up: it owns the database and is no superuser.
+    void SetUp() override
+    {
+        ServerDb::SetUp();
+        const QString database = ownerInfo().section(QStringLiteral("dbname="), 1);
+        tech_ = database + QStringLiteral("_tech");
+        postgresInfo_ = QString(ownerInfo()).replace(QStringLiteral("dbname=") + database, QStringLiteral("dbname=postgres"));
+        // Names the test drew: no user text in them.
+        asOwner(QStringLiteral("CREATE ROLE %1 LOGIN").arg(tech_).toUtf8().constData());
+        asOwner(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(database, tech_).toUtf8().constData());
+        qputenv("LARENDO_ADMIN_PASSWORD", "new admin");
+    }
+    void TearDown() override
+    {
+        ServerDb::TearDown(); // drops the database the role owns
+        server::Connection postgres(postgresInfo_);
+        postgres.runScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(tech_).toUtf8());
+        qunsetenv("LARENDO_ADMIN_PASSWORD");
+        qunsetenv("LARENDO_TIME_ZONE");
+    }
+    QString techInfo() const { return QString(ownerInfo()).replace(QStringLiteral("user=larendo_owner"), QStringLiteral("user=") + tech_); }
 
     // A course folder as the original program leaves it: three students with
     // grades and runs, the course's first test, the log and answers files.
@@ -45,13 +68,16 @@ protected:
     {
         return server::runServerCommand({which, conninfo, folder}).value_or(-1);
     }
+
+private:
+    QString tech_, postgresInfo_;
 };
 
 TEST_F(Setup, InitImportsTheFolderOnceAndExportGivesItsFilesBack)
 {
     const QString original = originalFolder();
-    qputenv("LARENDO_CLASS_PASSWORD", "class");
-    ASSERT_EQ(command(QStringLiteral("--server-init"), ownerInfo(), original), 0);
+    qputenv("LARENDO_TIME_ZONE", "Asia/Kamchatka");
+    ASSERT_EQ(command(QStringLiteral("--server-init"), techInfo(), original), 0);
     const server::FolderContent before = server::readCourseFolder(original);
     ASSERT_EQ(before.users.size(), 3);
     ASSERT_EQ(before.tests.size(), 1);
@@ -62,14 +88,19 @@ TEST_F(Setup, InitImportsTheFolderOnceAndExportGivesItsFilesBack)
     EXPECT_EQ(ivanov.runs[1], 1);
     EXPECT_EQ(server().signIn(QStringLiteral("O'Brien; \\x"), QStringLiteral("'\"; --")).grades[2], 5);
     EXPECT_EQ(server().courseSettings(), (quiz::CourseSettings{quiz::GradePolicy::Best, 3}));
-    const admin::GradeSheet sheet = server().gradeSheet(QStringLiteral("12345"), {1});
+    EXPECT_EQ(server().adminSignIn(QStringLiteral("admin"), QStringLiteral("12345")).status,
+              server::PasswordCheck::Wrong)
+        << "the folder's password stays in the folder";
+    const admin::GradeSheet sheet = server().gradeSheet(QStringLiteral("new admin"), {1});
     EXPECT_EQ(sheet.rows[0].grades, QList<int>{1}) << "Иванов's 1 has its log line";
     EXPECT_EQ(sheet.rows[1].grades, QList<int>{admin::kNotTaken}) << "Петров never took test1";
 
     // A second init changes nothing.
-    server::Connection owner(ownerInfo());
-    EXPECT_FALSE(server::initialise(owner, before, QStringLiteral("class")).changed);
-    EXPECT_EQ(command(QStringLiteral("--server-init"), ownerInfo(), original), 0);
+    server::Connection owner(techInfo());
+    EXPECT_FALSE(server::initialise(owner, before, {QStringLiteral("other"), {}}).changed);
+    EXPECT_EQ(command(QStringLiteral("--server-init"), techInfo(), original), 0);
+    EXPECT_EQ(owner.query("SELECT value FROM larendo.settings WHERE key = 'time_zone'").text(0),
+              QStringLiteral("Asia/Kamchatka"));
     EXPECT_EQ(server().userNames().size(), 3);
 
     // A run on the server, then everything back to a new folder.
@@ -78,7 +109,7 @@ TEST_F(Setup, InitImportsTheFolderOnceAndExportGivesItsFilesBack)
     // Latin: a test sets the variable as bytes, which Windows takes in its own code page.
     qputenv("LARENDO_EXPORT_PASSWORD", "common'; \\");
     const QString exported = path(QStringLiteral("exported"));
-    ASSERT_EQ(command(QStringLiteral("--server-export"), ownerInfo(), exported), 0);
+    ASSERT_EQ(command(QStringLiteral("--server-export"), techInfo(), exported), 0);
     const server::FolderContent after = server::readCourseFolder(exported);
     EXPECT_EQ(after.adminLogin, before.adminLogin);
     EXPECT_EQ(after.adminPassword, QStringLiteral("common'; \\"));
@@ -107,6 +138,33 @@ TEST_F(Setup, InitImportsTheFolderOnceAndExportGivesItsFilesBack)
         << "the log's bytes as they were";
 }
 
+TEST_F(Setup, InitAsTheDatabasesOwnerGivesTheServerNoCauseForANoticeAndNamesTheNamesLeftOut)
+{
+    server::FolderContent content;
+    content.adminLogin = QStringLiteral("admin");
+    const auto user = [](const char *name) { return server::FolderUser{QString::fromUtf8(name), QStringLiteral("pw")}; };
+    // The folder tells these apart; a class choosing from the list could not.
+    content.users = {user("Сера"), user("Cepa"), user("ИВАН"), user("Иван"), user("Петров")};
+    server::Connection tech(techInfo());
+    const server::InitReport report = server::initialise(tech, content, {QStringLiteral("new admin"), {}});
+    ASSERT_TRUE(report.changed);
+    EXPECT_EQ(tech.notices(), QStringList()) << "no warning on the technician's screen";
+    const QString lines = report.lines.join(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("Пользователей: 3"))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("«Cepa»: его имя не отличить от «Сера»"))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("«Иван»: его имя не отличить от «ИВАН»"))) << lines.toStdString();
+    EXPECT_EQ(server().userNames(), (QStringList{QStringLiteral("Сера"), QStringLiteral("ИВАН"), QStringLiteral("Петров")}));
+    EXPECT_EQ(tech.query("SELECT value FROM larendo.settings WHERE key = 'time_zone'").text(0),
+              QString::fromUtf8(QTimeZone::systemTimeZoneId()))
+        << "the zone of the computer that ran the set-up";
+
+    // pgcrypto's functions are the superuser's, out of the technician's reach to revoke: their schema is closed.
+    EXPECT_EQ(tech.query("SELECT has_schema_privilege('larendo_class', 'larendo_crypto', 'USAGE')").text(0), u"f");
+    server::Connection student(classInfo());
+    EXPECT_TRUE(messageOf([&] { student.query("SELECT larendo_crypto.gen_salt('bf', 20)"); })
+                    .contains(QStringLiteral("permission denied")));
+}
+
 TEST_F(Setup, TheCommandsSayWhatIsWrongInRussian)
 {
     EXPECT_EQ(command(QStringLiteral("--server-export"), ownerInfo(), path(QStringLiteral("x"))), 1)
@@ -119,6 +177,19 @@ TEST_F(Setup, TheCommandsSayWhatIsWrongInRussian)
                  }).isEmpty())
         << "tumb.db could not keep it";
     EXPECT_FALSE(server::runServerCommand({QStringLiteral("course")}));
+
+    // The administrator's password on the server is a new one, and the course's zone one the server knows.
+    const QString original = originalFolder();
+    writeFile(QStringLiteral("original/data/info/tumb.db"), "admin|folder pw|data\\otchet.txt\r\n");
+    const char *refused[] = {"12345", "folder pw"};
+    for (const char *password : refused) {
+        SCOPED_TRACE(password);
+        qputenv("LARENDO_ADMIN_PASSWORD", password);
+        EXPECT_EQ(command(QStringLiteral("--server-init"), techInfo(), original), 1);
+    }
+    qputenv("LARENDO_ADMIN_PASSWORD", "new admin");
+    qputenv("LARENDO_TIME_ZONE", "Mars/Olympus");
+    EXPECT_EQ(command(QStringLiteral("--server-init"), techInfo(), original), 1);
     server::Connection owner(ownerInfo());
     EXPECT_FALSE(server::isInitialised(owner)) << "a refused init leaves nothing behind";
 }

@@ -57,7 +57,8 @@ QString ClassDatabase::classInfo() const { return clusterInfo(cluster_, QStringL
 void ClassDatabase::initialise(const server::FolderContent &content)
 {
     server::Connection owner(ownerInfo());
-    if (!server::initialise(owner, content, QStringLiteral("class")).changed)
+    // The tests sign the administrator in with the folder's password, which --server-init would refuse.
+    if (!server::initialise(owner, content, {content.adminPassword, {}}).changed)
         throw std::runtime_error("the database was initialised already");
 }
 

@@ -20,7 +20,7 @@ public:
     // The connection strings of the owner (the technician's role) and of the class's role.
     QString ownerInfo() const;
     QString classInfo() const;
-    // Creates the schema and the class's role, and imports content.
+    // Creates the schema and imports content, the administrator's password as content holds it.
     void initialise(const larendo::server::FolderContent &content);
     // The same from a course folder, as the technician's command does.
     void initialiseFrom(const QString &courseFolder);
