@@ -133,6 +133,7 @@ private:
     void lost(const QString &reason, bool wrongCertificate)
     {
         away_ = true;
+        seq_ = -1; // a gateway started anew counts on its own: the first answer then comes at once
         if (wrongCertificate) {
             Q_EMIT problem(reason);
             return;

@@ -332,9 +332,48 @@ TEST_F(Client, TheClassNowShowsWhoIsWhere)
               QStringLiteral("Вход на сервер класса устарел: войдите снова"));
 }
 
-TEST_F(Client, AnUnreachableServerIsNamedInRussian)
+TEST_F(Client, AnUnreachableServerIsNamedInRussianOnceItsTimeToRetryIsOut)
 {
-    const QString message = messageOf(
-        [] { server::ClassServer unreachable(QStringLiteral("host=/nonexistent port=1 connect_timeout=2")); });
+    server::GatewayLimits soon;
+    soon.retrying = std::chrono::milliseconds(1000);
+    // The gateway's own address, with the gateway gone.
+    server::ClassServer unreachable(serverSetting(), soon);
+    gateway().kill();
+    const QString message = messageOf([&] { unreachable.userNames(); });
     EXPECT_TRUE(message.startsWith(QStringLiteral("Сервер класса недоступен: "))) << message.toStdString();
+    EXPECT_GE(unreachable.gateway().retries(), 1);
+}
+
+TEST_F(Client, ClosedRegistrationLeavesTheClassListWhoseRefusalsAreSaidAsARegistrationsAre)
+{
+    EXPECT_TRUE(server().registrationOpen());
+    server().setRegistration(kAdminPassword, false);
+    EXPECT_FALSE(server().registrationOpen());
+    EXPECT_EQ(server().registerUser(QStringLiteral("Иванов"), QStringLiteral("pw")).refusal,
+              access::Refusal::RegistrationClosed);
+    using access::Refusal;
+    const struct {
+        QString name, password;
+        Refusal refusal;
+    } rows[] = {
+        {QStringLiteral("Сера"), QStringLiteral("pw1"), Refusal::None},
+        {QStringLiteral("Cepa"), QStringLiteral("x"), Refusal::AlreadyRegistered}, // Latin letters that look alike
+        {QStringLiteral("Ivan\u043Ev"), QStringLiteral("x"), Refusal::MixedScripts}, // a Cyrillic о
+        {QStringLiteral("Кузнецов"), QString(access::kMaxServerPasswordLength + 1, u'п'), Refusal::PasswordTooLong},
+        {QStringLiteral("Сидоров"), QStringLiteral("pw3"), Refusal::None},
+    };
+    QList<admin::ClassListRow> list;
+    for (const auto &r : rows)
+        list.append({int(list.size()) + 1, r.name, r.password});
+    const QList<admin::ImportedStudent> results = server().importClass(kAdminPassword, list);
+    ASSERT_EQ(results.size(), list.size());
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(rows[i].name.toStdString());
+        EXPECT_EQ(results[i].name, rows[i].name);
+        EXPECT_EQ(results[i].check.refusal, rows[i].refusal);
+        EXPECT_EQ(access::refusalText(results[i].check).isEmpty(), rows[i].refusal == Refusal::None);
+    }
+    EXPECT_EQ(server().signIn(QStringLiteral("Сидоров"), QStringLiteral("pw3")).outcome.status, PasswordCheck::Accepted);
+    server().setRegistration(kAdminPassword, true);
+    EXPECT_TRUE(server().registerUser(QStringLiteral("Петров"), QStringLiteral("pw")).ok());
 }

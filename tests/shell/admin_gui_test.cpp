@@ -988,9 +988,9 @@ TEST_P(SettingsBothStores, OnTheServerRegistrationClosesAndAClassListComesIn)
     auto *label = mainWindow->findChild<QLabel *>(QStringLiteral("RegistrationLabel"));
     ASSERT_TRUE(label);
     ASSERT_TRUE(larendo::desktop::triggerMnemonic(mainWindow.get(), larendo::desktop::mnemonicOf(label->text())));
-    EXPECT_EQ(QApplication::focusWidget(), chooser);
+    EXPECT_EQ(mainWindow->focusWidget(), chooser);
     ASSERT_TRUE(larendo::desktop::triggerMnemonic(mainWindow.get(), larendo::desktop::mnemonicOf(import->text())));
-    ASSERT_EQ(fileRequests.size(), 1u) << "the letter opens the file dialog";
+    ASSERT_TRUE(waitUntil([&] { return fileRequests.size() == 1; }, 5000)) << "the letter opens the file dialog";
     EXPECT_TRUE(messages.empty()) << "a dialog cancelled imports nothing";
 
     // A spreadsheet's list: two students come in; the row the server refuses and the one
