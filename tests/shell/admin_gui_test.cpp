@@ -1006,6 +1006,7 @@ TEST_P(SettingsBothStores, OnTheServerRegistrationClosesAndAClassListComesIn)
 
     // Closed with the other settings: a new name is refused at any computer, the list's students sign in.
     chooser->setCurrentIndex(1);
+    fillSettings(QStringLiteral("admin"), QStringLiteral("secret"), QStringLiteral("secret"), QStringLiteral("log.txt"));
     click(ui().applySettingsButton);
     larendo::server::ServerStore pupil(database_->server());
     EXPECT_EQ(messageOf([&] { pupil.registerUser(ansi("Новиков"), "pw"); }),
