@@ -10,8 +10,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -209,9 +209,10 @@ ServerAddressRead readServerAddress(const QString &value)
     // An older setting named the database itself: the technician is told what names the gateway now.
     if (!value.startsWith(u"https://", Qt::CaseInsensitive)) {
         if (value.contains(u"://") && !value.startsWith(u"postgres", Qt::CaseInsensitive))
-            return {{}, QStringLiteral("Адрес сервера класса должен начинаться с https://, как его печатает "
-                                       "larendo-server: %1.")
-                            .arg(form)};
+            return {{},
+                    QStringLiteral("Адрес сервера класса должен начинаться с https://, как его печатает "
+                                   "larendo-server: %1.")
+                        .arg(form)};
         return {{},
                 QStringLiteral("Параметр server= указывает подключение к базе данных, а компьютеры класса теперь "
                                "подключаются к шлюзу класса larendo-server. Укажите в server= адрес, который "

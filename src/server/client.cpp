@@ -208,8 +208,9 @@ access::GradeArray ClassServer::grades(const QString &ticket)
 
 RunStart ClassServer::beginRun(const QString &ticket, const QByteArray &testName)
 {
-    const QJsonObject reply = call(
-        s("begin_run"), {{s("ticket"), ticket}, {s("test"), QString::fromLatin1(testName)}, {s("request"), requestId()}});
+    const QJsonObject reply =
+        call(s("begin_run"),
+             {{s("ticket"), ticket}, {s("test"), QString::fromLatin1(testName)}, {s("request"), requestId()}});
     RunStart start;
     start.key = {ticket, reply.value(u"run").toString()};
     start.testName = reply.value(u"test").toString().toLatin1();
@@ -231,15 +232,16 @@ RunStart ClassServer::beginRun(const QString &ticket, const QByteArray &testName
 
 Answered ClassServer::answer(const RunKey &run, int question, int position)
 {
-    const QJsonObject reply = call(
-        s("answer"),
-        {{s("ticket"), run.ticket}, {s("run"), run.run}, {s("question"), question}, {s("position"), position}});
+    const QJsonObject reply =
+        call(s("answer"),
+             {{s("ticket"), run.ticket}, {s("run"), run.run}, {s("question"), question}, {s("position"), position}});
     return {reply.value(u"finished").toBool(), reply.value(u"time_up").toBool()};
 }
 
 std::optional<int> ClassServer::secondsLeft(const RunKey &run)
 {
-    return optionalInt(call(s("seconds_left"), {{s("ticket"), run.ticket}, {s("run"), run.run}}).value(u"seconds_left"));
+    return optionalInt(
+        call(s("seconds_left"), {{s("ticket"), run.ticket}, {s("run"), run.run}}).value(u"seconds_left"));
 }
 
 quiz::Finished ClassServer::finishRun(const RunKey &run)
@@ -396,8 +398,8 @@ QList<admin::ImportedStudent> ClassServer::importClass(const QString &adminPassw
     for (const QJsonValue &v : reply.value(u"results").toArray()) {
         const QJsonObject r = v.toObject();
         results.append({r.value(u"name").toString(),
-                         access::NewUserCheck(refusalNamed(r.value(u"refusal").toString()),
-                                              r.value(u"character").toString(), r.value(u"in_password").toBool())});
+                        access::NewUserCheck(refusalNamed(r.value(u"refusal").toString()),
+                                             r.value(u"character").toString(), r.value(u"in_password").toBool())});
     }
     return results;
 }

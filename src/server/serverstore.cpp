@@ -96,8 +96,8 @@ private:
 
     void ask()
     {
-        poll_.post(QStringLiteral("class_wait"), {{QStringLiteral("admin"), adminPassword_}, {QStringLiteral("after"), seq_}},
-                   kPollLimit);
+        poll_.post(QStringLiteral("class_wait"),
+                   {{QStringLiteral("admin"), adminPassword_}, {QStringLiteral("after"), seq_}}, kPollLimit);
     }
 
     void answered(const GatewayReply &reply)

@@ -79,7 +79,7 @@ private:
     ClassServer server_;
     QTimer heartbeat_;
     std::unique_ptr<GatewayPost> beat_; // a connection of its own: a beat never holds the windows up
-    QString ticket_; // of the student signed in here
+    QString ticket_;                    // of the student signed in here
     QByteArray user_;
     std::optional<QString> adminPassword_; // once the administrator signed in here
     AdminAccount admin_;

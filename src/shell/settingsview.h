@@ -38,7 +38,8 @@ private:
     QLineEdit *passwordEdit_ = nullptr;
     QLineEdit *passwordAgainEdit_ = nullptr;
     QLineEdit *testLogPathEdit_ = nullptr;
-    QComboBox *gradePolicyChooser_ = nullptr; // the course's: last or best grade
-    QLineEdit *runsLimitEdit_ = nullptr;      // the course's runs per test; empty: no limit
+    QComboBox *gradePolicyChooser_ = nullptr;  // the course's: last or best grade
+    QLineEdit *runsLimitEdit_ = nullptr;       // the course's runs per test; empty: no limit
     QComboBox *registrationChooser_ = nullptr; // open or closed; none where the store cannot close it
-    QPushButton *importButton_ = nullptr;};
+    QPushButton *importButton_ = nullptr;
+};

@@ -249,7 +249,13 @@ TEST_F(CourseFolder, TheClassServerIsNamedByArgumentOrSettingAndLeavesTheFolderA
          other,
          {},
          {classCourse}},
-        {"folder-before-the-option", {}, {}, {classCourse, QStringLiteral("--server"), other}, other, {}, {classCourse}},
+        {"folder-before-the-option",
+         {},
+         {},
+         {classCourse, QStringLiteral("--server"), other},
+         other,
+         {},
+         {classCourse}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -357,7 +357,7 @@ TEST_F(Client, ClosedRegistrationLeavesTheClassListWhoseRefusalsAreSaidAsARegist
         Refusal refusal;
     } rows[] = {
         {QStringLiteral("Сера"), QStringLiteral("pw1"), Refusal::None},
-        {QStringLiteral("Cepa"), QStringLiteral("x"), Refusal::AlreadyRegistered}, // Latin letters that look alike
+        {QStringLiteral("Cepa"), QStringLiteral("x"), Refusal::AlreadyRegistered},   // Latin letters that look alike
         {QStringLiteral("Ivan\u043Ev"), QStringLiteral("x"), Refusal::MixedScripts}, // a Cyrillic о
         {QStringLiteral("Кузнецов"), QString(access::kMaxServerPasswordLength + 1, u'п'), Refusal::PasswordTooLong},
         {QStringLiteral("Сидоров"), QStringLiteral("pw3"), Refusal::None},
@@ -373,7 +373,8 @@ TEST_F(Client, ClosedRegistrationLeavesTheClassListWhoseRefusalsAreSaidAsARegist
         EXPECT_EQ(results[i].check.refusal, rows[i].refusal);
         EXPECT_EQ(access::refusalText(results[i].check).isEmpty(), rows[i].refusal == Refusal::None);
     }
-    EXPECT_EQ(server().signIn(QStringLiteral("Сидоров"), QStringLiteral("pw3")).outcome.status, PasswordCheck::Accepted);
+    EXPECT_EQ(server().signIn(QStringLiteral("Сидоров"), QStringLiteral("pw3")).outcome.status,
+              PasswordCheck::Accepted);
     server().setRegistration(kAdminPassword, true);
     EXPECT_TRUE(server().registerUser(QStringLiteral("Петров"), QStringLiteral("pw")).ok());
 }

@@ -24,8 +24,8 @@ TEST(GatewayReply, IsReadWhateverPiecesItArrivesIn)
         QByteArray body;
         bool keepAlive;
     } const cases[] = {
-        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nContent-Type: application/json\r\n\r\n{\"a\":1}", "{\"a\":1}",
-         true},
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nContent-Type: application/json\r\n\r\n{\"a\":1}",
+         "{\"a\":1}", true},
         {"chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n{\"a\r\n4;x=y\r\n\":1}\r\n0\r\n\r\n",
          "{\"a\":1}", true},
         {"closed", "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 2\r\n\r\n{}", "{}", false},
@@ -89,7 +89,8 @@ TEST_F(Gateway, ACertificateOtherThanTheOneNamedIsRefusedBeforeAnythingIsSent)
 {
     // The gateway's address with another fingerprint: a stranger answering in its place.
     QString stranger = serverSetting();
-    stranger.replace(stranger.size() - 4, 4, stranger.endsWith(u"0000") ? QStringLiteral("1111") : QStringLiteral("0000"));
+    stranger.replace(stranger.size() - 4, 4,
+                     stranger.endsWith(u"0000") ? QStringLiteral("1111") : QStringLiteral("0000"));
     server::ClassServer client(stranger);
     const QString message =
         messageOf([&] { client.registerUser(QStringLiteral("Иванов"), QStringLiteral("секретный пароль")); });

@@ -196,9 +196,8 @@ TEST(ServerStoreConnection, AnUnreachableOrWronglyNamedServerIsSaidAndNotWaitedF
 {
     server::GatewayLimits soon;
     soon.retrying = std::chrono::milliseconds(1500);
-    const QString problem = messageOf([&] {
-        server::ServerStore(QStringLiteral("https://127.0.0.1:1/#sha256=%1").arg(QString(64, u'a')), soon);
-    });
+    const QString problem = messageOf(
+        [&] { server::ServerStore(QStringLiteral("https://127.0.0.1:1/#sha256=%1").arg(QString(64, u'a')), soon); });
     EXPECT_TRUE(problem.startsWith(QStringLiteral("Сервер класса недоступен: "))) << qPrintable(problem);
     const QString conninfo = messageOf([] { server::ServerStore(QStringLiteral("host=db dbname=class")); });
     EXPECT_TRUE(conninfo.contains(QStringLiteral("larendo-server"))) << qPrintable(conninfo);

@@ -995,7 +995,8 @@ TEST_P(SettingsBothStores, OnTheServerRegistrationClosesAndAClassListComesIn)
 
     // A spreadsheet's list: two students come in; the row the server refuses and the one
     // without a password are named with their lines.
-    writeFile(QStringLiteral("класс.csv"), ansi("Имя;Пароль\r\nИванов;первый\r\nADMIN;pw\r\nПетров;\r\nСидоров;второй\r\n"));
+    writeFile(QStringLiteral("класс.csv"),
+              ansi("Имя;Пароль\r\nИванов;первый\r\nADMIN;pw\r\nПетров;\r\nСидоров;второй\r\n"));
     fileAnswers.push_back(path(QStringLiteral("класс.csv")));
     click(import);
     ASSERT_EQ(messages.size(), 1u);
@@ -1006,7 +1007,8 @@ TEST_P(SettingsBothStores, OnTheServerRegistrationClosesAndAClassListComesIn)
 
     // Closed with the other settings: a new name is refused at any computer, the list's students sign in.
     chooser->setCurrentIndex(1);
-    fillSettings(QStringLiteral("admin"), QStringLiteral("secret"), QStringLiteral("secret"), QStringLiteral("log.txt"));
+    fillSettings(QStringLiteral("admin"), QStringLiteral("secret"), QStringLiteral("secret"),
+                 QStringLiteral("log.txt"));
     click(ui().applySettingsButton);
     larendo::server::ServerStore pupil(database_->server());
     EXPECT_EQ(messageOf([&] { pupil.registerUser(ansi("Новиков"), "pw"); }),
