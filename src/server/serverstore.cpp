@@ -163,7 +163,7 @@ ServerStore::ServerStore(const QString &server, GatewayLimits limits)
     : address_(server), limits_(limits), server_(server, limits)
 {
     server_.gateway().open(std::min(limits.retrying, kStartRetrying));
-    heartbeat_.setInterval(kHeartbeatMs);
+    heartbeat_.setInterval(kHeartbeat);
     QObject::connect(&heartbeat_, &QTimer::timeout, [this] { beat(); });
 }
 
@@ -176,7 +176,8 @@ void ServerStore::beat()
     if (!beat_)
         beat_ = std::make_unique<GatewayPost>(server_.gateway().address());
     // A beat lost is made good by the next: nothing is said.
-    beat_->post(QStringLiteral("heartbeat"), {{QStringLiteral("ticket"), ticket_}}, milliseconds(kHeartbeatMs / 2));
+    beat_->post(QStringLiteral("heartbeat"), {{QStringLiteral("ticket"), ticket_}},
+                std::max(milliseconds(heartbeat_.interval()), milliseconds(5000)));
 }
 
 const QString &ServerStore::adminPassword() const

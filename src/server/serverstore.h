@@ -67,8 +67,10 @@ public:
     void setOpen(bool open) override;
     QList<admin::ImportedStudent> importList(const QList<admin::ClassListRow> &rows) override;
 
-    // How often the heartbeat goes while a student is signed in.
-    static constexpr int kHeartbeatMs = 20000;
+    // How often the heartbeat goes while a student is signed in: every 20 s
+    // unless a test wants it sooner.
+    static constexpr milliseconds kHeartbeat{20000};
+    void setHeartbeatInterval(milliseconds every) { heartbeat_.setInterval(every); }
 
 private:
     const QString &adminPassword() const;

@@ -192,6 +192,23 @@ TEST_F(StoreOnServer, TheClassWatchHearsAnotherComputerAtOnceAndOutlivesTheGatew
     ASSERT_TRUE(waitUntil([&] { return changes > before && watch->now().open.value(0).question == 2; }, 10000));
 }
 
+TEST_F(StoreOnServer, AStudentSignedInIsKeptInTheClassByTheHeartbeat)
+{
+    server::ServerStore teacher(serverSetting());
+    ASSERT_EQ(teacher.signInAdministrator("admin", kAdminPassword.toLatin1()), true);
+    const std::unique_ptr<session::ClassWatch> watch = teacher.watchClass();
+    server::ServerStore student(serverSetting());
+    student.setHeartbeatInterval(std::chrono::milliseconds(50));
+    student.registerUser("pupil", "pw");
+    ASSERT_TRUE(student.signIn("pupil", "pw"));
+    // Heard from too long ago: out of the class until the next beat.
+    asOwner("UPDATE larendo.sessions SET last_seen = clock_timestamp() - interval '61 seconds'");
+    EXPECT_TRUE(watch->now().signedIn.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return watch->now().signedIn == QStringList{QStringLiteral("pupil")}; }, 10000));
+    student.signOut();
+    EXPECT_TRUE(watch->now().signedIn.isEmpty());
+}
+
 TEST(ServerStoreConnection, AnUnreachableOrWronglyNamedServerIsSaidAndNotWaitedFor)
 {
     server::GatewayLimits soon;
