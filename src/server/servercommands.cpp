@@ -132,7 +132,8 @@ QString newAdminPassword(const FolderContent &content)
 {
     const QString typed = password("LARENDO_ADMIN_PASSWORD", QStringLiteral("Новый пароль администратора на сервере"));
     if (typed == u"12345")
-        platform::raise(QStringLiteral("пароль администратора 12345 — тот, с которым поставляется курс: задайте другой"));
+        platform::raise(
+            QStringLiteral("пароль администратора 12345 — тот, с которым поставляется курс: задайте другой"));
     if (typed == content.adminPassword)
         platform::raise(QStringLiteral("пароль администратора совпадает с паролем из папки курса, который может "
                                        "прочитать любой, кто видит её файлы: задайте другой"));

@@ -65,8 +65,7 @@ QString courseTimeZone(Connection &connection, const QString &asked)
 // could not take them from the class one by one.
 void createSchema(Connection &connection)
 {
-    const bool hasCrypto =
-        connection.query("SELECT 1 FROM pg_extension WHERE extname = 'pgcrypto'").size() > 0;
+    const bool hasCrypto = connection.query("SELECT 1 FROM pg_extension WHERE extname = 'pgcrypto'").size() > 0;
     connection.runScript("CREATE SCHEMA larendo; CREATE SCHEMA larendo_crypto");
     if (!hasCrypto) {
         connection.runScript("CREATE EXTENSION pgcrypto WITH SCHEMA larendo_crypto");
@@ -175,8 +174,8 @@ InitReport initialise(Connection &connection, const FolderContent &content, cons
     if (isInitialised(connection))
         return report;
     if (settings.adminPassword.isEmpty() || settings.adminPassword.size() > kMaxPasswordLength)
-        platform::raise(QStringLiteral("Пароль администратора сервера не задан или длиннее %1 символов")
-                            .arg(kMaxPasswordLength));
+        platform::raise(
+            QStringLiteral("Пароль администратора сервера не задан или длиннее %1 символов").arg(kMaxPasswordLength));
     inTransaction(connection, [&] {
         requireClassRole(connection);
         createSchema(connection);

@@ -27,8 +27,16 @@ server::TestContent marked(const quiz::TestSettings &settings)
 }
 
 // The body of question n's correct answer in threeQuestions, and of a wrong one.
-QString correctBody(int n) { return (QStringList{QStringLiteral("два"), QStringLiteral("три"), QStringLiteral("один")})[n - 1] + QStringLiteral(" %1").arg(n); }
-QString wrongBody(int n) { return (QStringList{QStringLiteral("один"), QStringLiteral("один"), QStringLiteral("два")})[n - 1] + QStringLiteral(" %1").arg(n); }
+QString correctBody(int n)
+{
+    return (QStringList{QStringLiteral("два"), QStringLiteral("три"), QStringLiteral("один")})[n - 1]
+           + QStringLiteral(" %1").arg(n);
+}
+QString wrongBody(int n)
+{
+    return (QStringList{QStringLiteral("один"), QStringLiteral("один"), QStringLiteral("два")})[n - 1]
+           + QStringLiteral(" %1").arg(n);
+}
 
 // A shown question's number, which its text ends with.
 int numberOf(const QJsonObject &question) { return question.value(u"text").toString().right(1).toInt(); }
@@ -48,7 +56,10 @@ int positionOf(const QJsonObject &question, const QString &body)
 QJsonObject withStatus(const char *status) { return {{QStringLiteral("status"), QString::fromLatin1(status)}}; }
 QJsonObject finishedReply(bool finished) { return {{QStringLiteral("finished"), finished}}; }
 
-QString text(const QJsonObject &object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
+QString text(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
 
 } // namespace
 
@@ -113,7 +124,8 @@ protected:
 
     QJsonObject answer(const QString &ticket, const QJsonObject &run, int question, int position)
     {
-        return call("answer", {ticket, run.value(u"run").toString(), QString::number(question), QString::number(position)});
+        return call("answer",
+                    {ticket, run.value(u"run").toString(), QString::number(question), QString::number(position)});
     }
 
     QJsonObject finish(const QString &ticket, const QJsonObject &run)
@@ -254,8 +266,9 @@ TEST_F(Rules, RunsLeftBehindAreFinishedByTheServer)
     asOwner("UPDATE larendo.runs SET deadline = clock_timestamp() WHERE token = $1", {timed.value(u"run").toString()});
     EXPECT_EQ(call("sweep", {}).value(u"finished"), 1);
     EXPECT_EQ(call("sweep", {}).value(u"finished"), 0);
-    EXPECT_EQ(owned("SELECT ending || ' ' || grade FROM larendo.runs WHERE token = $1", {timed.value(u"run").toString()}),
-              QStringLiteral("1 2"));
+    EXPECT_EQ(
+        owned("SELECT ending || ' ' || grade FROM larendo.runs WHERE token = $1", {timed.value(u"run").toString()}),
+        QStringLiteral("1 2"));
     EXPECT_EQ(call("my_grades", {ivanov}).value(u"grades").toArray()[4], 2);
     EXPECT_EQ(server().testLogLines(kAdminPassword).size(), 1);
     EXPECT_TRUE(answer(ivanov, timed, 2, 3).value(u"time_up").toBool()) << "the program learns its time is up";
@@ -264,7 +277,8 @@ TEST_F(Rules, RunsLeftBehindAreFinishedByTheServer)
     EXPECT_EQ(result.value(u"grade"), 2);
 
     // The teacher's view sweeps as it looks.
-    asOwner("UPDATE larendo.runs SET deadline = clock_timestamp() WHERE token = $1", {running.value(u"run").toString()});
+    asOwner("UPDATE larendo.runs SET deadline = clock_timestamp() WHERE token = $1",
+            {running.value(u"run").toString()});
     const QJsonObject now = call("class_now", {kAdminPassword});
     EXPECT_TRUE(now.value(u"open").toArray().isEmpty()) << text(now).toStdString();
     EXPECT_EQ(now.value(u"finished").toArray().size(), 2);
@@ -291,7 +305,8 @@ TEST_F(Rules, OnlyProgramsHeardFromInTheLastMinuteAreInTheClass)
     EXPECT_EQ(statusOf(call("heartbeat", {ivanov})), u"ok");
     call("my_grades", {petrov}); // any call with a ticket tells the same
     EXPECT_EQ(present(), (QJsonArray{QStringLiteral("Иванов"), QStringLiteral("Петров")}));
-    asOwner("UPDATE larendo.sessions SET started = clock_timestamp() - interval '17 hours' WHERE ticket = $1", {ivanov});
+    asOwner("UPDATE larendo.sessions SET started = clock_timestamp() - interval '17 hours' WHERE ticket = $1",
+            {ivanov});
     EXPECT_EQ(raised("heartbeat", {ivanov}), QStringLiteral("Вход на сервер класса устарел: войдите снова"));
     EXPECT_EQ(present(), QJsonArray{QStringLiteral("Петров")});
 }
@@ -305,14 +320,20 @@ TEST_F(Rules, NamesThatLookAlikeOrMixScriptsAndBlanksAtTheEdgeAreRefused)
         const char *why;
         QString name, password, refusal;
     } cases[] = {
-        {"Latin letters that look like it", QStringLiteral("Cepa"), QStringLiteral("pw"), QStringLiteral("AlreadyRegistered")},
+        {"Latin letters that look like it", QStringLiteral("Cepa"), QStringLiteral("pw"),
+         QStringLiteral("AlreadyRegistered")},
         {"and in capitals", QStringLiteral("CEPA"), QStringLiteral("pw"), QStringLiteral("AlreadyRegistered")},
-        {"a Cyrillic о among Latin letters", QStringLiteral("Ivanоv"), QStringLiteral("pw"), QStringLiteral("MixedScripts")},
-        {"a name of its own in the other script", QStringLiteral("Иванов"), QStringLiteral("pw"), QStringLiteral("None")},
-        {"a no-break space before", QStringLiteral("\u00a0Петров"), QStringLiteral("pw"), QStringLiteral("BlankAtEdge")},
+        {"a Cyrillic о among Latin letters", QStringLiteral("Ivanоv"), QStringLiteral("pw"),
+         QStringLiteral("MixedScripts")},
+        {"a name of its own in the other script", QStringLiteral("Иванов"), QStringLiteral("pw"),
+         QStringLiteral("None")},
+        {"a no-break space before", QStringLiteral("\u00a0Петров"), QStringLiteral("pw"),
+         QStringLiteral("BlankAtEdge")},
         {"an em space after", QStringLiteral("Петров\u2003"), QStringLiteral("pw"), QStringLiteral("BlankAtEdge")},
-        {"a tab at the edge is a blank first", QStringLiteral("\tПетров"), QStringLiteral("pw"), QStringLiteral("BlankAtEdge")},
-        {"a control character of the upper range", QStringLiteral("Пет\u0085ров"), QStringLiteral("pw"), QStringLiteral("ControlCharacter")},
+        {"a tab at the edge is a blank first", QStringLiteral("\tПетров"), QStringLiteral("pw"),
+         QStringLiteral("BlankAtEdge")},
+        {"a control character of the upper range", QStringLiteral("Пет\u0085ров"), QStringLiteral("pw"),
+         QStringLiteral("ControlCharacter")},
         {"the longest password", QStringLiteral("Сидоров"), longest, QStringLiteral("None")},
         {"a password one longer", QStringLiteral("Кузнецов"), longest + u'п', QStringLiteral("PasswordTooLong")},
     };
@@ -363,19 +384,23 @@ TEST_F(Rules, WrongPasswordsCountPerNameAndPerAddress)
     signedIn(QStringLiteral("Петров"));
     // Per name: four computers guessing one name make it wait on a fifth, the right password too.
     for (int i = 1; i <= 4; ++i)
-        EXPECT_EQ(statusOf(call("sign_in", {QStringLiteral("Иванов"), QStringLiteral("x")}, QStringLiteral("10.0.1.%1").arg(i))),
+        EXPECT_EQ(statusOf(call("sign_in", {QStringLiteral("Иванов"), QStringLiteral("x")},
+                                QStringLiteral("10.0.1.%1").arg(i))),
                   u"wrong_password");
-    EXPECT_EQ(statusOf(call("sign_in", {QStringLiteral("иванов"), QStringLiteral("pw")}, QStringLiteral("10.0.1.5"))), u"wait");
+    EXPECT_EQ(statusOf(call("sign_in", {QStringLiteral("иванов"), QStringLiteral("pw")}, QStringLiteral("10.0.1.5"))),
+              u"wait");
 
     // Per address: one guess at each of ten names makes that computer wait, for any name.
     const QString guesser = QStringLiteral("10.0.2.1");
     for (int i = 1; i <= 10; ++i)
-        EXPECT_EQ(statusOf(call("sign_in", {QStringLiteral("Имя %1").arg(i), QStringLiteral("x")}, guesser)), u"wrong_password");
+        EXPECT_EQ(statusOf(call("sign_in", {QStringLiteral("Имя %1").arg(i), QStringLiteral("x")}, guesser)),
+                  u"wrong_password");
     const QJsonObject waiting = call("sign_in", {QStringLiteral("Петров"), QStringLiteral("pw")}, guesser);
     EXPECT_EQ(statusOf(waiting), u"wait");
     EXPECT_GE(waiting.value(u"seconds").toInt(), 1);
     EXPECT_EQ(statusOf(call("remove_user", {QStringLiteral("Петров"), QStringLiteral("pw")}, guesser)), u"wait");
-    EXPECT_EQ(statusOf(call("sign_in", {QStringLiteral("Петров"), QStringLiteral("pw")}, QStringLiteral("10.0.2.2"))), u"ok");
+    EXPECT_EQ(statusOf(call("sign_in", {QStringLiteral("Петров"), QStringLiteral("pw")}, QStringLiteral("10.0.2.2"))),
+              u"ok");
 }
 
 TEST_F(Rules, OnlyTheAdministratorsSignInClearsTheAdministratorsWait)
@@ -420,14 +445,16 @@ TEST_F(Rules, ClosedRegistrationLeavesTheTeachersImport)
     const QJsonObject imported = call("import_class", {kAdminPassword, rows});
     EXPECT_EQ(statusOf(imported), u"ok");
     const auto result = [](const char *name, const char *refusal) {
-        return QJsonObject{{QStringLiteral("name"), QString::fromUtf8(name)}, {QStringLiteral("refusal"), QString::fromUtf8(refusal)}};
+        return QJsonObject{{QStringLiteral("name"), QString::fromUtf8(name)},
+                           {QStringLiteral("refusal"), QString::fromUtf8(refusal)}};
     };
     QJsonObject forbidden = result("a|b", "ForbiddenCharacter");
     forbidden.insert(QStringLiteral("character"), QStringLiteral("|"));
     forbidden.insert(QStringLiteral("in_password"), false);
-    EXPECT_EQ(imported.value(u"results").toArray(),
-              (QJsonArray{result("Иванов", "None"), result("Ivanоv", "MixedScripts"), result("ИВАНОВ", "AlreadyRegistered"),
-                          result("Петров", "EmptyPassword"), forbidden, result("Сидоров", "None")}));
+    EXPECT_EQ(
+        imported.value(u"results").toArray(),
+        (QJsonArray{result("Иванов", "None"), result("Ivanоv", "MixedScripts"), result("ИВАНОВ", "AlreadyRegistered"),
+                    result("Петров", "EmptyPassword"), forbidden, result("Сидоров", "None")}));
     EXPECT_EQ(server().userNames(), (QStringList{QStringLiteral("Иванов"), QStringLiteral("Сидоров")}));
     EXPECT_EQ(statusOf(call("sign_in", {QStringLiteral("Иванов"), QStringLiteral("pw1")})), u"ok");
 
@@ -450,13 +477,17 @@ TEST_F(Rules, ARetriedCallIsTakenOnce)
     EXPECT_EQ(call("register_user", registration).value(u"refusal").toString(), u"None");
     EXPECT_EQ(call("register_user", registration).value(u"refusal").toString(), u"None");
     EXPECT_EQ(call("register_user", {QStringLiteral("Иванов"), QStringLiteral("other"), QStringLiteral("req-1")})
-                  .value(u"refusal").toString(),
+                  .value(u"refusal")
+                  .toString(),
               u"None");
-    EXPECT_EQ(call("register_user", {QStringLiteral("Иванов"), QStringLiteral("pw"), QStringLiteral("req-2")}).value(u"refusal").toString(),
+    EXPECT_EQ(call("register_user", {QStringLiteral("Иванов"), QStringLiteral("pw"), QStringLiteral("req-2")})
+                  .value(u"refusal")
+                  .toString(),
               u"AlreadyRegistered");
     EXPECT_EQ(server().userNames(), QStringList{QStringLiteral("Иванов")});
     EXPECT_EQ(statusOf(call("sign_in", {QStringLiteral("Иванов"), QStringLiteral("other")})), u"wrong_password");
-    const QString ticket = call("sign_in", {QStringLiteral("Иванов"), QStringLiteral("pw")}).value(u"ticket").toString();
+    const QString ticket =
+        call("sign_in", {QStringLiteral("Иванов"), QStringLiteral("pw")}).value(u"ticket").toString();
 
     // A run begun again by its request is the same run, counted once.
     const QJsonObject run = begin(ticket, "test1", QStringLiteral("run-1"));

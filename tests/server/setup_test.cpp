@@ -23,7 +23,8 @@ protected:
         ServerDb::SetUp();
         const QString database = ownerInfo().section(QStringLiteral("dbname="), 1);
         tech_ = database + QStringLiteral("_tech");
-        postgresInfo_ = QString(ownerInfo()).replace(QStringLiteral("dbname=") + database, QStringLiteral("dbname=postgres"));
+        postgresInfo_ =
+            QString(ownerInfo()).replace(QStringLiteral("dbname=") + database, QStringLiteral("dbname=postgres"));
         // Names the test drew: no user text in them.
         asOwner(QStringLiteral("CREATE ROLE %1 LOGIN").arg(tech_).toUtf8().constData());
         asOwner(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(database, tech_).toUtf8().constData());
@@ -37,7 +38,10 @@ protected:
         qunsetenv("LARENDO_ADMIN_PASSWORD");
         qunsetenv("LARENDO_TIME_ZONE");
     }
-    QString techInfo() const { return QString(ownerInfo()).replace(QStringLiteral("user=larendo_owner"), QStringLiteral("user=") + tech_); }
+    QString techInfo() const
+    {
+        return QString(ownerInfo()).replace(QStringLiteral("user=larendo_owner"), QStringLiteral("user=") + tech_);
+    }
 
     // A course folder as the original program leaves it: three students with
     // grades and runs, the course's first test, the log and answers files.
@@ -142,7 +146,9 @@ TEST_F(Setup, InitAsTheDatabasesOwnerGivesTheServerNoCauseForANoticeAndNamesTheN
 {
     server::FolderContent content;
     content.adminLogin = QStringLiteral("admin");
-    const auto user = [](const char *name) { return server::FolderUser{QString::fromUtf8(name), QStringLiteral("pw")}; };
+    const auto user = [](const char *name) {
+        return server::FolderUser{QString::fromUtf8(name), QStringLiteral("pw")};
+    };
     // The folder tells these apart; a class choosing from the list could not.
     content.users = {user("Сера"), user("Cepa"), user("ИВАН"), user("Иван"), user("Петров")};
     server::Connection tech(techInfo());
@@ -153,7 +159,8 @@ TEST_F(Setup, InitAsTheDatabasesOwnerGivesTheServerNoCauseForANoticeAndNamesTheN
     EXPECT_TRUE(lines.contains(QStringLiteral("Пользователей: 3"))) << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("«Cepa»: его имя не отличить от «Сера»"))) << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("«Иван»: его имя не отличить от «ИВАН»"))) << lines.toStdString();
-    EXPECT_EQ(server().userNames(), (QStringList{QStringLiteral("Сера"), QStringLiteral("ИВАН"), QStringLiteral("Петров")}));
+    EXPECT_EQ(server().userNames(),
+              (QStringList{QStringLiteral("Сера"), QStringLiteral("ИВАН"), QStringLiteral("Петров")}));
     EXPECT_EQ(tech.query("SELECT value FROM larendo.settings WHERE key = 'time_zone'").text(0),
               QString::fromUtf8(QTimeZone::systemTimeZoneId()))
         << "the zone of the computer that ran the set-up";
@@ -161,8 +168,9 @@ TEST_F(Setup, InitAsTheDatabasesOwnerGivesTheServerNoCauseForANoticeAndNamesTheN
     // pgcrypto's functions are the superuser's, out of the technician's reach to revoke: their schema is closed.
     EXPECT_EQ(tech.query("SELECT has_schema_privilege('larendo_class', 'larendo_crypto', 'USAGE')").text(0), u"f");
     server::Connection student(classInfo());
-    EXPECT_TRUE(messageOf([&] { student.query("SELECT larendo_crypto.gen_salt('bf', 20)"); })
-                    .contains(QStringLiteral("permission denied")));
+    EXPECT_TRUE(messageOf([&] {
+                    student.query("SELECT larendo_crypto.gen_salt('bf', 20)");
+                }).contains(QStringLiteral("permission denied")));
 }
 
 TEST_F(Setup, TheCommandsSayWhatIsWrongInRussian)

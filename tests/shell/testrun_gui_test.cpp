@@ -224,10 +224,9 @@ TEST_P(TestRunBothStores, NewStudentTakesTheBundledFirstTest)
     EXPECT_EQ(QFileInfo::exists(path(QStringLiteral("log.txt"))), !onServer());
     ASSERT_EQ(messages.size(), 2u); // the registration's, then the result
     EXPECT_EQ(messages[1].kind, larendo::desktop::MessageKind::Information);
-    EXPECT_EQ(
-        messages[1].text,
-        QStringLiteral(
-            "Тестирование №1: правильных ответов 9 из 12 (75\u00a0%). Оценка: 4. Ошибки в вопросах: 10, 11, 12."));
+    // The server tells which were wrong only for a test that shows its review.
+    EXPECT_EQ(messages[1].text, QStringLiteral("Тестирование №1: правильных ответов 9 из 12 (75\u00a0%). Оценка: 4.")
+                                    + (onServer() ? QString() : QStringLiteral(" Ошибки в вопросах: 10, 11, 12.")));
 
     click(ui().progressBackButton);
     EXPECT_EQ(frontView(), View::Content);
@@ -481,9 +480,8 @@ TEST_P(TestRunBothStores, KeyboardAloneSignsInAndTakesATest)
         step.keys();
     }
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(
-        messages[0].text,
-        QStringLiteral("Тестирование №1: правильных ответов 4 из 5 (80\u00a0%). Оценка: 5. Ошибки в вопросах: 2."));
+    EXPECT_EQ(messages[0].text, QStringLiteral("Тестирование №1: правильных ответов 4 из 5 (80\u00a0%). Оценка: 5.")
+                                    + (onServer() ? QString() : QStringLiteral(" Ошибки в вопросах: 2.")));
     EXPECT_EQ(frontAtMessage[0], View::Test); // before the progress view takes over
     EXPECT_EQ(frontView(), View::Progress);
     EXPECT_EQ(focused(), ui().progressBackButton);
