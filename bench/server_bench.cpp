@@ -7,8 +7,8 @@
 // the class role larendo_class made already):
 //
 //   createdb larendo_bench
-//   larendo-server --database "host=/tmp/pg dbname=larendo_bench user=larendo_class" --listen 127.0.0.1:0 \
-//       --certificate … --key … --requests-per-second 100000 --request-burst 100000 &
+//   larendo-server --database "host=/tmp/pg dbname=larendo_bench user=larendo_class" --listen 127.0.0.1:0
+//       --certificate … --key … --requests-per-second 100000 --request-burst 100000 &     (one line)
 //   server_bench "host=/tmp/pg dbname=larendo_bench user=larendo_owner" "https://127.0.0.1:PORT/#sha256=…" [samples]
 #include "server/client.h"
 #include "server/connection.h"
