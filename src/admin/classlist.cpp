@@ -100,9 +100,10 @@ QList<Record> recordsOf(const QString &text)
 // A row of column names, as a teacher's table often begins.
 bool isHeading(const Record &record)
 {
-    static const QStringList names = {QStringLiteral("имя"), QStringLiteral("фио"), QStringLiteral("ученик"),
-                                      QStringLiteral("фамилия и имя"), QStringLiteral("фамилия, имя"),
-                                      QStringLiteral("name"), QStringLiteral("student")};
+    static const QStringList names = {QStringLiteral("имя"),          QStringLiteral("фио"),
+                                      QStringLiteral("ученик"),       QStringLiteral("фамилия и имя"),
+                                      QStringLiteral("фамилия, имя"), QStringLiteral("name"),
+                                      QStringLiteral("student")};
     static const QStringList passwords = {QStringLiteral("пароль"), QStringLiteral("первый пароль"),
                                           QStringLiteral("password")};
     return names.contains(record.fields.value(0).text.toLower())
@@ -119,8 +120,8 @@ ClassList readClassList(const QByteArray &bytes)
     for (const Record &r : records) {
         const QString name = r.fields.value(0).text;
         const QString password = r.fields.value(1).text;
-        const bool blank = std::all_of(r.fields.begin(), r.fields.end(),
-                                       [](const Field &f) { return f.text.trimmed().isEmpty(); });
+        const bool blank =
+            std::all_of(r.fields.begin(), r.fields.end(), [](const Field &f) { return f.text.trimmed().isEmpty(); });
         if (blank)
             continue;
         if (std::exchange(first, false) && isHeading(r))
@@ -150,7 +151,8 @@ ClassList readClassListFile(const QString &path)
     case platform::FileRead::Unreadable:
         break;
     }
-    platform::raise(QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(QDir::toNativeSeparators(path), read.reason));
+    platform::raise(
+        QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(QDir::toNativeSeparators(path), read.reason));
 }
 
 QString importReport(const ClassList &list, const QList<ImportedStudent> &results)
