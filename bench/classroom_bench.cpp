@@ -17,11 +17,15 @@
 // failed: programs that reported an error (nothing claimed); lost: students
 // whose program reported success but who are not found whole afterwards.
 //
-// With --server CONNINFO (the class's role) the same class then runs against
-// the class server, made by --server-init from a course with test1: each
-// program connects, registers, signs in and takes test1 three times, and the
-// grade the server kept after the last run is checked in the administrator's
-// grade sheet (--admin-password, default 12345). Its line follows the folder's:
+// With --server VALUE (the class gateway's address, as larendo-server prints
+// it) the same class then runs against the class server, made by
+// --server-init from a course with test1: each program connects, registers,
+// signs in and takes test1 three times, and the grade the server kept after
+// the last run is checked in the administrator's grade sheet
+// (--admin-password, default 12345). The programs all come from this one
+// address: the gateway is started with limits per address above a class's
+// (--requests-per-second, --request-burst, --connections-per-address). Its
+// line follows the folder's:
 //   server classroom: N of N registered, M of M runs, F failed, L lost, slowest X s
 //
 // With --kills K the kill test runs instead: rounds of the class in which a
@@ -162,6 +166,7 @@ int runServerChild(const Options &o)
     std::unique_ptr<larendo::server::ClassServer> server;
     try {
         server = std::make_unique<larendo::server::ClassServer>(o.server);
+        server->gateway().open(server->gateway().limits().retrying);
     } catch (const larendo::platform::PlatformError &e) {
         std::fprintf(stderr, "connect: %s\n", e.what());
     }
@@ -181,7 +186,7 @@ int runServerChild(const Options &o)
         for (int round = 1; round <= kSaves; ++round) {
             const larendo::server::RunStart run = server->beginRun(in.ticket, "test1");
             for (qsizetype q = 0; q < run.questions.size(); ++q)
-                server->answer(run.key, int((q + round) % 3) + 1);
+                server->answer(run.key, int(q) + 1, int((q + round) % 3) + 1);
             kept = server->finishRun(run.key).storedGrade;
             ++runs;
         }

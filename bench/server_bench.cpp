@@ -1,11 +1,15 @@
 // The class server's operations timed one by one, as a class computer calls
 // them: sign-in, beginning a run, an answer and finishing, at 1,000 students
 // and 100,000 test-log lines; then the grade sheet of 10,000 students.
-// Prints median and 99th percentile of each. Makes a database of its own on
-// the server it is given (a role that may create databases; the class role
-// larendo_class made already) and drops it after:
+// Prints median and 99th percentile of each. The calls go as a class
+// computer's go, through the class gateway; the database behind it is set up
+// anew and filled by its owner (whatever the schema held is dropped first;
+// the class role larendo_class made already):
 //
-//   server_bench "host=/tmp/pg user=larendo_owner" [samples]
+//   createdb larendo_bench
+//   larendo-server --database "host=/tmp/pg dbname=larendo_bench user=larendo_class" --listen 127.0.0.1:0
+//       --certificate … --key … --requests-per-second 100000 --request-burst 100000 &     (one line)
+//   server_bench "host=/tmp/pg dbname=larendo_bench user=larendo_owner" "https://127.0.0.1:PORT/#sha256=…" [samples]
 #include "server/client.h"
 #include "server/connection.h"
 #include "server/setup.h"
@@ -25,7 +29,6 @@ using namespace larendo;
 
 namespace {
 
-constexpr const char *kDatabase = "larendo_bench";
 const QString kAdmin = QStringLiteral("bench-admin");
 
 struct Latencies {
@@ -99,25 +102,22 @@ void fill(server::Connection &owner, int fromStudent, int toStudent, int logLine
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: server_bench CONNINFO [samples]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: server_bench OWNER_CONNINFO SERVER [samples]\n");
         return 2;
     }
-    const QString admin = QString::fromLocal8Bit(argv[1]);
-    const int samples = argc > 2 ? std::atoi(argv[2]) : 300;
+    const QString db = QString::fromLocal8Bit(argv[1]);
+    const QString gateway = QString::fromLocal8Bit(argv[2]);
+    const int samples = argc > 3 ? std::atoi(argv[3]) : 300;
     try {
-        server::Connection postgres(admin + QStringLiteral(" dbname=postgres"));
-        postgres.runScript(QByteArray("DROP DATABASE IF EXISTS ") + kDatabase + " WITH (FORCE)");
-        postgres.runScript(QByteArray("CREATE DATABASE ") + kDatabase);
-        const QString db = admin + QStringLiteral(" dbname=") + QString::fromLatin1(kDatabase);
         {
             server::Connection owner(db);
+            owner.runScript("DROP SCHEMA IF EXISTS larendo CASCADE");
             const server::FolderContent content = course();
             server::initialise(owner, content, {content.adminPassword, {}});
             fill(owner, 1, 1000, 100000);
         }
-        // As the class role would call; the owner here, which goes through the same functions.
-        server::ClassServer s(db + QStringLiteral(" user=larendo_class"));
+        server::ClassServer s(gateway);
         Latencies signIn, begin, answer, finish, log;
         QRandomGenerator random(29);
         for (int i = 0; i < samples; ++i) {
@@ -129,7 +129,7 @@ int main(int argc, char **argv)
             }
             const server::RunStart run = timed(begin, [&] { return s.beginRun(in.ticket, "test1"); });
             for (int q = 0; q < run.questions.size(); ++q)
-                timed(answer, [&] { s.answer(run.key, random.bounded(1, 5)); });
+                timed(answer, [&] { s.answer(run.key, q + 1, random.bounded(1, 5)); });
             timed(finish, [&] { s.finishRun(run.key); });
             s.signOut(in.ticket);
         }
@@ -151,7 +151,7 @@ int main(int argc, char **argv)
             rows = int(timed(sheet, [&] { return s.gradeSheet(kAdmin, {1, 2, 3, 4, 5}); }).rows.size());
         std::printf("%d students:\n", rows);
         report("grade sheet", sheet);
-        postgres.runScript(QByteArray("DROP DATABASE ") + kDatabase + " WITH (FORCE)");
+        server::Connection(db).runScript("DROP SCHEMA larendo CASCADE");
     } catch (const platform::PlatformError &e) {
         std::fprintf(stderr, "server_bench: %s\n", e.message().toUtf8().constData());
         return 1;

@@ -1,14 +1,16 @@
 # The Windows installer and the portable folder: the program, the Qt DLLs and
 # plugins it uses, the MinGW runtime, Qt's Russian texts and the course, all
 # in one folder. qt.conf tells Qt to look for its plugins and texts there.
-set(qt_dlls Core Gui Widgets PrintSupport)
+set(qt_dlls Core Gui Widgets PrintSupport Network)
 foreach(m ${qt_dlls})
   install(FILES ${LARENDO_QT_BIN}/Qt6${m}.dll DESTINATION .)
 endforeach()
 install(FILES ${LARENDO_RUNTIME_DLLS} DESTINATION .)
-if(TARGET larendo_server)
-  install(FILES ${LARENDO_LIBPQ_DLL} DESTINATION .) # the class server's client library
+if(TARGET larendo_serversetup)
+  install(FILES ${LARENDO_LIBPQ_DLL} DESTINATION .) # the technician's commands on the server machine
 endif()
+# TLS to the class gateway through Windows' own Schannel: no OpenSSL to ship.
+install(FILES ${LARENDO_QT_PREFIX}/plugins/tls/qschannelbackend.dll DESTINATION plugins/tls)
 install(FILES ${LARENDO_QT_PREFIX}/plugins/platforms/qwindows.dll DESTINATION plugins/platforms)
 install(FILES ${LARENDO_QT_PREFIX}/plugins/styles/qwindowsvistastyle.dll DESTINATION plugins/styles)
 install(FILES ${LARENDO_QT_PREFIX}/plugins/imageformats/qgif.dll ${LARENDO_QT_PREFIX}/plugins/imageformats/qjpeg.dll

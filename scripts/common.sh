@@ -38,31 +38,10 @@ build() {
   cmake --build "$dir" -j"$JOBS"
 }
 
-# windows_libpq: PostgreSQL's client library for the Windows build, unpacked
-# once from the archive in LARENDO_TOOLCHAINS (default ../shared/toolchains
-# beside the clone) into ~/.cache/larendo, checked by its .sha256. Prints its
-# folder, or nothing when the archive is not there: the Windows build then
-# goes without the class server.
-windows_libpq() {
-  local name=libpq-15.18-x86_64-w64-mingw32-gcc12-posix
-  local archives="${LARENDO_TOOLCHAINS:-$ROOT/../shared/toolchains}"
-  local cache="${XDG_CACHE_HOME:-$HOME/.cache}/larendo/$name"
-  if [ ! -f "$cache/libpq-mingw/bin/libpq.dll" ]; then
-    [ -f "$archives/$name.tar.xz" ] || return 0
-    if ! (cd "$archives" && sha256sum -c --status "$name.tar.xz.sha256"); then
-      echo "windows_libpq: $archives/$name.tar.xz does not match its checksum" >&2
-      return 0
-    fi
-    rm -rf "$cache.partial" && mkdir -p "$cache.partial"
-    tar -xJf "$archives/$name.tar.xz" -C "$cache.partial"
-    rm -rf "$cache" && mv "$cache.partial" "$cache"
-  fi
-  echo "$cache/libpq-mingw"
-}
-
 # configure_windows: the Windows build in build-windows/, cross-compiled with
 # MinGW-w64 against the Qt of scripts/windows-toolchain.sh (installed first
-# with what the cross build needs). Its tests run under Wine.
+# with what the cross build needs). Its tests run under Wine. The class PCs
+# reach the class gateway with Qt Network alone: no database library.
 configure_windows() {
   local need=()
   for p in wine64 nsis zip cmake ninja-build libgtest-dev fonts-liberation; do
@@ -76,12 +55,11 @@ configure_windows() {
     $sudo apt-get update
     DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${need[@]}"
   fi
-  local qt libpq
+  local qt
   qt="$("$ROOT/scripts/windows-toolchain.sh" | tail -n1)"
-  libpq="$(windows_libpq)"
   WINDOWS_BUILD="$ROOT/build-windows"
   cmake -S "$ROOT" -B "$WINDOWS_BUILD" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$qt${libpq:+;$libpq}" \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$qt" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_BUILD_TYPE=Release -DLARENDO_WERROR=ON -DLARENDO_TESTS=ON -DLARENDO_HARDENING=OFF
   # Wine makes its prefix at the first start (some seconds): once, before the

@@ -32,8 +32,9 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 setup="$(ls "$DIR"/larendo-*-win64-setup.exe)"
 "$WINE" "$setup" /S
 installed="$prefix/drive_c/Program Files/Larendo"
-shipped=(larendo.exe Uninstall.exe Qt6Widgets.dll plugins/platforms/qwindows.dll course/data/info/tumb.db)
-# The class server's client library, when the build has the class server.
+shipped=(larendo.exe Uninstall.exe Qt6Widgets.dll Qt6Network.dll plugins/platforms/qwindows.dll plugins/tls/qschannelbackend.dll
+  course/data/info/tumb.db)
+# The database library of the technician's commands, when the build has them.
 grep -q '^LARENDO_LIBPQ_DLL:FILEPATH=.*libpq.dll$' "$DIR/CMakeCache.txt" && shipped+=(libpq.dll)
 for f in "${shipped[@]}"; do
   [ -f "$installed/$f" ] || { echo "the installer did not install $f" >&2; exit 1; }

@@ -149,6 +149,14 @@ QString refusalText(const NewUserCheck &check)
         return QStringLiteral("Введите пароль.");
     case Refusal::AlreadyRegistered:
         return QStringLiteral("Пользователь с таким именем уже зарегистрирован.");
+    case Refusal::RegistrationClosed:
+        return QStringLiteral("Регистрация новых учеников закрыта: преподаватель внёс список класса. Если вашего "
+                              "имени нет в списке, обратитесь к преподавателю.");
+    case Refusal::MixedScripts:
+        return QStringLiteral("Имя пользователя не должно смешивать русские и латинские буквы.");
+    case Refusal::PasswordTooLong:
+        return QStringLiteral("Пароль слишком длинный: допускается не более %1 символов.")
+            .arg(kMaxServerPasswordLength);
     }
     return {};
 }

@@ -34,9 +34,15 @@ enum class Refusal {
     AdministratorName,    // the administrator's login in any letter case: such a student could never sign in
     EmptyPassword,        // anyone at the next computer could sign in as that student
     AlreadyRegistered,
+    // Said only by the class server:
+    RegistrationClosed, // the teacher registers the class from its list
+    MixedScripts,       // Cyrillic and Latin letters in one name: lookalikes would pass for another's name
+    PasswordTooLong,
 };
 
 inline constexpr int kMaxUserNameLength = 64;
+// The longest password the class server takes (its schema's max_password_length()).
+inline constexpr int kMaxServerPasswordLength = 256;
 
 struct NewUserCheck {
     NewUserCheck() = default;

@@ -251,6 +251,8 @@ QString encodingName(SourceEncoding encoding)
     return {};
 }
 
+QString decodedText(const QByteArray &bytes) { return decoded(bytes, detectEncoding(bytes)); }
+
 SourceLines readSourceText(const QByteArray &bytes)
 {
     SourceLines source;

@@ -25,6 +25,9 @@ enum class SourceEncoding {
 // anything else is Windows-1251.
 SourceEncoding detectEncoding(const QByteArray &bytes);
 
+// The text decoded as detectEncoding finds it written, without its mark.
+QString decodedText(const QByteArray &bytes);
+
 // "Windows-1251", "UTF-8" ... for messages.
 QString encodingName(SourceEncoding encoding);
 

@@ -10,8 +10,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -201,6 +203,35 @@ CourseFolderChoice chooseCourseFolder(const QStringList &arguments, const Course
     return userCourse(places);
 }
 
+ServerAddressRead readServerAddress(const QString &value)
+{
+    const QString form = QStringLiteral("https://ИМЯ:ПОРТ/#sha256=…");
+    // An older setting named the database itself: the technician is told what names the gateway now.
+    if (!value.startsWith(u"https://", Qt::CaseInsensitive)) {
+        if (value.contains(u"://") && !value.startsWith(u"postgres", Qt::CaseInsensitive))
+            return {{},
+                    QStringLiteral("Адрес сервера класса должен начинаться с https://, как его печатает "
+                                   "larendo-server: %1.")
+                        .arg(form)};
+        return {{},
+                QStringLiteral("Параметр server= указывает подключение к базе данных, а компьютеры класса теперь "
+                               "подключаются к шлюзу класса larendo-server. Укажите в server= адрес, который "
+                               "larendo-server печатает при запуске: %1.")
+                    .arg(form)};
+    }
+    const QUrl url(value, QUrl::StrictMode);
+    const QString fragment = url.fragment();
+    static const QRegularExpression hex(QStringLiteral("^sha256=([0-9A-Fa-f]{64})$"));
+    const QRegularExpressionMatch pin = hex.match(fragment);
+    if (!url.isValid() || url.host().isEmpty() || url.port() <= 0 || !pin.hasMatch()
+        || !(url.path().isEmpty() || url.path() == u"/") || !url.userInfo().isEmpty() || url.hasQuery())
+        return {{},
+                QStringLiteral("Адрес сервера класса записан неверно: нужен вид %1 с портом и 64 "
+                               "шестнадцатеричными цифрами отпечатка сертификата, как его печатает larendo-server.")
+                    .arg(form)};
+    return {{url.host(), quint16(url.port()), QByteArray::fromHex(pin.captured(1).toLatin1())}, {}};
+}
+
 ServerChoice chooseServer(const QStringList &arguments, const CourseFolderPlaces &places)
 {
     ServerChoice choice;
@@ -210,25 +241,30 @@ ServerChoice chooseServer(const QStringList &arguments, const CourseFolderPlaces
             continue;
         }
         if (i + 1 >= arguments.size() || arguments[i + 1].trimmed().isEmpty()) {
-            choice.error = QStringLiteral("После --server указываются параметры подключения к серверу класса.");
+            choice.error = QStringLiteral("После --server указывается адрес сервера класса.");
             return choice;
         }
-        choice.conninfo = arguments[++i].trimmed();
+        choice.server = arguments[++i].trimmed();
     }
-    if (!choice.conninfo.isEmpty())
-        return choice;
-    for (const QString &file : places.settingsFiles) {
+    for (qsizetype i = 0; choice.server.isEmpty() && i < places.settingsFiles.size(); ++i) {
+        const QString &file = places.settingsFiles[i];
         const Setting setting = courseSetting(file, u"server");
         if (!setting.error.isEmpty()) {
             choice.error = setting.error;
             return choice;
         }
         if (!setting.value.isEmpty()) {
-            choice.conninfo = setting.value;
+            choice.server = setting.value;
             choice.settingsFile = QDir::cleanPath(file);
-            return choice;
         }
     }
+    if (choice.server.isEmpty())
+        return choice;
+    const QString error = readServerAddress(choice.server).error;
+    if (!error.isEmpty())
+        choice.error = choice.settingsFile.isEmpty()
+                           ? QStringLiteral("--server: %1").arg(error)
+                           : QStringLiteral("Файл настроек «%1»: %2").arg(shown(choice.settingsFile), error);
     return choice;
 }
 

@@ -7,6 +7,7 @@
 // folder, made on first start as a copy of the installed course. The chosen
 // folder is opened as a platform::Course (course.h) that every file access
 // takes; the current directory is never changed.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -54,16 +55,31 @@ QString originText(const CourseFolderChoice &choice);
 CourseFolderChoice chooseCourseFolder(const QStringList &arguments, const CourseFolderPlaces &places);
 
 // The class server that keeps users, grades and runs instead of the course
-// folder's files: "--server CONNINFO" among the arguments, else the setting
-// "server=CONNINFO" of the settings files in their order (a libpq connection
-// string). Lectures still come from the course folder.
+// folder's files: "--server VALUE" among the arguments, else the setting
+// "server=VALUE" of the settings files in their order. The value names the
+// class gateway, as larendo-server prints it when it starts:
+// https://HOST:PORT/#sha256=<the SHA-256 of its certificate, 64 hex digits>.
+// Lectures still come from the course folder.
 struct ServerChoice {
-    QString conninfo;      // empty: the course folder keeps everything
+    QString server;        // the value; empty: the course folder keeps everything
     QString error;         // in Russian
     QString settingsFile;  // the file that named the server, when one did
     QStringList arguments; // the arguments left for the course folder's choice
 };
 ServerChoice chooseServer(const QStringList &arguments, const CourseFolderPlaces &places);
+
+// The gateway a server value names. The certificate is trusted by its
+// fingerprint alone: the gateway's own, self-signed, needs no authority.
+struct ServerAddress {
+    QString host;
+    quint16 port = 0;
+    QByteArray sha256; // the certificate's fingerprint, 32 bytes
+};
+struct ServerAddressRead {
+    ServerAddress address;
+    QString error; // in Russian, for the technician; empty when read
+};
+ServerAddressRead readServerAddress(const QString &value);
 
 // Copies a course folder to a new folder to, every file writable by its owner.
 // The folder appears whole or not at all. Raises PlatformError.

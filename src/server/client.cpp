@@ -10,10 +10,10 @@ namespace larendo::server {
 
 namespace {
 
-QJsonObject parsed(const Rows &rows) { return QJsonDocument::fromJson(rows.text(0).toUtf8()).object(); }
-
-// A request's id: a retry of it is taken once.
+// A fresh id for a request that must count once however often it is sent.
 QString requestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QString s(const char *latin) { return QString::fromLatin1(latin); }
 
 PasswordOutcome outcomeOf(const QJsonObject &reply)
 {
@@ -57,13 +57,6 @@ std::optional<int> optionalInt(const QJsonValue &value)
 access::Refusal refusalNamed(const QString &name)
 {
     using access::Refusal;
-    // Refusals only the server makes, which the folder's registration has no value for.
-    if (name == u"RegistrationClosed")
-        platform::raise(QStringLiteral("Регистрация закрыта преподавателем: обратитесь к нему."));
-    if (name == u"MixedScripts")
-        platform::raise(QStringLiteral("Имя пользователя не может смешивать латинские и русские буквы."));
-    if (name == u"PasswordTooLong")
-        platform::raise(QStringLiteral("Пароль слишком длинный: допускается не более 256 символов."));
     static const QList<std::pair<QString, Refusal>> kNames = {
         {QStringLiteral("None"), Refusal::None},
         {QStringLiteral("EmptyName"), Refusal::EmptyName},
@@ -75,6 +68,9 @@ access::Refusal refusalNamed(const QString &name)
         {QStringLiteral("AdministratorName"), Refusal::AdministratorName},
         {QStringLiteral("EmptyPassword"), Refusal::EmptyPassword},
         {QStringLiteral("AlreadyRegistered"), Refusal::AlreadyRegistered},
+        {QStringLiteral("RegistrationClosed"), Refusal::RegistrationClosed},
+        {QStringLiteral("MixedScripts"), Refusal::MixedScripts},
+        {QStringLiteral("PasswordTooLong"), Refusal::PasswordTooLong},
     };
     for (const auto &[n, refusal] : kNames) {
         if (n == name)
@@ -131,16 +127,8 @@ QJsonArray questionsJson(const QList<TestQuestion> &questions)
     return list;
 }
 
-ClassServer::ClassServer(const QString &conninfo) : connection_(conninfo) {}
-
-QJsonObject ClassServer::call(const char *sql, const QList<Value> &params)
+void raiseIfAdminRefused(const QJsonObject &reply)
 {
-    return parsed(connection_.query(sql, params));
-}
-
-QJsonObject ClassServer::adminCall(const char *sql, const QList<Value> &params)
-{
-    const QJsonObject reply = call(sql, params);
     const PasswordOutcome outcome = outcomeOf(reply);
     if (reply.contains(u"status") && outcome.status == PasswordCheck::Wait)
         platform::raise(QStringLiteral("Слишком много неверных паролей администратора подряд: "
@@ -148,24 +136,39 @@ QJsonObject ClassServer::adminCall(const char *sql, const QList<Value> &params)
                             .arg(outcome.waitSeconds));
     if (reply.value(u"status").toString() == u"wrong_password")
         platform::raise(QStringLiteral("Неверный пароль администратора"));
+}
+
+ClassServer::ClassServer(const QString &server, GatewayLimits limits) : gateway_(server, limits) {}
+
+QJsonObject ClassServer::call(const QString &op, const QJsonObject &fields)
+{
+    return gateway_.post(op, fields).object();
+}
+
+QJsonObject ClassServer::adminCall(const QString &op, const QString &adminPassword, QJsonObject fields)
+{
+    fields.insert(s("admin"), adminPassword);
+    const QJsonObject reply = call(op, fields);
+    raiseIfAdminRefused(reply);
     return reply;
 }
 
 access::NewUserCheck ClassServer::registerUser(const QString &name, const QString &password)
 {
-    const QJsonObject reply = call("SELECT larendo.register_user($1, $2, $3)", {name, password, requestId()});
+    const QJsonObject reply =
+        call(s("register_user"), {{s("name"), name}, {s("password"), password}, {s("request"), requestId()}});
     return access::NewUserCheck(refusalNamed(reply.value(u"refusal").toString()), reply.value(u"character").toString(),
                                 reply.value(u"in_password").toBool());
 }
 
 PasswordOutcome ClassServer::removeUser(const QString &name, const QString &password)
 {
-    return outcomeOf(call("SELECT larendo.remove_user($1, $2)", {name, password}));
+    return outcomeOf(call(s("remove_user"), {{s("name"), name}, {s("password"), password}}));
 }
 
 SignIn ClassServer::signIn(const QString &name, const QString &password)
 {
-    const QJsonObject reply = call("SELECT larendo.sign_in($1, $2)", {name, password});
+    const QJsonObject reply = call(s("sign_in"), {{s("name"), name}, {s("password"), password}});
     SignIn s;
     s.outcome = outcomeOf(reply);
     s.ticket = reply.value(u"ticket").toString();
@@ -175,17 +178,23 @@ SignIn ClassServer::signIn(const QString &name, const QString &password)
     return s;
 }
 
-void ClassServer::signOut(const QString &ticket) { call("SELECT larendo.sign_out($1)", {ticket}); }
+void ClassServer::signOut(const QString &ticket) { call(s("sign_out"), {{s("ticket"), ticket}}); }
 
-QStringList ClassServer::userNames()
+void ClassServer::heartbeat(const QString &ticket) { call(s("heartbeat"), {{s("ticket"), ticket}}); }
+
+QStringList ClassServer::userNames() { return stringsOf(gateway_.post(s("user_names"), {}).array()); }
+
+bool ClassServer::registrationOpen()
 {
-    return stringsOf(
-        QJsonDocument::fromJson(connection_.query("SELECT larendo.user_names()").text(0).toUtf8()).array());
+    const QJsonValue open = call(s("course_settings")).value(u"registration");
+    if (open.isString())
+        return open.toString() != u"closed";
+    return open.toBool(true); // a server that cannot close it keeps it open
 }
 
 quiz::CourseSettings ClassServer::courseSettings()
 {
-    const QJsonObject reply = call("SELECT larendo.course_settings()", {});
+    const QJsonObject reply = call(s("course_settings"));
     quiz::CourseSettings s;
     s.grades = reply.value(u"grades").toString() == u"best" ? quiz::GradePolicy::Best : quiz::GradePolicy::Last;
     s.runsLimit = reply.value(u"runs").toInt();
@@ -194,16 +203,16 @@ quiz::CourseSettings ClassServer::courseSettings()
 
 access::GradeArray ClassServer::grades(const QString &ticket)
 {
-    return numbersOf<access::GradeArray>(call("SELECT larendo.my_grades($1)", {ticket}).value(u"grades"));
+    return numbersOf<access::GradeArray>(call(s("my_grades"), {{s("ticket"), ticket}}).value(u"grades"));
 }
 
 RunStart ClassServer::beginRun(const QString &ticket, const QByteArray &testName)
 {
     const QJsonObject reply =
-        call("SELECT larendo.begin_run($1, $2, $3)", {ticket, QString::fromLatin1(testName), requestId()});
+        call(s("begin_run"),
+             {{s("ticket"), ticket}, {s("test"), QString::fromLatin1(testName)}, {s("request"), requestId()}});
     RunStart start;
     start.key = {ticket, reply.value(u"run").toString()};
-    answered_[start.key.run] = 0;
     start.testName = reply.value(u"test").toString().toLatin1();
     start.settings = settingsOf(reply.value(u"settings").toObject());
     start.secondsLeft = optionalInt(reply.value(u"seconds_left"));
@@ -221,25 +230,23 @@ RunStart ClassServer::beginRun(const QString &ticket, const QByteArray &testName
     return start;
 }
 
-Answered ClassServer::answer(const RunKey &run, int position)
+Answered ClassServer::answer(const RunKey &run, int question, int position)
 {
-    int &answered = answered_[run.run];
-    const QJsonObject reply = call("SELECT larendo.answer($1, $2, $3, $4)",
-                                   {run.ticket, run.run, QString::number(answered + 1), QString::number(position)});
-    const Answered result{reply.value(u"finished").toBool(), reply.value(u"time_up").toBool()};
-    if (!result.timeUp)
-        ++answered;
-    return result;
+    const QJsonObject reply =
+        call(s("answer"),
+             {{s("ticket"), run.ticket}, {s("run"), run.run}, {s("question"), question}, {s("position"), position}});
+    return {reply.value(u"finished").toBool(), reply.value(u"time_up").toBool()};
 }
 
 std::optional<int> ClassServer::secondsLeft(const RunKey &run)
 {
-    return optionalInt(call("SELECT larendo.seconds_left($1, $2)", {run.ticket, run.run}).value(u"seconds_left"));
+    return optionalInt(
+        call(s("seconds_left"), {{s("ticket"), run.ticket}, {s("run"), run.run}}).value(u"seconds_left"));
 }
 
 quiz::Finished ClassServer::finishRun(const RunKey &run)
 {
-    const QJsonObject reply = call("SELECT larendo.finish_run($1, $2)", {run.ticket, run.run});
+    const QJsonObject reply = call(s("finish_run"), {{s("ticket"), run.ticket}, {s("run"), run.run}});
     quiz::Finished f;
     f.result.testName = reply.value(u"test").toString().toLatin1();
     f.result.correct = reply.value(u"correct").toInt();
@@ -268,22 +275,22 @@ quiz::Finished ClassServer::finishRun(const RunKey &run)
 
 PasswordOutcome ClassServer::adminSignIn(const QString &login, const QString &password)
 {
-    return outcomeOf(call("SELECT larendo.admin_sign_in($1, $2)", {login, password}));
+    return outcomeOf(call(s("admin_sign_in"), {{s("login"), login}, {s("password"), password}}));
 }
 
 QStringList ClassServer::testLogLines(const QString &adminPassword)
 {
-    return linesOf(adminCall("SELECT larendo.test_log($1)", {adminPassword}).value(u"lines"));
+    return linesOf(adminCall(s("test_log"), adminPassword).value(u"lines"));
 }
 
 QStringList ClassServer::answersLines(const QString &adminPassword)
 {
-    return linesOf(adminCall("SELECT larendo.answers_log($1)", {adminPassword}).value(u"lines"));
+    return linesOf(adminCall(s("answers_log"), adminPassword).value(u"lines"));
 }
 
 admin::GradeSheet ClassServer::gradeSheet(const QString &adminPassword, const QList<int> &tests)
 {
-    const QJsonObject reply = adminCall("SELECT larendo.grade_sheet($1)", {adminPassword});
+    const QJsonObject reply = adminCall(s("grade_sheet"), adminPassword);
     admin::GradeSheet sheet;
     sheet.tests = tests;
     QList<long long> sums(tests.size(), 0);
@@ -312,48 +319,47 @@ admin::GradeSheet ClassServer::gradeSheet(const QString &adminPassword, const QL
 access::Management ClassServer::resetPassword(const QString &adminPassword, const QString &name,
                                               const QString &newPassword)
 {
-    return managementOf(adminCall("SELECT larendo.reset_password($1, $2, $3)", {adminPassword, name, newPassword}));
+    return managementOf(
+        adminCall(s("reset_password"), adminPassword, {{s("name"), name}, {s("password"), newPassword}}));
 }
 
 access::Management ClassServer::removeAsTeacher(const QString &adminPassword, const QString &name)
 {
-    return managementOf(adminCall("SELECT larendo.remove_as_teacher($1, $2)", {adminPassword, name}));
+    return managementOf(adminCall(s("remove_as_teacher"), adminPassword, {{s("name"), name}}));
 }
 
 AdminAccount ClassServer::adminSettings(const QString &adminPassword)
 {
-    const QJsonObject reply = adminCall("SELECT larendo.admin_settings($1)", {adminPassword});
+    const QJsonObject reply = adminCall(s("admin_settings"), adminPassword);
     return {reply.value(u"login").toString(), reply.value(u"log_path").toString()};
 }
 
 void ClassServer::setAdminSettings(const QString &adminPassword, const AdminAccount &account,
                                    const QString &newPassword)
 {
-    adminCall("SELECT larendo.set_admin_settings($1, $2, $3, $4)",
-              {adminPassword, account.login, newPassword, account.testLogPath});
+    adminCall(s("set_admin_settings"), adminPassword,
+              {{s("login"), account.login}, {s("password"), newPassword}, {s("log_path"), account.testLogPath}});
 }
 
 void ClassServer::setCourseSettings(const QString &adminPassword, const quiz::CourseSettings &settings)
 {
-    adminCall("SELECT larendo.set_course_settings($1, $2, $3)",
-              {adminPassword,
-               settings.grades == quiz::GradePolicy::Best ? QStringLiteral("best") : QStringLiteral("last"),
-               QString::number(settings.runsLimit)});
+    adminCall(s("set_course_settings"), adminPassword,
+              {{s("grades"), settings.grades == quiz::GradePolicy::Best ? s("best") : s("last")},
+               {s("runs"), settings.runsLimit}});
 }
 
 void ClassServer::installTest(const QString &adminPassword, const QByteArray &testName, const TestContent &test)
 {
-    adminCall("SELECT larendo.install_test($1, $2, $3, $4)",
-              {adminPassword, QString::fromLatin1(testName),
-               QString::fromUtf8(QJsonDocument(settingsJson(test.settings)).toJson(QJsonDocument::Compact)),
-               QString::fromUtf8(QJsonDocument(questionsJson(test.questions)).toJson(QJsonDocument::Compact))});
+    adminCall(s("install_test"), adminPassword,
+              {{s("name"), QString::fromLatin1(testName)},
+               {s("settings"), settingsJson(test.settings)},
+               {s("questions"), questionsJson(test.questions)}});
 }
 
 QList<int> ClassServer::testKey(const QString &adminPassword, const QByteArray &testName)
 {
     QList<int> key;
-    const QJsonObject reply =
-        adminCall("SELECT larendo.test_key($1, $2)", {adminPassword, QString::fromLatin1(testName)});
+    const QJsonObject reply = adminCall(s("test_key"), adminPassword, {{s("test"), QString::fromLatin1(testName)}});
     for (const QJsonValue &v : reply.value(u"correct").toArray())
         key.append(v.toInt());
     return key;
@@ -361,7 +367,7 @@ QList<int> ClassServer::testKey(const QString &adminPassword, const QByteArray &
 
 ClassNow ClassServer::classNow(const QString &adminPassword)
 {
-    const QJsonObject reply = adminCall("SELECT larendo.class_now($1)", {adminPassword});
+    const QJsonObject reply = adminCall(s("class_now"), adminPassword);
     ClassNow now;
     now.signedIn = stringsOf(reply.value(u"signed_in"));
     for (const QJsonValue &v : reply.value(u"open").toArray()) {
@@ -374,6 +380,28 @@ ClassNow ClassServer::classNow(const QString &adminPassword)
         now.finished.append({o.value(u"name").toString(), o.value(u"test").toString(), o.value(u"grade").toInt()});
     }
     return now;
+}
+
+void ClassServer::setRegistration(const QString &adminPassword, bool open)
+{
+    adminCall(s("set_registration"), adminPassword, {{s("open"), open}});
+}
+
+QList<admin::ImportedStudent> ClassServer::importClass(const QString &adminPassword,
+                                                       const QList<admin::ClassListRow> &rows)
+{
+    QJsonArray list;
+    for (const admin::ClassListRow &row : rows)
+        list.append(QJsonArray{row.name, row.password});
+    const QJsonObject reply = adminCall(s("import_class"), adminPassword, {{s("rows"), list}});
+    QList<admin::ImportedStudent> results;
+    for (const QJsonValue &v : reply.value(u"results").toArray()) {
+        const QJsonObject r = v.toObject();
+        results.append({r.value(u"name").toString(),
+                        access::NewUserCheck(refusalNamed(r.value(u"refusal").toString()),
+                                             r.value(u"character").toString(), r.value(u"in_password").toBool())});
+    }
+    return results;
 }
 
 } // namespace larendo::server

@@ -5,18 +5,21 @@
 // Windows-1251 bytes are converted by whoever holds them). A student is named
 // in later calls by the ticket of a sign-in, a run by its ticket and token:
 // neither can be guessed, and a run answers only to its own student's ticket.
-// Every failure raises the platform's PlatformError with a Russian text.
-#include "connection.h"
+// Every call is one request to the class gateway (gatewayclient.h), safe to
+// send again: what changes something carries an id of its own (a
+// registration, a run begun) or says where it belongs (an answer names its
+// question). Every failure raises the platform's PlatformError with a Russian text.
+#include "gatewayclient.h"
 
 #include "access/usermanagement.h"
 #include "access/userregistry.h"
+#include "admin/classlist.h"
 #include "admin/gradesheet.h"
 #include "quiz/coursesettings.h"
 #include "quiz/testrun.h"
 #include "quiz/testsettings.h"
 #include "session/classwatch.h"
 
-#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -92,13 +95,10 @@ using session::ClassNow;
 using session::FinishedRun;
 using session::OpenRun;
 
-// The channel the server notifies on every sign-in, run begun, answer and
-// run finished (LISTEN larendo_class), so a live view need not poll.
-inline constexpr const char *kNotifyChannel = "larendo_class";
-
 class ClassServer {
 public:
-    explicit ClassServer(const QString &conninfo);
+    // server: the setting's value (platform::readServerAddress). Nothing is sent yet.
+    explicit ClassServer(const QString &server, GatewayLimits limits = {});
 
     // ---- anyone at a class computer
     // ok() when registered; otherwise the refusal, as access::checkNewUser gives it.
@@ -107,14 +107,19 @@ public:
     PasswordOutcome removeUser(const QString &name, const QString &password);
     SignIn signIn(const QString &name, const QString &password);
     void signOut(const QString &ticket);
+    // Keeps the student "in the program" for the teacher's view.
+    void heartbeat(const QString &ticket);
     QStringList userNames();
     quiz::CourseSettings courseSettings();
+    // Whether new students may register themselves.
+    bool registrationOpen();
 
     // ---- a signed-in student, by ticket
     access::GradeArray grades(const QString &ticket);
     // Refused with a Russian text: a test not installed, the runs allowed used up.
     RunStart beginRun(const QString &ticket, const QByteArray &testName);
-    Answered answer(const RunKey &run, int position);
+    // question: the one on screen, 1 ... n, as the run handed them out.
+    Answered answer(const RunKey &run, int question, int position);
     std::optional<int> secondsLeft(const RunKey &run);
     // Ends the run (unanswered questions wrong) and grades it; record stays empty:
     // the server writes the grade and both log lines in the same transaction.
@@ -137,16 +142,21 @@ public:
     // The correct answers, [n - 1] for question n (0 for none), for the teacher's analysis.
     QList<int> testKey(const QString &adminPassword, const QByteArray &testName);
     ClassNow classNow(const QString &adminPassword);
+    void setRegistration(const QString &adminPassword, bool open);
+    // Registers a class list, each row with its first password: what became of each, in order.
+    QList<admin::ImportedStudent> importClass(const QString &adminPassword, const QList<admin::ClassListRow> &rows);
 
-    Connection &connection() { return connection_; }
+    GatewayClient &gateway() { return gateway_; }
 
 private:
-    QJsonObject call(const char *sql, const QList<Value> &params);
-    QJsonObject adminCall(const char *sql, const QList<Value> &params);
+    QJsonObject call(const QString &op, const QJsonObject &fields = {});
+    QJsonObject adminCall(const QString &op, const QString &adminPassword, QJsonObject fields = {});
 
-    Connection connection_;
-    QHash<QString, int> answered_; // answers taken per run token: the next question's index is one more
+    GatewayClient gateway_;
 };
+
+// Whether the answer is the administrator's password refused, raising its text when it is.
+void raiseIfAdminRefused(const QJsonObject &reply);
 
 // The JSON forms the server's functions take, shared with the set-up.
 QJsonObject settingsJson(const quiz::TestSettings &settings);

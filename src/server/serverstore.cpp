@@ -1,13 +1,14 @@
 #include "serverstore.h"
 
 #include "folderimport.h"
-#include "libpq.h"
 
 #include "platform/clock.h"
 #include "platform/codec.h"
 #include "platform/error.h"
 #include "quiz/answerlog.h"
 #include "quiz/grading.h"
+
+#include <algorithm>
 
 namespace larendo::server {
 
@@ -45,7 +46,7 @@ public:
 
     std::optional<quiz::Ending> answer(int position) override
     {
-        const Answered answered = server_.answer(start_.key, position);
+        const Answered answered = server_.answer(start_.key, int(shown_) + 1, position);
         if (answered.timeUp)
             return quiz::Ending::TimeUp; // by the server's clock, whatever this one shows
         ++shown_;
@@ -70,53 +71,114 @@ private:
     quiz::TimeLimit limit_;
 };
 
-// The class as the server tells it, on a connection of its own that listens
-// for the server's notifications.
+// The class as the server tells it. A long poll on a connection of its own
+// (the gateway's class_wait) answers as soon as the class changed, or after
+// a while with nothing new, and is sent again at once; a gateway away is
+// asked again with growing pauses. The class itself is read on demand.
 class ServerClassWatch : public session::ClassWatch {
 public:
-    ServerClassWatch(const QString &conninfo, QString adminPassword)
-        : server_(conninfo), adminPassword_(std::move(adminPassword))
+    ServerClassWatch(const QString &address, GatewayLimits limits, QString adminPassword)
+        : server_(address, limits), adminPassword_(std::move(adminPassword)), poll_(server_.gateway().address())
     {
-        server_.connection().runScript(QByteArray("LISTEN ") + kNotifyChannel);
+        connect(&poll_, &GatewayPost::answered, this, [this](const GatewayReply &reply) { answered(reply); });
+        connect(&poll_, &GatewayPost::failed, this,
+                [this](const QString &reason, bool wrongCertificate) { lost(reason, wrongCertificate); });
+        again_.setSingleShot(true);
+        connect(&again_, &QTimer::timeout, this, [this] { ask(); });
+        ask();
     }
 
     session::ClassNow now() override { return server_.classNow(adminPassword_); }
 
-    qintptr socket() const override { return libpq().socket(server_.connection().handle()); }
+private:
+    // The gateway answers within 25 s when nothing happens: a reply later than this is not coming.
+    static constexpr milliseconds kPollLimit{40000};
 
-    bool takeChanges() override
+    void ask()
     {
-        const Libpq &pq = libpq();
-        PGconn *conn = server_.connection().handle();
-        if (!pq.consumeInput(conn))
-            platform::raise(QStringLiteral("Связь с сервером класса прервана: %1")
-                                .arg(QString::fromUtf8(pq.errorMessage(conn)).trimmed()));
-        bool changed = false;
-        while (PGnotify *n = pq.notifies(conn)) {
-            changed = true;
-            pq.freemem(n);
-        }
-        return changed;
+        poll_.post(QStringLiteral("class_wait"),
+                   {{QStringLiteral("admin"), adminPassword_}, {QStringLiteral("after"), seq_}}, kPollLimit);
     }
 
-private:
-    mutable ClassServer server_;
+    void answered(const GatewayReply &reply)
+    {
+        // The gateway away from its database, or too busy with this computer: asked again after a pause.
+        if (isTransient(reply.status) || reply.status == 429) {
+            const QString error = QJsonDocument::fromJson(reply.body).object().value(u"error").toString();
+            lost(error.isEmpty() ? QStringLiteral("код %1").arg(reply.status) : error, false);
+            return;
+        }
+        QJsonObject answer;
+        try {
+            answer = replyJson(QStringLiteral("class_wait"), reply).object();
+            raiseIfAdminRefused(answer);
+        } catch (const platform::PlatformError &e) {
+            // Asked again, a password no longer right would count against the administrator.
+            Q_EMIT problem(e.message() + QStringLiteral(". Закройте окно и откройте его снова."));
+            return;
+        }
+        const qint64 seq = answer.value(u"seq").toInteger(-1);
+        const bool recovered = std::exchange(away_, false);
+        pause_ = kFirstPause;
+        if (recovered)
+            Q_EMIT problem({});
+        // A gateway started anew counts from 0 again: any other number is news.
+        const bool news = seq != seq_ || recovered;
+        seq_ = seq;
+        ask();
+        if (news)
+            Q_EMIT changed();
+    }
+
+    void lost(const QString &reason, bool wrongCertificate)
+    {
+        away_ = true;
+        seq_ = -1; // a gateway started anew counts on its own: the first answer then comes at once
+        if (wrongCertificate) {
+            Q_EMIT problem(reason);
+            return;
+        }
+        Q_EMIT problem(QStringLiteral("Сервер класса недоступен: %1. Связь восстанавливается…").arg(reason));
+        again_.start(pause_);
+        pause_ = std::min(pause_ * 2, milliseconds(10000));
+    }
+
+    static constexpr milliseconds kFirstPause{500};
+
+    ClassServer server_;
     QString adminPassword_;
+    GatewayPost poll_;
+    QTimer again_;
+    milliseconds pause_ = kFirstPause;
+    qint64 seq_ = -1; // none yet: the first answer comes at once
+    bool away_ = false;
 };
+
+// At start, what cannot be reached is said within this.
+constexpr milliseconds kStartRetrying{15000};
 
 } // namespace
 
-QString withConnectTimeout(const QString &conninfo)
+ServerStore::ServerStore(const QString &server, GatewayLimits limits)
+    : address_(server), limits_(limits), server_(server, limits)
 {
-    if (conninfo.contains(QStringLiteral("connect_timeout")))
-        return conninfo;
-    const bool uri = conninfo.startsWith(u"postgresql://") || conninfo.startsWith(u"postgres://");
-    if (!uri)
-        return conninfo + QStringLiteral(" connect_timeout=5");
-    return conninfo + (conninfo.contains(u'?') ? u'&' : u'?') + QStringLiteral("connect_timeout=5");
+    server_.gateway().open(std::min(limits.retrying, kStartRetrying));
+    heartbeat_.setInterval(kHeartbeat);
+    QObject::connect(&heartbeat_, &QTimer::timeout, [this] { beat(); });
 }
 
-ServerStore::ServerStore(const QString &conninfo) : conninfo_(withConnectTimeout(conninfo)), server_(conninfo_) {}
+ServerStore::~ServerStore() = default;
+
+void ServerStore::beat()
+{
+    if (ticket_.isEmpty())
+        return;
+    if (!beat_)
+        beat_ = std::make_unique<GatewayPost>(server_.gateway().address());
+    // A beat lost is made good by the next: nothing is said.
+    beat_->post(QStringLiteral("heartbeat"), {{QStringLiteral("ticket"), ticket_}},
+                std::max(milliseconds(heartbeat_.interval()), milliseconds(5000)));
+}
 
 const QString &ServerStore::adminPassword() const
 {
@@ -164,6 +226,7 @@ std::optional<access::UserRecord> ServerStore::signIn(const QByteArray &name, co
         server_.signOut(ticket_);
     ticket_ = s.ticket;
     user_ = name;
+    heartbeat_.start();
     access::UserRecord record;
     record.password = typed;
     for (int n = 1; n <= 12; ++n)
@@ -193,6 +256,9 @@ std::optional<bool> ServerStore::signInAdministrator(const QByteArray &login, co
 
 void ServerStore::signOut()
 {
+    heartbeat_.stop();
+    if (beat_)
+        beat_->abort();
     if (!ticket_.isEmpty())
         server_.signOut(ticket_);
     ticket_.clear();
@@ -320,7 +386,16 @@ bool ServerStore::writeCourseSettings(const quiz::CourseSettings &settings)
 
 std::unique_ptr<session::ClassWatch> ServerStore::watchClass()
 {
-    return std::make_unique<ServerClassWatch>(conninfo_, adminPassword());
+    return std::make_unique<ServerClassWatch>(address_, limits_, adminPassword());
+}
+
+bool ServerStore::isOpen() { return server_.registrationOpen(); }
+
+void ServerStore::setOpen(bool open) { server_.setRegistration(adminPassword(), open); }
+
+QList<admin::ImportedStudent> ServerStore::importList(const QList<admin::ClassListRow> &rows)
+{
+    return server_.importClass(adminPassword(), rows);
 }
 
 } // namespace larendo::server

@@ -4,21 +4,26 @@
 // passwords cross as Unicode (the session's bytes are Windows-1251). The
 // store holds the ticket of the student signed in at this computer, or the
 // administrator's password once it was taken: the server asks for it with
-// every administrator's call.
+// every administrator's call. While a student is signed in, a heartbeat
+// every 20 s keeps them "in the program" for the teacher's live view.
 #include "client.h"
 
 #include "session/store.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <optional>
 
 namespace larendo::server {
 
-class ServerStore : public session::Store {
+class ServerStore : public session::Store, public session::ClassRegistration {
 public:
-    // Connects; raises with a Russian text when the server cannot be reached.
-    explicit ServerStore(const QString &conninfo);
+    // Connects (server: the setting's value); raises with a Russian text when
+    // the server cannot be reached, having tried for at most limits.retrying
+    // or 15 s, whichever is less: a program that cannot start says so soon.
+    explicit ServerStore(const QString &server, GatewayLimits limits = {});
+    ~ServerStore() override;
 
     QList<QByteArray> registeredUsers() override;
     access::RegistrationResult registerUser(const QByteArray &name, const QByteArray &password) override;
@@ -56,20 +61,30 @@ public:
     void writeAdminSettings(const access::AdminSettings &settings) override;
     bool writeCourseSettings(const quiz::CourseSettings &settings) override;
     std::unique_ptr<session::ClassWatch> watchClass() override;
+    session::ClassRegistration *registration() override { return this; }
+
+    bool isOpen() override;
+    void setOpen(bool open) override;
+    QList<admin::ImportedStudent> importList(const QList<admin::ClassListRow> &rows) override;
+
+    // How often the heartbeat goes while a student is signed in: every 20 s
+    // unless a test wants it sooner.
+    static constexpr milliseconds kHeartbeat{20000};
+    void setHeartbeatInterval(milliseconds every) { heartbeat_.setInterval(every); }
 
 private:
     const QString &adminPassword() const;
+    void beat();
 
-    QString conninfo_;
+    QString address_;
+    GatewayLimits limits_;
     ClassServer server_;
-    QString ticket_; // of the student signed in here
+    QTimer heartbeat_;
+    std::unique_ptr<GatewayPost> beat_; // a connection of its own: a beat never holds the windows up
+    QString ticket_;                    // of the student signed in here
     QByteArray user_;
     std::optional<QString> adminPassword_; // once the administrator signed in here
     AdminAccount admin_;
 };
-
-// The conninfo with a time limit on connecting, so that an unreachable server
-// is said in seconds rather than after the system's minutes.
-QString withConnectTimeout(const QString &conninfo);
 
 } // namespace larendo::server

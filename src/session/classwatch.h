@@ -3,9 +3,9 @@
 // where each open run stands, and the runs just finished. A store that keeps
 // the class in one place can tell; a course folder cannot.
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QtGlobal>
 
 #include <optional>
 
@@ -31,14 +31,20 @@ struct ClassNow {
     QList<FinishedRun> finished; // in the last hour, latest first
 };
 
-class ClassWatch {
+// Tells when the class may have changed, as the store learns it; the view
+// then reads the class again (now()). Signals arrive in the event loop of
+// the thread that made the watch; nothing of it blocks.
+class ClassWatch : public QObject {
+    Q_OBJECT
 public:
-    virtual ~ClassWatch() = default;
+    using QObject::QObject;
+    ~ClassWatch() override;
     virtual ClassNow now() = 0;
-    // A socket that becomes readable when the class may have changed.
-    virtual qintptr socket() const = 0;
-    // Takes what arrived on the socket: true when the class changed.
-    virtual bool takeChanges() = 0;
+
+Q_SIGNALS:
+    void changed();
+    // The watch lost the store, in Russian (it keeps trying); empty once it has it again.
+    void problem(const QString &text);
 };
 
 } // namespace larendo::session

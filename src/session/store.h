@@ -9,6 +9,7 @@
 #include "access/adminsettings.h"
 #include "access/usermanagement.h"
 #include "access/userregistry.h"
+#include "admin/classlist.h"
 #include "admin/gradesheet.h"
 #include "quiz/answerlog.h"
 #include "quiz/coursesettings.h"
@@ -48,6 +49,17 @@ public:
 struct RunBegun {
     std::unique_ptr<StoreRun> run;
     QString refusal; // why it cannot begin, in Russian
+};
+
+// Registration as the teacher decides it, where the store keeps the class in
+// one place: closed, the students of the class list alone sign in.
+class ClassRegistration {
+public:
+    virtual ~ClassRegistration() = default;
+    virtual bool isOpen() = 0;
+    virtual void setOpen(bool open) = 0;
+    // Registers the list's students with their first passwords: what became of each row, in order.
+    virtual QList<admin::ImportedStudent> importList(const QList<admin::ClassListRow> &rows) = 0;
 };
 
 class Store {
@@ -134,6 +146,8 @@ public:
     virtual bool writeCourseSettings(const quiz::CourseSettings &settings) = 0;
     // The class as it is now, live, for the teacher; none where the store cannot tell.
     virtual std::unique_ptr<ClassWatch> watchClass() { return nullptr; }
+    // Registration closed and class lists, for the administrator; none where the store cannot.
+    virtual ClassRegistration *registration() { return nullptr; }
 };
 
 } // namespace larendo::session

@@ -2,14 +2,12 @@
 
 #include "desktop/dialogs.h"
 #include "desktop/look.h"
-#include "platform/error.h"
 #include "session/store.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTime>
@@ -103,13 +101,20 @@ ClassNowView::ClassNowView(std::unique_ptr<session::ClassWatch> watch, QWidget *
     layout->addLayout(buttons);
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::close);
 
-    notifier_ = new QSocketNotifier(watch_->socket(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &ClassNowView::changed);
-    // A class answering at once notifies many times a second: the view reads
+    // A class answering at once changes many times a second: the view reads
     // the class at most twice a second, the last change always included.
     soon_ = new QTimer(this);
     soon_->setSingleShot(true);
     connect(soon_, &QTimer::timeout, this, [this] { desktop::guarded([this] { refresh(); }); });
+    connect(watch_.get(), &session::ClassWatch::changed, this, [this] {
+        if (!soon_->isActive())
+            soon_->start(int(std::max<qint64>(0, kMinInterval - sinceRefresh_.elapsed())));
+    });
+    // While the server is away the last reading stays, marked as such.
+    connect(watch_.get(), &session::ClassWatch::problem, this, [this](const QString &text) {
+        if (!text.isEmpty())
+            summary_->setText(text);
+    });
     seconds_ = new QTimer(this);
     seconds_->setInterval(1000);
     connect(seconds_, &QTimer::timeout, this, &ClassNowView::countDown);
@@ -131,31 +136,11 @@ ClassNowView *ClassNowView::open(session::Store &store, QWidget *parent)
     return view;
 }
 
-void ClassNowView::changed()
-{
-    bool changed = false;
-    try {
-        changed = watch_->takeChanges();
-    } catch (const platform::PlatformError &e) {
-        // A dropped connection keeps its socket readable: said once, then no longer listened to.
-        notifier_->setEnabled(false);
-        seconds_->stop();
-        summary_->setText(e.message() + QStringLiteral(". Откройте окно снова."));
-        return;
-    }
-    if (!changed || soon_->isActive())
-        return;
-    soon_->start(int(std::max<qint64>(0, kMinInterval - sinceRefresh_.elapsed())));
-}
-
 void ClassNowView::refresh()
 {
     soon_->stop();
     sinceRefresh_.start();
     now_ = watch_->now();
-    // What arrived while the class was read came in with the reply: the socket will not tell of it.
-    if (watch_->takeChanges())
-        soon_->start(kMinInterval);
     showRuns();
     finishedModel_->setRowCount(0);
     for (const session::FinishedRun &run : now_.finished)

@@ -1,9 +1,9 @@
 #pragma once
 // «Класс сейчас»: for the teacher, who is signed in, which test each student
 // is in, question k of n, the time left, and the grades of the runs just
-// finished. The store's watch says when the class changed (its socket
-// becomes readable), so the tables are read again only then; the time left
-// counts down here between changes.
+// finished. The store's watch says when the class changed (its changed()
+// signal), so the tables are read again only then; the time left counts down
+// here between changes.
 #include "session/classwatch.h"
 
 #include <QDialog>
@@ -13,7 +13,6 @@
 
 class QLabel;
 class QPushButton;
-class QSocketNotifier;
 class QStandardItemModel;
 class QTableView;
 class QTimer;
@@ -29,8 +28,7 @@ public:
     ~ClassNowView() override;
 
     // Shown beside the parent, not over it, so the teacher goes on working;
-    // nullptr where the store cannot watch the class. Each opening listens
-    // anew: a connection the network dropped is not used again.
+    // nullptr where the store cannot watch the class. Each opening watches anew.
     static ClassNowView *open(larendo::session::Store &store, QWidget *parent);
 
     // Reads the class again and shows it.
@@ -40,7 +38,6 @@ public:
     QTableView *finishedTable() const { return finished_; }
 
 private:
-    void changed();
     void countDown();
     void showRuns();
 
@@ -52,7 +49,6 @@ private:
     QPushButton *closeButton_ = nullptr;
     QStandardItemModel *runsModel_ = nullptr;
     QStandardItemModel *finishedModel_ = nullptr;
-    QSocketNotifier *notifier_ = nullptr;
     QTimer *seconds_ = nullptr;
     QTimer *soon_ = nullptr; // the next reading, when one is due
     QElapsedTimer sinceRefresh_;

@@ -11,9 +11,9 @@
 #include "platform/coursefolder.h"
 #include "platform/error.h"
 #include "programwindows.h"
-#ifdef LARENDO_WITH_SERVER
-#include "server/servercommands.h"
 #include "server/serverstore.h"
+#ifdef LARENDO_WITH_SERVER_SETUP
+#include "server/servercommands.h"
 #endif
 #include "titlescreen.h"
 
@@ -30,20 +30,16 @@ namespace {
 // The class server's store when one is named; none, said to the user, when it cannot be reached.
 std::unique_ptr<session::Store> classServerStore(const platform::ServerChoice &server)
 {
-    if (server.conninfo.isEmpty())
+    if (server.server.isEmpty())
         return nullptr;
     QString problem;
-#ifdef LARENDO_WITH_SERVER
     try {
-        return std::make_unique<server::ServerStore>(server.conninfo);
+        return std::make_unique<server::ServerStore>(server.server);
     } catch (const platform::PlatformError &e) {
         problem = e.message()
-                  + QStringLiteral("\n\nПроверьте сеть и параметры подключения к серверу класса (server= в файле "
-                                   "настроек или --server при запуске) или обратитесь к администратору.");
+                  + QStringLiteral("\n\nПроверьте сеть и адрес сервера класса (server= в файле настроек или --server "
+                                   "при запуске) или обратитесь к администратору.");
     }
-#else
-    problem = QStringLiteral("Эта сборка программы не работает с сервером класса.");
-#endif
     std::fprintf(stderr, "larendo: %s\n", qPrintable(problem));
     desktop::reportError(problem);
     return nullptr;
@@ -61,9 +57,17 @@ int main(int argc, char *argv[])
         std::fputs(text->toUtf8().constData(), stdout);
         return 0;
     }
-#ifdef LARENDO_WITH_SERVER
+#ifdef LARENDO_WITH_SERVER_SETUP
     if (const std::optional<int> code = server::runServerCommand(arguments))
         return *code;
+#else
+    if (arguments.value(0) == u"--server-init" || arguments.value(0) == u"--server-export") {
+        std::fprintf(stderr, "larendo: %s\n",
+                     qPrintable(QStringLiteral("%1 выполняется на машине сервера класса, в сборке программы с "
+                                               "библиотекой PostgreSQL (libpq); эта сборка её не имеет.")
+                                    .arg(arguments[0])));
+        return 2;
+    }
 #endif
 
     desktop::prepareApplication();
@@ -92,7 +96,7 @@ int main(int argc, char *argv[])
 
     // A class server is reached before the title: one that cannot be reached ends the program with its reason.
     std::unique_ptr<session::Store> store = classServerStore(server);
-    if (!server.conninfo.isEmpty() && !store)
+    if (!server.server.isEmpty() && !store)
         return 1;
     // The title screen first: it needs nothing else, and the session and the
     // windows are made while it is on the screen.

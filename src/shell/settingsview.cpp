@@ -1,6 +1,7 @@
 #include "settingsview.h"
 
 #include "access/adminsettings.h"
+#include "admin/classlist.h"
 #include "admin/settingscheck.h"
 #include "desktop/controls.h"
 #include "desktop/dialogs.h"
@@ -13,6 +14,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QToolButton>
 
 using namespace larendo;
@@ -50,7 +53,10 @@ SettingsView::SettingsView(session::Session &session, QString &mnemonics, QWidge
         b->setText(withMnemonic(b->text(), mnemonics));
     onSignal(applyButton, &QAbstractButton::clicked, this, [this] { apply(); });
     onSignal(backButton, &QAbstractButton::clicked, this, [this] { Q_EMIT back(); });
-    makePicture(this, "Image3", ":/images/settings.png", 580, 70, 260, 260);
+    if (session_.store().registration())
+        makeRegistrationControls(mnemonics); // where the picture stands otherwise
+    else
+        makePicture(this, "Image3", ":/images/settings.png", 580, 70, 260, 260);
     QLabel *policy = makeLabel(this, "GradePolicyLabel", QStringLiteral("Оценка за тест:"), caption, colors::Black, 560,
                                340, 330, 28);
     gradePolicyChooser_ = new QComboBox(this);
@@ -66,7 +72,13 @@ SettingsView::SettingsView(session::Session &session, QString &mnemonics, QWidge
     runsLimitEdit_->setPlaceholderText(QStringLiteral("без ограничения"));
     setTabOrder(testLogPathEdit_, gradePolicyChooser_);
     setTabOrder(gradePolicyChooser_, runsLimitEdit_);
-    setTabOrder(runsLimitEdit_, applyButton);
+    if (registrationChooser_) {
+        setTabOrder(runsLimitEdit_, registrationChooser_);
+        setTabOrder(registrationChooser_, importButton_);
+        setTabOrder(importButton_, applyButton);
+    } else {
+        setTabOrder(runsLimitEdit_, applyButton);
+    }
     setTabOrder(applyButton, backButton);
     QLabel *title = makeLabel(this, "Label36", QStringLiteral("Ларендо"), formFont("Times New Roman", 64, true),
                               colors::Blue, 16, 520, 892, 90); // within the window's 924: no sideways scrolling
@@ -89,6 +101,49 @@ void SettingsView::showCourseSettings()
     runsLimitEdit_->setText(course.settings.runsLimit > 0 ? QString::number(course.settings.runsLimit) : QString());
     if (!course.problem.isEmpty())
         showBox(this, MessageKind::Warning, course.problem);
+    if (session::ClassRegistration *registration = session_.store().registration())
+        registrationChooser_->setCurrentIndex(registration->isOpen() ? 0 : 1);
+}
+
+void SettingsView::makeRegistrationControls(QString &mnemonics)
+{
+    const QFont field = formFont("MS Sans Serif", 16, true);
+    QLabel *label =
+        makeLabel(this, "RegistrationLabel", withMnemonic(QStringLiteral("Регистрация учеников:"), mnemonics),
+                  formFont("Times New Roman", 21, true), colors::Black, 560, 90, 330, 28);
+    registrationChooser_ = new QComboBox(this);
+    registrationChooser_->setObjectName(QStringLiteral("Registration"));
+    registrationChooser_->addItems({QStringLiteral("открыта"), QStringLiteral("закрыта")});
+    registrationChooser_->setGeometry(560, 122, 320, 30);
+    registrationChooser_->setFont(field);
+    label->setBuddy(registrationChooser_);
+    importButton_ = new QPushButton(withMnemonic(QStringLiteral("Импорт списка класса…"), mnemonics), this);
+    importButton_->setObjectName(QStringLiteral("ImportClassList"));
+    importButton_->setGeometry(560, 180, 320, 40);
+    importButton_->setFont(field);
+    importButton_->setAutoDefault(false);
+    onSignal(importButton_, &QAbstractButton::clicked, this, [this] { importClassList(); });
+}
+
+// A class list from a spreadsheet: every student registered with a first password at once.
+void SettingsView::importClassList()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const std::optional<QString> file =
+        chooseFile(this, {FileDialogKind::Open, QStringLiteral("Импорт списка класса"), folder,
+                          QStringLiteral("Таблица CSV (*.csv);;Текстовые файлы (*.txt);;Все файлы (*)")});
+    if (!file)
+        return;
+    const admin::ClassList list = admin::readClassListFile(*file);
+    if (list.rows.isEmpty() && list.problems.isEmpty()) {
+        showBox(this, MessageKind::Warning,
+                QStringLiteral("В файле нет ни одной строки «имя; пароль»: каждый ученик — строка таблицы, в первом "
+                               "столбце имя, во втором первый пароль."));
+        return;
+    }
+    const QList<admin::ImportedStudent> results =
+        list.rows.isEmpty() ? QList<admin::ImportedStudent>() : session_.store().registration()->importList(list.rows);
+    showBox(this, MessageKind::Information, admin::importReport(list, results));
 }
 
 QWidget *SettingsView::firstControl() const { return loginEdit_; }
@@ -127,6 +182,8 @@ void SettingsView::apply()
     session_.store().writeAdminSettings(v.settings);
     const bool courseChanged = session_.store().writeCourseSettings(
         {gradePolicyChooser_->currentIndex() == 1 ? quiz::GradePolicy::Best : quiz::GradePolicy::Last, runs.limit});
+    if (session::ClassRegistration *registration = session_.store().registration())
+        registration->setOpen(registrationChooser_->currentIndex() == 0);
     if (!session_.store().recordsInCourseFolder()) { // every program of the class asks the server anew
         showBox(this, MessageKind::Information,
                 QStringLiteral("Настройки сохранены на сервере класса и действуют сразу."));

@@ -227,35 +227,33 @@ TEST_F(CourseFolder, TheClassServerIsNamedByArgumentOrSettingAndLeavesTheFolderA
     const QString userFile = path(QStringLiteral("config/larendo/larendo.conf"));
     const QString systemFile = path(QStringLiteral("xdg/larendo/larendo.conf"));
     const QString classCourse = path(QStringLiteral("class/Course"));
+    const QString pin = QStringLiteral("#sha256=") + QString(64, u'a');
+    const QString room5 = QStringLiteral("https://room5:8443/") + pin;
+    const QString db = QStringLiteral("https://db.school.local:443/") + pin;
+    const QString other = QStringLiteral("https://[fe80::1]:9000/") + pin;
     struct Case {
         const char *name;
         QByteArray user, system; // null: no such file
         QStringList arguments;
-        const char *conninfo;
+        QString server;
         QString settingsFile;
         QStringList left;
     } cases[] = {
-        {"none", {}, "course=" + classCourse.toUtf8(), {}, "", {}, {}},
-        {"system",
-         {},
-         "course=" + classCourse.toUtf8() + "\nserver = host=db dbname=class\n",
-         {},
-         "host=db dbname=class",
-         systemFile,
-         {}},
-        {"user-before-system", "server=service=room5\n", "server=host=db", {}, "service=room5", userFile, {}},
+        {"none", {}, "course=" + classCourse.toUtf8(), {}, {}, {}, {}},
+        {"system", {}, "course=" + classCourse.toUtf8() + "\nserver = " + db.toUtf8() + "\n", {}, db, systemFile, {}},
+        {"user-before-system", "server=" + room5.toUtf8() + "\n", "server=" + db.toUtf8(), {}, room5, userFile, {}},
         {"argument-before-both",
-         "server=service=room5",
+         "server=" + room5.toUtf8(),
          {},
-         {QStringLiteral("--server"), QStringLiteral("host=other"), classCourse},
-         "host=other",
+         {QStringLiteral("--server"), other, classCourse},
+         other,
          {},
          {classCourse}},
         {"folder-before-the-option",
          {},
          {},
-         {classCourse, QStringLiteral("--server"), QStringLiteral("host=other")},
-         "host=other",
+         {classCourse, QStringLiteral("--server"), other},
+         other,
          {},
          {classCourse}},
     };
@@ -264,11 +262,50 @@ TEST_F(CourseFolder, TheClassServerIsNamedByArgumentOrSettingAndLeavesTheFolderA
         CourseFolderPlaces at = placesWithSettings(c.user, c.system);
         const ServerChoice choice = chooseServer(c.arguments, at);
         EXPECT_EQ(choice.error, QString());
-        EXPECT_EQ(choice.conninfo, QString::fromUtf8(c.conninfo));
+        EXPECT_EQ(choice.server, c.server);
         EXPECT_EQ(choice.settingsFile, c.settingsFile);
         EXPECT_EQ(choice.arguments, c.left);
     }
     EXPECT_FALSE(chooseServer({QStringLiteral("--server")}, places).error.isEmpty()) << "the option without its value";
+    const ServerAddressRead read = readServerAddress(QStringLiteral("https://Room5:8443/#sha256=") + QString(64, u'A'));
+    EXPECT_EQ(read.error, QString());
+    EXPECT_EQ(read.address.host, QStringLiteral("room5"));
+    EXPECT_EQ(read.address.port, 8443);
+    EXPECT_EQ(read.address.sha256, QByteArray(32, char(0xAA)));
+}
+
+// The setting names the class gateway as larendo-server prints it; an older
+// setting named the database, and the technician is told what names the gateway now.
+TEST_F(CourseFolder, AServerSettingThatNamesNoGatewayIsRefusedWithWhatToWrite)
+{
+    const QString hex(64, u'0');
+    struct Case {
+        const char *name;
+        QString value;
+        bool database; // told that the setting now names the gateway, not the database
+    } const cases[] = {
+        {"conninfo", QStringLiteral("host=db dbname=class user=larendo_class password=secret"), true},
+        {"service", QStringLiteral("service=room5"), true},
+        {"postgres-uri", QStringLiteral("postgresql://larendo_class@db/class"), true},
+        {"plain-http", QStringLiteral("http://db:8443/#sha256=") + hex, false},
+        {"no-pin", QStringLiteral("https://db:8443/"), false},
+        {"short-pin", QStringLiteral("https://db:8443/#sha256=") + hex.left(63), false},
+        {"not-hex", QStringLiteral("https://db:8443/#sha256=") + QString(64, u'g'), false},
+        {"no-port", QStringLiteral("https://db/#sha256=") + hex, false},
+        {"a-path", QStringLiteral("https://db:8443/v1/#sha256=") + hex, false},
+        {"a-login", QStringLiteral("https://user:pw@db:8443/#sha256=") + hex, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ServerChoice argument = chooseServer({QStringLiteral("--server"), c.value}, places);
+        EXPECT_TRUE(argument.error.startsWith(QStringLiteral("--server: "))) << qPrintable(argument.error);
+        EXPECT_EQ(argument.error.contains(QStringLiteral("подключение к базе данных")), c.database)
+            << qPrintable(argument.error);
+        EXPECT_TRUE(argument.error.contains(QStringLiteral("https://ИМЯ:ПОРТ/#sha256=")));
+        EXPECT_FALSE(argument.error.contains(QStringLiteral("secret"))) << "a password in the old setting is not shown";
+        const ServerChoice setting = chooseServer({}, placesWithSettings("server=" + c.value.toUtf8(), {}));
+        EXPECT_TRUE(setting.error.contains(QStringLiteral("larendo.conf"))) << qPrintable(setting.error);
+    }
 }
 
 TEST_F(CourseFolder, RefusalNamesTheFolderAndWritesNothing)

@@ -22,8 +22,8 @@ QString signedIn(server::ClassServer &s, const QString &name, const QString &pas
 // Answers a whole run by file answer numbers given per question in the order asked.
 quiz::Finished runWith(server::ClassServer &s, const server::RunStart &run, const QList<int> &positions)
 {
-    for (const int p : positions)
-        s.answer(run.key, p);
+    for (qsizetype q = 0; q < positions.size(); ++q)
+        s.answer(run.key, int(q) + 1, positions[q]);
     return s.finishRun(run.key);
 }
 
@@ -111,9 +111,9 @@ TEST_F(Client, ARunIsGradedOnTheServerAndLeavesItsLines)
     EXPECT_EQ(run.questions[0].answers[1], QStringLiteral("B) два 1"));
     EXPECT_TRUE(run.questions[0].answers[3].isEmpty());
     EXPECT_FALSE(run.secondsLeft);
-    EXPECT_FALSE(server().answer(run.key, 2).finished); // right
-    EXPECT_FALSE(server().answer(run.key, 1).finished); // wrong
-    EXPECT_TRUE(server().answer(run.key, 1).finished);  // right
+    EXPECT_FALSE(server().answer(run.key, 1, 2).finished); // right
+    EXPECT_FALSE(server().answer(run.key, 2, 1).finished); // wrong
+    EXPECT_TRUE(server().answer(run.key, 3, 1).finished);  // right
     const quiz::Finished f = server().finishRun(run.key);
     EXPECT_EQ(f.result.testName, QByteArray("test1"));
     EXPECT_EQ(f.result.correct, 2);
@@ -147,7 +147,7 @@ TEST_F(Client, TheReviewNamesTheCorrectAnswerOnlyWhenTheTestSaysSo)
         server().installTest(kAdminPassword, "test3", threeQuestions(settings));
         const QString ticket = signedIn(server(), QStringLiteral("Ученик %1").arg(int(review)));
         const server::RunStart run = server().beginRun(ticket, "test3");
-        server().answer(run.key, 1);                          // wrong
+        server().answer(run.key, 1, 1);                       // wrong
         const quiz::Finished f = server().finishRun(run.key); // the rest left unanswered
         EXPECT_EQ(f.ending, quiz::Ending::Left);
         ASSERT_EQ(f.review.size(), 3);
@@ -172,7 +172,8 @@ TEST_F(Client, ShuffledAndDrawnRunsAreGradedByTheFileNumbers)
         const server::RunStart run = server().beginRun(ticket, "test4");
         ASSERT_EQ(run.questions.size(), 2);
         EXPECT_EQ(run.questions[1].caption, QStringLiteral("Вопрос 2 из 2"));
-        for (const quiz::ShownQuestion &q : run.questions) {
+        for (qsizetype k = 0; k < run.questions.size(); ++k) {
+            const quiz::ShownQuestion &q = run.questions[k];
             EXPECT_FALSE(q.text.startsWith(u'1') || q.text.startsWith(u'2') || q.text.startsWith(u'3'))
                 << "a drawn order drops the number";
             EXPECT_TRUE(q.answers[0].startsWith(QStringLiteral("A) "))
@@ -183,7 +184,7 @@ TEST_F(Client, ShuffledAndDrawnRunsAreGradedByTheFileNumbers)
             const QString correct = number == u'1'   ? QStringLiteral("два")
                                     : number == u'2' ? QStringLiteral("три")
                                                      : QStringLiteral("один");
-            server().answer(run.key, positionOf(q, correct));
+            server().answer(run.key, int(k) + 1, positionOf(q, correct));
         }
         EXPECT_EQ(server().finishRun(run.key).result.grade, 5);
     }
@@ -199,10 +200,10 @@ TEST_F(Client, TheServerClockKeepsTheTimeLimit)
     const server::RunStart run = server().beginRun(ticket, "test5");
     EXPECT_EQ(run.secondsLeft, 300);
     EXPECT_GT(server().secondsLeft(run.key).value_or(0), 290);
-    server().answer(run.key, 2);
+    server().answer(run.key, 1, 2);
     asOwner("UPDATE larendo.runs SET deadline = now() - interval '1 second'");
     EXPECT_EQ(server().secondsLeft(run.key), 0);
-    const server::Answered late = server().answer(run.key, 3);
+    const server::Answered late = server().answer(run.key, 2, 3);
     EXPECT_TRUE(late.timeUp);
     EXPECT_TRUE(late.finished);
     const quiz::Finished f = server().finishRun(run.key);
@@ -216,11 +217,11 @@ TEST_F(Client, ARunIsCountedWhenItBeginsAndAnAbandonedOneIsGradedAtTheNext)
     server().setCourseSettings(kAdminPassword, {quiz::GradePolicy::Last, 2});
     const QString ticket = signedIn(server(), QStringLiteral("Иванов"));
     const server::RunStart first = server().beginRun(ticket, "test1");
-    server().answer(first.key, 2);
+    server().answer(first.key, 1, 2);
     // The program is killed here; the next run closes the first.
     const server::RunStart second = server().beginRun(ticket, "test1");
     EXPECT_EQ(server().grades(ticket)[1], 2) << "one of three: the abandoned run's grade";
-    EXPECT_EQ(messageOf([&] { server().answer(first.key, 3); }), QStringLiteral("Это тестирование уже завершено"));
+    EXPECT_EQ(messageOf([&] { server().answer(first.key, 2, 3); }), QStringLiteral("Это тестирование уже завершено"));
     EXPECT_EQ(server().testLogLines(kAdminPassword).size(), 1);
     EXPECT_EQ(runWith(server(), second, {2, 3, 1}).result.grade, 5);
     EXPECT_EQ(messageOf([&] { server().beginRun(ticket, "test1"); }),
@@ -317,7 +318,7 @@ TEST_F(Client, TheClassNowShowsWhoIsWhere)
     const QString ivanov = signedIn(server(), QStringLiteral("Иванов"));
     const QString petrov = signedIn(server(), QStringLiteral("Петров"));
     const server::RunStart run = server().beginRun(ivanov, "test1");
-    server().answer(run.key, 2);
+    server().answer(run.key, 1, 2);
     runWith(server(), server().beginRun(petrov, "test2"), {2, 3});
     server().signOut(petrov);
     const server::ClassNow now = server().classNow(kAdminPassword);
@@ -331,9 +332,49 @@ TEST_F(Client, TheClassNowShowsWhoIsWhere)
               QStringLiteral("Вход на сервер класса устарел: войдите снова"));
 }
 
-TEST_F(Client, AnUnreachableServerIsNamedInRussian)
+TEST_F(Client, AnUnreachableServerIsNamedInRussianOnceItsTimeToRetryIsOut)
 {
-    const QString message = messageOf(
-        [] { server::ClassServer unreachable(QStringLiteral("host=/nonexistent port=1 connect_timeout=2")); });
+    server::GatewayLimits soon;
+    soon.retrying = std::chrono::milliseconds(1000);
+    // The gateway's own address, with the gateway gone.
+    server::ClassServer unreachable(serverSetting(), soon);
+    gateway().kill();
+    const QString message = messageOf([&] { unreachable.userNames(); });
     EXPECT_TRUE(message.startsWith(QStringLiteral("Сервер класса недоступен: "))) << message.toStdString();
+    EXPECT_GE(unreachable.gateway().retries(), 1);
+}
+
+TEST_F(Client, ClosedRegistrationLeavesTheClassListWhoseRefusalsAreSaidAsARegistrationsAre)
+{
+    EXPECT_TRUE(server().registrationOpen());
+    server().setRegistration(kAdminPassword, false);
+    EXPECT_FALSE(server().registrationOpen());
+    EXPECT_EQ(server().registerUser(QStringLiteral("Иванов"), QStringLiteral("pw")).refusal,
+              access::Refusal::RegistrationClosed);
+    using access::Refusal;
+    const struct {
+        QString name, password;
+        Refusal refusal;
+    } rows[] = {
+        {QStringLiteral("Сера"), QStringLiteral("pw1"), Refusal::None},
+        {QStringLiteral("Cepa"), QStringLiteral("x"), Refusal::AlreadyRegistered},   // Latin letters that look alike
+        {QStringLiteral("Ivan\u043Ev"), QStringLiteral("x"), Refusal::MixedScripts}, // a Cyrillic о
+        {QStringLiteral("Кузнецов"), QString(access::kMaxServerPasswordLength + 1, u'п'), Refusal::PasswordTooLong},
+        {QStringLiteral("Сидоров"), QStringLiteral("pw3"), Refusal::None},
+    };
+    QList<admin::ClassListRow> list;
+    for (const auto &r : rows)
+        list.append({int(list.size()) + 1, r.name, r.password});
+    const QList<admin::ImportedStudent> results = server().importClass(kAdminPassword, list);
+    ASSERT_EQ(results.size(), list.size());
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(rows[i].name.toStdString());
+        EXPECT_EQ(results[i].name, rows[i].name);
+        EXPECT_EQ(results[i].check.refusal, rows[i].refusal);
+        EXPECT_EQ(access::refusalText(results[i].check).isEmpty(), rows[i].refusal == Refusal::None);
+    }
+    EXPECT_EQ(server().signIn(QStringLiteral("Сидоров"), QStringLiteral("pw3")).outcome.status,
+              PasswordCheck::Accepted);
+    server().setRegistration(kAdminPassword, true);
+    EXPECT_TRUE(server().registerUser(QStringLiteral("Петров"), QStringLiteral("pw")).ok());
 }

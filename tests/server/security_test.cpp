@@ -174,16 +174,16 @@ TEST_F(AsClassRole, AnotherStudentsRunCannotBeAnsweredOrFinished)
     };
     for (const server::RunKey &key : stolen) {
         SCOPED_TRACE(key.run.toStdString());
-        EXPECT_FALSE(messageOf([&] { server().answer(key, 2); }).isEmpty());
+        EXPECT_FALSE(messageOf([&] { server().answer(key, 1, 2); }).isEmpty());
         EXPECT_FALSE(messageOf([&] { server().finishRun(key); }).isEmpty());
         EXPECT_FALSE(messageOf([&] { server().secondsLeft(key); }).isEmpty());
     }
     // Иванов's run is untouched: his first answer is still to come.
-    EXPECT_FALSE(server().answer(run.key, 2).finished);
-    server().answer(run.key, 3);
-    server().answer(run.key, 1);
+    EXPECT_FALSE(server().answer(run.key, 1, 2).finished);
+    server().answer(run.key, 2, 3);
+    server().answer(run.key, 3, 1);
     EXPECT_EQ(server().finishRun(run.key).result.grade, 5);
-    EXPECT_FALSE(messageOf([&] { server().answer(run.key, 2); }).isEmpty()) << "a finished run";
+    EXPECT_FALSE(messageOf([&] { server().answer(run.key, 4, 2); }).isEmpty()) << "a finished run";
     EXPECT_EQ(server().finishRun(run.key).result.grade, 5) << "a finished run gives its result again";
 }
 

@@ -25,10 +25,14 @@ QString ServerDb::ownerInfo() const { return database_->ownerInfo(); }
 
 QString ServerDb::classInfo() const { return database_->classInfo(); }
 
+QString ServerDb::serverSetting() const { return database_->server(); }
+
+ClassGateway &ServerDb::gateway() const { return database_->gateway(); }
+
 server::ClassServer &ServerDb::server()
 {
     if (!server_)
-        server_ = std::make_unique<server::ClassServer>(classInfo());
+        server_ = std::make_unique<server::ClassServer>(serverSetting());
     return *server_;
 }
 

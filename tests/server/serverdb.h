@@ -1,7 +1,9 @@
 #pragma once
 // A database of its own for each test, on the cluster the test fixture
-// started (its folder in LARENDO_PG), set up as --server-init sets it up.
+// started (its folder in LARENDO_PG), set up as --server-init sets it up,
+// with its class gateway.
 #include "server/client.h"
+#include "server/connection.h"
 #include "server/folderimport.h"
 
 #include "support/classdatabase.h"
@@ -21,6 +23,9 @@ protected:
     // The connection strings of the owner (the technician's role) and of the class's role.
     QString ownerInfo() const;
     QString classInfo() const;
+    // The class computers' server setting: the gateway's address, started at the first call.
+    QString serverSetting() const;
+    ClassGateway &gateway() const;
     // A client as a class computer has it.
     larendo::server::ClassServer &server();
     // Runs a statement as the owner, e.g. to move a run's deadline into the past.

@@ -8,11 +8,10 @@
 #include "quiz/testfile.h"
 #include "server/serverstore.h"
 #include "session/session.h"
+#include "support/wait.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 using namespace larendo;
 
@@ -29,7 +28,7 @@ class StoreOnServer : public ServerDb {
 protected:
     std::unique_ptr<session::Session> session()
     {
-        return std::make_unique<session::Session>(course(), std::make_unique<server::ServerStore>(classInfo()));
+        return std::make_unique<session::Session>(course(), std::make_unique<server::ServerStore>(serverSetting()));
     }
 };
 
@@ -137,11 +136,11 @@ TEST_F(StoreOnServer, ABuiltTestIsInstalledOnTheServerAndTimedByItsClock)
     server::writeCourseFolder(folder, built, QStringLiteral("x"));
     const QString testFile = platform::Course(folder).path(quiz::testFileOf("test3"));
 
-    server::ServerStore teacher(classInfo());
+    server::ServerStore teacher(serverSetting());
     ASSERT_EQ(teacher.signInAdministrator("admin", kAdminPassword.toLatin1()), true);
     teacher.installTest(testFile, 3);
 
-    server::ServerStore student(classInfo());
+    server::ServerStore student(serverSetting());
     ASSERT_EQ(student.registerUser("pupil", "pw").status, access::Registration::Registered);
     ASSERT_TRUE(student.signIn("pupil", "pw"));
     session::RunBegun begun = student.beginRun("pupil", "test3");
@@ -158,46 +157,65 @@ TEST_F(StoreOnServer, ABuiltTestIsInstalledOnTheServerAndTimedByItsClock)
     EXPECT_EQ(student.readTest("test3").test, std::nullopt) << "no test goes out whole, key and all";
 }
 
-TEST_F(StoreOnServer, TheClassWatchHearsAnotherComputerAtOnce)
+TEST_F(StoreOnServer, TheClassWatchHearsAnotherComputerAtOnceAndOutlivesTheGateway)
 {
-    server::ServerStore teacher(classInfo());
+    server::ServerStore teacher(serverSetting());
     ASSERT_EQ(teacher.signInAdministrator("admin", kAdminPassword.toLatin1()), true);
     const std::unique_ptr<session::ClassWatch> watch = teacher.watchClass();
     ASSERT_TRUE(watch);
+    int changes = 0;
+    QStringList problems;
+    QObject::connect(watch.get(), &session::ClassWatch::changed, [&] { ++changes; });
+    QObject::connect(watch.get(), &session::ClassWatch::problem, [&](const QString &text) { problems << text; });
     EXPECT_TRUE(watch->now().signedIn.isEmpty());
-    EXPECT_FALSE(watch->takeChanges());
+    ASSERT_TRUE(waitUntil([&] { return changes == 1; }, 10000)) << "the first answer comes at once";
 
-    server::ServerStore student(classInfo());
+    server::ServerStore student(serverSetting());
     student.registerUser("pupil", "pw");
     ASSERT_TRUE(student.signIn("pupil", "pw"));
     session::RunBegun begun = student.beginRun("pupil", "test1");
     ASSERT_TRUE(begun.run);
-    const QDeadlineTimer deadline(5000);
-    bool changed = false;
-    while (!(changed = watch->takeChanges()) && !deadline.hasExpired())
-        QThread::msleep(5);
-    ASSERT_TRUE(changed);
+    ASSERT_TRUE(waitUntil([&] { return changes > 1 && watch->now().open.size() == 1; }, 10000));
     const session::ClassNow now = watch->now();
     EXPECT_EQ(now.signedIn, QStringList{QStringLiteral("pupil")});
-    ASSERT_EQ(now.open.size(), 1);
     EXPECT_EQ(now.open[0].question, 1);
     EXPECT_EQ(now.open[0].total, 3);
+
+    // The gateway goes away and comes back: the watch says so, then hears the class again.
+    gateway().kill();
+    ASSERT_TRUE(waitUntil([&] { return !problems.isEmpty(); }, 10000));
+    EXPECT_TRUE(problems.last().startsWith(QStringLiteral("Сервер класса недоступен"))) << qPrintable(problems.last());
+    gateway().start();
+    ASSERT_TRUE(waitUntil([&] { return problems.last().isEmpty(); }, 30000));
+    const int before = changes;
+    begun.run->answer(positionOf(begun.run->shown(), kCorrect[0]));
+    ASSERT_TRUE(waitUntil([&] { return changes > before && watch->now().open.value(0).question == 2; }, 10000));
 }
 
-TEST(ServerStoreConnection, AnUnreachableServerIsSaidAndNotWaitedFor)
+TEST_F(StoreOnServer, AStudentSignedInIsKeptInTheClassByTheHeartbeat)
 {
-    const QString problem =
-        messageOf([] { server::ServerStore(QStringLiteral("host=127.0.0.1 port=1 dbname=x user=larendo_class")); });
-    EXPECT_TRUE(problem.startsWith(QStringLiteral("Сервер класса недоступен"))) << qPrintable(problem);
-    struct Case {
-        const char *given;
-        const char *used;
-    } const cases[] = {
-        {"host=db dbname=class", "host=db dbname=class connect_timeout=5"},
-        {"postgresql://db/class", "postgresql://db/class?connect_timeout=5"},
-        {"postgresql://db/class?sslmode=require", "postgresql://db/class?sslmode=require&connect_timeout=5"},
-        {"service=class connect_timeout=2", "service=class connect_timeout=2"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(server::withConnectTimeout(QString::fromUtf8(c.given)), QString::fromUtf8(c.used)) << c.given;
+    server::ServerStore teacher(serverSetting());
+    ASSERT_EQ(teacher.signInAdministrator("admin", kAdminPassword.toLatin1()), true);
+    const std::unique_ptr<session::ClassWatch> watch = teacher.watchClass();
+    server::ServerStore student(serverSetting());
+    student.setHeartbeatInterval(std::chrono::milliseconds(50));
+    student.registerUser("pupil", "pw");
+    ASSERT_TRUE(student.signIn("pupil", "pw"));
+    // Heard from too long ago: out of the class until the next beat.
+    asOwner("UPDATE larendo.sessions SET last_seen = clock_timestamp() - interval '61 seconds'");
+    EXPECT_TRUE(watch->now().signedIn.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return watch->now().signedIn == QStringList{QStringLiteral("pupil")}; }, 10000));
+    student.signOut();
+    EXPECT_TRUE(watch->now().signedIn.isEmpty());
+}
+
+TEST(ServerStoreConnection, AnUnreachableOrWronglyNamedServerIsSaidAndNotWaitedFor)
+{
+    server::GatewayLimits soon;
+    soon.retrying = std::chrono::milliseconds(1500);
+    const QString problem = messageOf(
+        [&] { server::ServerStore(QStringLiteral("https://127.0.0.1:1/#sha256=%1").arg(QString(64, u'a')), soon); });
+    EXPECT_TRUE(problem.startsWith(QStringLiteral("Сервер класса недоступен: "))) << qPrintable(problem);
+    const QString conninfo = messageOf([] { server::ServerStore(QStringLiteral("host=db dbname=class")); });
+    EXPECT_TRUE(conninfo.contains(QStringLiteral("larendo-server"))) << qPrintable(conninfo);
 }

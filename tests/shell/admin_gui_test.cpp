@@ -5,6 +5,7 @@
 #include "access/userregistry.h"
 #include "desktop/controls.h"
 #include "desktop/look.h"
+#include "desktop/mnemonics.h"
 #include "desktop/placement.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
@@ -916,7 +917,7 @@ TEST_P(ClassNowBothStores, TheTeacherWatchesAnotherComputersRunLive)
     EXPECT_EQ(runs->model()->rowCount(), 0);
 
     // Another computer of the class: each step it takes shows without anything asked of the view.
-    larendo::server::ServerStore pupil(database_->classInfo());
+    larendo::server::ServerStore pupil(database_->server());
     pupil.registerUser("pupil", "pw");
     ASSERT_TRUE(pupil.signIn("pupil", "pw"));
     ASSERT_TRUE(waitUntil([&] { return runs->model()->rowCount() == 1; }, 10000));
@@ -971,4 +972,51 @@ TEST_P(SettingsBothStores, SavedSettingsSayWhenTheyHold)
     ui().passwordEdit->setText(QStringLiteral("pw2"));
     click(ui().signInButton);
     EXPECT_TRUE(item("Nadm")->isVisible());
+}
+
+TEST_P(SettingsBothStores, OnTheServerRegistrationClosesAndAClassListComesIn)
+{
+    signInAsAdministrator();
+    trigger("Ntun");
+    auto *chooser = mainWindow->findChild<QComboBox *>(QStringLiteral("Registration"));
+    auto *import = mainWindow->findChild<QPushButton *>(QStringLiteral("ImportClassList"));
+    EXPECT_EQ(chooser != nullptr, onServer()) << "a course folder cannot close its registration";
+    EXPECT_EQ(import != nullptr, onServer());
+#ifdef LARENDO_WITH_SERVER
+    if (!onServer())
+        return;
+    EXPECT_EQ(chooser->currentText(), QStringLiteral("открыта"));
+    // Both reached from the keyboard by letters no other control of the window has.
+    auto *label = mainWindow->findChild<QLabel *>(QStringLiteral("RegistrationLabel"));
+    ASSERT_TRUE(label);
+    ASSERT_TRUE(larendo::desktop::triggerMnemonic(mainWindow.get(), larendo::desktop::mnemonicOf(label->text())));
+    EXPECT_EQ(mainWindow->focusWidget(), chooser);
+    ASSERT_TRUE(larendo::desktop::triggerMnemonic(mainWindow.get(), larendo::desktop::mnemonicOf(import->text())));
+    ASSERT_TRUE(waitUntil([&] { return fileRequests.size() == 1; }, 5000)) << "the letter opens the file dialog";
+    EXPECT_TRUE(messages.empty()) << "a dialog cancelled imports nothing";
+
+    // A spreadsheet's list: two students come in; the row the server refuses and the one
+    // without a password are named with their lines.
+    writeFile(QStringLiteral("класс.csv"),
+              ansi("Имя;Пароль\r\nИванов;первый\r\nADMIN;pw\r\nПетров;\r\nСидоров;второй\r\n"));
+    fileAnswers.push_back(path(QStringLiteral("класс.csv")));
+    click(import);
+    ASSERT_EQ(messages.size(), 1u);
+    const QString report = messages[0].text;
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Зарегистрировано учеников: 2 из 4."))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Строка 3, «ADMIN»: "))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Строка 4: у ученика «Петров» нет пароля."))) << report.toStdString();
+
+    // Closed with the other settings: a new name is refused at any computer, the list's students sign in.
+    chooser->setCurrentIndex(1);
+    fillSettings(QStringLiteral("admin"), QStringLiteral("secret"), QStringLiteral("secret"),
+                 QStringLiteral("log.txt"));
+    click(ui().applySettingsButton);
+    larendo::server::ServerStore pupil(database_->server());
+    EXPECT_EQ(messageOf([&] { pupil.registerUser(ansi("Новиков"), "pw"); }),
+              larendo::access::refusalText({larendo::access::Refusal::RegistrationClosed}));
+    EXPECT_TRUE(pupil.signIn(ansi("Сидоров"), ansi("второй")));
+    trigger("Ntun");
+    EXPECT_EQ(chooser->currentText(), QStringLiteral("закрыта")) << "read from the server when the view opens";
+#endif
 }

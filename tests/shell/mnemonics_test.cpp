@@ -2,6 +2,7 @@
 // label names and every button named for a screen reader by its label, and
 // Alt with a key of the English layout doing what the Russian letter on that
 // key does.
+#include "support/bothstores.h"
 #include "support/gui.h"
 
 #include "desktop/mnemonics.h"
@@ -98,7 +99,11 @@ void checkWindow(QWidget *window)
 
 class Mnemonics : public GuiTest {};
 
-TEST_F(Mnemonics, EveryWindowUsesEachLetterOnceAndNamesItsControlsByTheirLabels)
+// Over the class server's store too, whose settings view has controls of its own.
+class EveryWindow : public InBothStores<GuiTest> {};
+LARENDO_BOTH_STORES(EveryWindow);
+
+TEST_P(EveryWindow, UsesEachLetterOnceAndNamesItsControlsByTheirLabels)
 {
     start();
     GradeSheetDialog sheet(session->store(), mainWindow.get());

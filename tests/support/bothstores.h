@@ -34,7 +34,7 @@ protected:
 #ifdef LARENDO_WITH_SERVER
         database_ = std::make_unique<ClassDatabase>();
         database_->initialiseFrom(this->course().root());
-        return std::make_unique<larendo::server::ServerStore>(database_->classInfo());
+        return std::make_unique<larendo::server::ServerStore>(database_->server());
 #else
         return nullptr;
 #endif
@@ -77,7 +77,7 @@ protected:
             return larendo::platform::fromAnsiLines(
                 larendo::platform::loadLines(this->course().path(larendo::quiz::answersFileOf(admin.testLogPath))));
 #ifdef LARENDO_WITH_SERVER
-        return larendo::server::ClassServer(database_->classInfo())
+        return larendo::server::ClassServer(database_->server())
             .answersLines(larendo::platform::fromAnsi(admin.password));
 #else
         return {};
@@ -88,7 +88,7 @@ protected:
     // The server as the administrator of the course folder it was made from sees it.
     std::unique_ptr<larendo::server::ServerStore> teacher() const
     {
-        auto store = std::make_unique<larendo::server::ServerStore>(database_->classInfo());
+        auto store = std::make_unique<larendo::server::ServerStore>(database_->server());
         const larendo::access::AdminSettings admin = larendo::access::readAdminSettings(this->course());
         EXPECT_EQ(store->signInAdministrator(admin.login, admin.password), true);
         return store;

@@ -41,6 +41,7 @@ ClassDatabase::ClassDatabase() : cluster_(qEnvironmentVariable("LARENDO_PG"))
 
 ClassDatabase::~ClassDatabase()
 {
+    gateway_.reset();
     try {
         server::Connection postgres(clusterInfo(cluster_, QStringLiteral("larendo_owner"), QStringLiteral("postgres")));
         postgres.runScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database_).toUtf8());
@@ -62,3 +63,12 @@ void ClassDatabase::initialise(const server::FolderContent &content)
 }
 
 void ClassDatabase::initialiseFrom(const QString &courseFolder) { initialise(server::readCourseFolder(courseFolder)); }
+
+ClassGateway &ClassDatabase::gateway()
+{
+    if (!gateway_)
+        gateway_ = std::make_unique<ClassGateway>(classInfo());
+    return *gateway_;
+}
+
+QString ClassDatabase::server() { return gateway().server(); }

@@ -1,9 +1,14 @@
 #pragma once
 // A database of its own on the cluster the test fixture started (its folder
-// in LARENDO_PG), dropped when it goes: set up as --server-init sets it up.
+// in LARENDO_PG), dropped when it goes: set up as --server-init sets it up,
+// and reached by the class as a class reaches it, through its gateway.
+#include "support/classgateway.h"
+
 #include "server/folderimport.h"
 
 #include <QString>
+
+#include <memory>
 
 class ClassDatabase {
 public:
@@ -20,7 +25,12 @@ public:
     // The same from a course folder, as the technician's command does.
     void initialiseFrom(const QString &courseFolder);
 
+    // The server setting of the class's computers: the gateway, started at the first call.
+    QString server();
+    ClassGateway &gateway();
+
 private:
     QString cluster_;
     QString database_;
+    std::unique_ptr<ClassGateway> gateway_;
 };

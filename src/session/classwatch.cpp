@@ -1,0 +1,7 @@
+#include "classwatch.h"
+
+namespace larendo::session {
+
+ClassWatch::~ClassWatch() = default;
+
+} // namespace larendo::session

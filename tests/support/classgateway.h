@@ -1,0 +1,34 @@
+#pragma once
+// The class gateway, larendo-server, started for one test database as a
+// class's technician starts it (on 127.0.0.1, a free port), and stopped when
+// it goes. The certificate is made once for the test program.
+#include <QString>
+
+#include <memory>
+
+class QProcess;
+
+class ClassGateway {
+public:
+    // database: the class role's connection string.
+    explicit ClassGateway(QString database);
+    ~ClassGateway();
+    ClassGateway(const ClassGateway &) = delete;
+    ClassGateway &operator=(const ClassGateway &) = delete;
+
+    // The setting's value, as the gateway printed it: https://127.0.0.1:PORT/#sha256=…
+    const QString &server() const { return server_; }
+
+    // Ends the gateway at once, as a crash or a power cut would.
+    void kill();
+    // Starts it again on the port it had.
+    void start();
+
+private:
+    void startOn(int port);
+
+    QString database_;
+    std::unique_ptr<QProcess> process_;
+    QString server_;
+    int port_ = 0;
+};
