@@ -214,7 +214,9 @@ QString wrongCertificateText(const platform::ServerAddress &address)
 
 // ---- what a status means
 
-bool isTransient(int status) { return status == 503 || status == 504; }
+// 429: this computer asked too fast for the gateway's limits per address; every
+// op is safe to repeat, so it waits as told and asks again rather than fail.
+bool isTransient(int status) { return status == 503 || status == 504 || status == 429; }
 
 QJsonDocument replyJson(const QString &op, const GatewayReply &reply)
 {
@@ -228,10 +230,6 @@ QJsonDocument replyJson(const QString &op, const GatewayReply &reply)
     const QString text = errorText(reply);
     if (reply.status == 422 && !text.isEmpty())
         platform::raise(text); // the SQL's own refusal, meant for the user as it is
-    if (reply.status == 429)
-        platform::raise(!text.isEmpty() ? text
-                                        : QStringLiteral("Слишком много запросов к серверу класса с этого компьютера: "
-                                                         "попробуйте немного позже."));
     platform::raise(QStringLiteral("Сервер класса отказал в запросе %1 (код %2)%3")
                         .arg(op)
                         .arg(reply.status)
@@ -354,7 +352,8 @@ auto GatewayClient::retried(milliseconds retrying, Try attempt) -> decltype(atte
         if (since.elapsed() + pause.count() > retrying.count())
             platform::raise(QStringLiteral("Сервер класса недоступен: %1").arg(failure.reason));
         ++retries_;
-        QThread::msleep(static_cast<unsigned long>(pause.count()));
+        const milliseconds wait = std::max(pause, failure.wait);
+        QThread::msleep(static_cast<unsigned long>(wait.count()));
         pause = std::min(pause * 2, milliseconds(4000));
     }
 }
@@ -382,6 +381,8 @@ QJsonDocument GatewayClient::post(const QString &op, const QJsonObject &fields)
             failure.reason = errorText(*reply);
             if (failure.reason.isEmpty())
                 failure.reason = QStringLiteral("код %1").arg(reply->status);
+            if (reply->retryAfter > 0)
+                failure.wait = std::chrono::seconds(std::min<qint64>(reply->retryAfter, 10));
             return std::nullopt;
         }
         return replyJson(op, *reply);

@@ -110,6 +110,7 @@ private:
     struct Failure {
         QString reason;
         bool transient = true;
+        std::chrono::milliseconds wait{0}; // the least pause before the next try (a gateway's Retry-After)
     };
     // One try: the reply, or why none came.
     std::optional<GatewayReply> exchange(const QByteArray &request, Failure &failure);

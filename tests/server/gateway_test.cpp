@@ -64,8 +64,6 @@ TEST(GatewayReply, EachRefusalSaysWhatTheUserIsToSee)
         // The SQL's own refusal goes to the user as it is.
         {422, "{\"error\":\"Это тестирование уже завершено\",\"code\":\"LR001\"}",
          QStringLiteral("Это тестирование уже завершено")},
-        {429, "{\"error\":\"Слишком много запросов с этого компьютера\"}",
-         QStringLiteral("Слишком много запросов с этого компьютера")},
         {400, "{\"error\":\"поле name слишком длинное\"}",
          QStringLiteral("Сервер класса отказал в запросе sign_in (код 400): поле name слишком длинное")},
         {404, "{\"error\":\"нет такой операции\"}",
@@ -81,6 +79,7 @@ TEST(GatewayReply, EachRefusalSaysWhatTheUserIsToSee)
         EXPECT_EQ(messageOf([&] { server::replyJson(QStringLiteral("sign_in"), reply(c.status, c.body)); }), c.message);
     }
     EXPECT_TRUE(server::isTransient(503)) << "the database away for now: tried again";
+    EXPECT_TRUE(server::isTransient(429)) << "asked faster than the gateway allows one computer: asked again later";
 }
 
 class Gateway : public ServerDb {};

@@ -31,7 +31,7 @@ cleanup() {
   if [ $status -ne 0 ]; then
     echo "---- script run"; cat "$work/recipe.sh" 2>/dev/null || true
     echo "---- gateway"; cat "$work/journal" 2>/dev/null || true
-    echo "---- postgres"; tail -n 30 "$work/server.log" 2>/dev/null || true
+    echo "---- postgres"; tail -n 30 "$work/data/server.log" 2>/dev/null || true
   fi
   rm -rf "$work"
   exit $status
@@ -45,10 +45,10 @@ runuser -u postgres -- "$pgbin/initdb" -D "$work/data" --auth-local=peer --auth-
   --locale=C.UTF-8 >"$work/initdb.log"
 for try in 1 2 3 4 5 6; do
   port=$((20000 + RANDOM % 40000))
-  runuser -u postgres -- "$pgbin/pg_ctl" -D "$work/data" -l "$work/server.log" -w -t 60 \
+  runuser -u postgres -- "$pgbin/pg_ctl" -D "$work/data" -l "$work/data/server.log" -w -t 60 \
     -o "-c listen_addresses=localhost -p $port -c unix_socket_directories='$work/sock' -c fsync=off" start >/dev/null \
     && break
-  [ "$try" -eq 6 ] && { cat "$work/server.log"; exit 1; }
+  [ "$try" -eq 6 ] && { cat "$work/data/server.log"; exit 1; }
 done
 export PGHOST="$work/sock" PGPORT="$port"
 export USER="$(id -un)"
@@ -137,5 +137,8 @@ echo "$out"
 grep -q "^server classroom: 3 of 3 registered, 9 of 9 runs, 0 failed, 0 lost" <<<"$out"
 
 [ -s "$work/backup.dump" ] || { echo "pg_dump wrote nothing"; exit 1; }
-[ -s "$work/export/users.ini" ] || { echo "the export wrote no users.ini"; exit 1; }
+# The export gives the folder back: what the server did not change, to the byte.
+for file in data/tests/test1.ini data/tests/test5.ini; do
+  cmp "$work/course/$file" "$work/export/$file" || { echo "the export changed $file"; exit 1; }
+done
 echo "recipe: every step ran, the class worked through the gateway, psql stayed out"
