@@ -123,6 +123,18 @@ void SettingsView::makeRegistrationControls(QString &mnemonics)
     importButton_->setFont(field);
     importButton_->setAutoDefault(false);
     onSignal(importButton_, &QAbstractButton::clicked, this, [this] { importClassList(); });
+    // A switch the teacher flips during a lesson: it takes effect at once, without the account's fields.
+    onSignal(registrationChooser_, &QComboBox::activated, this,
+             [this] { setRegistrationOpen(registrationChooser_->currentIndex() == 0); });
+}
+
+void SettingsView::setRegistrationOpen(bool open)
+{
+    session_.store().registration()->setOpen(open);
+    showBox(this, MessageKind::Information,
+            open ? QStringLiteral("Регистрация учеников открыта: новые ученики могут зарегистрироваться.")
+                 : QStringLiteral("Регистрация учеников закрыта: новые имена на компьютерах класса не "
+                                  "принимаются, ученики из списка класса входят со своими паролями."));
 }
 
 // A class list from a spreadsheet: every student registered with a first password at once.
@@ -182,8 +194,6 @@ void SettingsView::apply()
     session_.store().writeAdminSettings(v.settings);
     const bool courseChanged = session_.store().writeCourseSettings(
         {gradePolicyChooser_->currentIndex() == 1 ? quiz::GradePolicy::Best : quiz::GradePolicy::Last, runs.limit});
-    if (session::ClassRegistration *registration = session_.store().registration())
-        registration->setOpen(registrationChooser_->currentIndex() == 0);
     if (!session_.store().recordsInCourseFolder()) { // every program of the class asks the server anew
         showBox(this, MessageKind::Information,
                 QStringLiteral("Настройки сохранены на сервере класса и действуют сразу."));

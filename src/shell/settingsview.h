@@ -32,6 +32,7 @@ private:
     void makeRegistrationControls(QString &mnemonics);
     void apply();
     void importClassList();
+    void setRegistrationOpen(bool open);
 
     larendo::session::Session &session_;
     QLineEdit *loginEdit_ = nullptr;

@@ -1007,11 +1007,12 @@ TEST_P(SettingsBothStores, OnTheServerRegistrationClosesAndAClassListComesIn)
     EXPECT_TRUE(report.contains(QStringLiteral("Строка 3, «ADMIN»: "))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("Строка 4: у ученика «Петров» нет пароля."))) << report.toStdString();
 
-    // Closed with the other settings: a new name is refused at any computer, the list's students sign in.
-    chooser->setCurrentIndex(1);
-    fillSettings(QStringLiteral("admin"), QStringLiteral("secret"), QStringLiteral("secret"),
-                 QStringLiteral("log.txt"));
-    click(ui().applySettingsButton);
+    // Closed from the keyboard, at once and without the account's fields: a new name is refused at
+    // any computer, the list's students sign in.
+    chooser->setFocus();
+    QTest::keyClick(chooser, Qt::Key_Down);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("Регистрация учеников закрыта"))) << messages[1].text.toStdString();
     larendo::server::ServerStore pupil(database_->server());
     EXPECT_EQ(messageOf([&] { pupil.registerUser(ansi("Новиков"), "pw"); }),
               larendo::access::refusalText({larendo::access::Refusal::RegistrationClosed}));
