@@ -33,8 +33,7 @@ QTableView *table(QWidget *parent, const char *name, const QString &accessibleNa
     t->setAlternatingRowColors(true);
     t->setTabKeyNavigation(false); // Tab goes on; the arrows move among the rows
     t->verticalHeader()->setVisible(false);
-    // Columns as wide as their texts, the last one to the edge, as the rows change.
-    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Columns as wide as their texts (fitted after every reading: ClassNowView::fitColumns), the last to the edge.
     t->horizontalHeader()->setStretchLastSection(true);
     t->setAccessibleName(accessibleName);
     return t;
@@ -145,10 +144,21 @@ void ClassNowView::refresh()
     finishedModel_->setRowCount(0);
     for (const session::FinishedRun &run : now_.finished)
         finishedModel_->appendRow({cell(run.name), cell(run.test), cell(QString::number(run.grade))});
+    fitColumns();
     summary_->setText(QStringLiteral("В программе: %1, проходят тест: %2. Обновлено в %3.")
                           .arg(now_.signedIn.size())
                           .arg(now_.open.size())
                           .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+}
+
+// The header's own sizing by contents waits for a layout that a live table's
+// quick changes keep putting off; the columns are fitted at once instead.
+void ClassNowView::fitColumns()
+{
+    for (QTableView *t : {runs_, finished_}) {
+        for (int column = 0; column + 1 < t->model()->columnCount(); ++column)
+            t->resizeColumnToContents(column);
+    }
 }
 
 // The signed-in students, each with the run they are in, if any.

@@ -38,6 +38,7 @@ public:
     QTableView *finishedTable() const { return finished_; }
 
 private:
+    void fitColumns();
     void countDown();
     void showRuns();
 

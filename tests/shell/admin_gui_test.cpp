@@ -917,23 +917,27 @@ TEST_P(ClassNowBothStores, TheTeacherWatchesAnotherComputersRunLive)
     EXPECT_EQ(runs->model()->rowCount(), 0);
 
     // Another computer of the class: each step it takes shows without anything asked of the view.
+    // A long name: the columns must widen to what they show.
+    static const char kLongName[] = "pupil-of-the-evening-group-number-seven";
     larendo::server::ServerStore pupil(database_->server());
-    pupil.registerUser("pupil", "pw");
-    ASSERT_TRUE(pupil.signIn("pupil", "pw"));
+    pupil.registerUser(kLongName, "pw");
+    ASSERT_TRUE(pupil.signIn(kLongName, "pw"));
     ASSERT_TRUE(waitUntil([&] { return runs->model()->rowCount() == 1; }, 10000));
-    EXPECT_EQ(cell(runs, 0, 0), QStringLiteral("pupil"));
+    EXPECT_EQ(cell(runs, 0, 0), QString::fromLatin1(kLongName));
     EXPECT_EQ(cell(runs, 0, 1), QStringLiteral("—")) << "signed in, in no test";
-    larendo::session::RunBegun begun = pupil.beginRun("pupil", "test1");
+    larendo::session::RunBegun begun = pupil.beginRun(kLongName, "test1");
     ASSERT_TRUE(begun.run);
     ASSERT_TRUE(waitUntil([&] { return cell(runs, 0, 2) == QStringLiteral("1 из 2"); }, 10000));
     EXPECT_EQ(cell(runs, 0, 1), QStringLiteral("test1"));
     EXPECT_EQ(cell(runs, 0, 3), QStringLiteral("без ограничения"));
+    for (int column = 0; column < 3; ++column)
+        EXPECT_GE(runs->columnWidth(column), static_cast<QAbstractItemView *>(runs)->sizeHintForColumn(column)) << "column " << column << " cut";
     begun.run->answer(1);
     ASSERT_TRUE(waitUntil([&] { return cell(runs, 0, 2) == QStringLiteral("2 из 2"); }, 10000));
     begun.run->answer(2);
     begun.run->finish(larendo::quiz::Ending::Answered);
     ASSERT_TRUE(waitUntil([&] { return finished->model()->rowCount() == 1; }, 10000));
-    EXPECT_EQ(cell(finished, 0, 0), QStringLiteral("pupil"));
+    EXPECT_EQ(cell(finished, 0, 0), QString::fromLatin1(kLongName));
     EXPECT_EQ(cell(finished, 0, 2), QStringLiteral("5"));
     EXPECT_EQ(cell(runs, 0, 1), QStringLiteral("—"));
 
