@@ -126,6 +126,7 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+
 private:
     QString tech_, postgresInfo_;
 };
@@ -241,7 +242,8 @@ TEST_F(Setup, ExportChangesOnlyWhatTheServerChanged)
     server().finishRun(server().beginRun(petrov.ticket, "test2").key);
     ASSERT_TRUE(server().registerUser(QStringLiteral("Сидоров"), QStringLiteral("own")).ok());
     server().removeAsTeacher(QStringLiteral("new admin"), QStringLiteral("O'Brien; \\x"));
-    server().setAdminSettings(QStringLiteral("new admin"), {QStringLiteral("admin"), QStringLiteral("data\\otchet.txt")},
+    server().setAdminSettings(QStringLiteral("new admin"),
+                              {QStringLiteral("admin"), QStringLiteral("data\\otchet.txt")},
                               QStringLiteral("newadmin"));
     server().installTest(QStringLiteral("newadmin"), "test2", threeQuestions());
     const QString logLine = server().testLogLines(QStringLiteral("newadmin")).last();

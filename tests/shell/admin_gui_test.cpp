@@ -931,7 +931,8 @@ TEST_P(ClassNowBothStores, TheTeacherWatchesAnotherComputersRunLive)
     EXPECT_EQ(cell(runs, 0, 1), QStringLiteral("test1"));
     EXPECT_EQ(cell(runs, 0, 3), QStringLiteral("без ограничения"));
     for (int column = 0; column < 3; ++column)
-        EXPECT_GE(runs->columnWidth(column), static_cast<QAbstractItemView *>(runs)->sizeHintForColumn(column)) << "column " << column << " cut";
+        EXPECT_GE(runs->columnWidth(column), static_cast<QAbstractItemView *>(runs)->sizeHintForColumn(column))
+            << "column " << column << " cut";
     begun.run->answer(1);
     ASSERT_TRUE(waitUntil([&] { return cell(runs, 0, 2) == QStringLiteral("2 из 2"); }, 10000));
     begun.run->answer(2);
@@ -1016,7 +1017,8 @@ TEST_P(SettingsBothStores, OnTheServerRegistrationClosesAndAClassListComesIn)
     chooser->setFocus();
     QTest::keyClick(chooser, Qt::Key_Down);
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("Регистрация учеников закрыта"))) << messages[1].text.toStdString();
+    EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("Регистрация учеников закрыта")))
+        << messages[1].text.toStdString();
     larendo::server::ServerStore pupil(database_->server());
     EXPECT_EQ(messageOf([&] { pupil.registerUser(ansi("Новиков"), "pw"); }),
               larendo::access::refusalText({larendo::access::Refusal::RegistrationClosed}));
