@@ -30,6 +30,7 @@ while [ $# -gt 0 ]; do
 done
 
 work="$(mktemp -d /tmp/larendo-gwbench.XXXXXX)"
+chmod 755 "$work" # the cluster runs as an unprivileged account when this runs as root
 cluster="$work/pg"
 gateway_pid=""
 idle_pid=""
@@ -52,6 +53,7 @@ admin="админ-бенч"
 LARENDO_ADMIN_PASSWORD="$admin" QT_QPA_PLATFORM=offscreen \
   "$build/src/larendo" --server-init "$owner dbname=larendo" "$work/course" >"$work/init.log"
 
+mkdir -p "$work/cert"
 "$build/src/gateway/larendo-server" --make-certificate "$work/cert" >/dev/null
 # The class and the idle connections come from one machine here: the limits
 # per address are widened for the class's own 127.0.0.1 (the idle ones come
