@@ -1,6 +1,7 @@
 // The class server's operations timed one by one, as a class computer calls
 // them: sign-in, beginning a run, an answer and finishing, at 1,000 students
-// and 100,000 test-log lines; then the grade sheet of 10,000 students.
+// and 100,000 test-log lines; a class of 60 finishing at the same instant;
+// then the grade sheet of 10,000 students.
 // Prints median and 99th percentile of each. The calls go as a class
 // computer's go, through the class gateway; the database behind it is set up
 // anew and filled by its owner (whatever the schema held is dropped first;
@@ -18,6 +19,11 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+
+#include <atomic>
+#include <barrier>
+#include <mutex>
+#include <thread>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,6 +104,49 @@ void fill(server::Connection &owner, int fromStudent, int toStudent, int logLine
     owner.runScript("ANALYZE");
 }
 
+// A class that finishes together: each of `computers` threads, a class
+// computer with its own connection, signs in, takes the test up to its last
+// answer, waits for the others, and then all finish at the same instant; the
+// time from finish to grade of each, over `rounds` such moments.
+Latencies finishTogether(const QString &gateway, int computers, int rounds)
+{
+    Latencies finish;
+    std::mutex mutex;
+    std::barrier ready(computers);
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int k = 0; k < computers; ++k) {
+        threads.emplace_back([&, k] {
+            try {
+                server::ClassServer s(gateway);
+                const server::SignIn in = s.signIn(QStringLiteral("Студент %1").arg(k + 1), QStringLiteral("pw"));
+                for (int r = 0; r < rounds; ++r) {
+                    const server::RunStart run = s.beginRun(in.ticket, "test1");
+                    for (int q = 0; q < run.questions.size(); ++q)
+                        s.answer(run.key, q + 1, 1 + (q + k) % 4);
+                    ready.arrive_and_wait();
+                    QElapsedTimer timer;
+                    timer.start();
+                    s.finishRun(run.key);
+                    const double ms = double(timer.nsecsElapsed()) / 1e6;
+                    const std::lock_guard lock(mutex);
+                    finish.ms.push_back(ms);
+                }
+                s.signOut(in.ticket);
+            } catch (const platform::PlatformError &e) {
+                std::fprintf(stderr, "server_bench: computer %d: %s\n", k, e.message().toUtf8().constData());
+                ++failed;
+                ready.arrive_and_drop();
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    if (failed > 0 || finish.ms.empty())
+        platform::raise(QStringLiteral("%1 computers of the class failed").arg(failed.load()));
+    return finish;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -135,12 +184,14 @@ int main(int argc, char **argv)
         }
         for (int i = 0; i < 20; ++i)
             timed(log, [&] { s.testLogLines(kAdmin); });
+        Latencies together = finishTogether(gateway, 60, 5);
         std::printf("1,000 students, 100,000 log lines:\n");
         report("sign-in", signIn);
         report("begin a run (10 questions)", begin);
         report("answer", answer);
         report("finish (grade, log lines)", finish);
         report("test log, 100,000 lines", log);
+        report("finish, 60 at once", together);
         {
             server::Connection owner(db);
             fill(owner, 1001, 10000, 0);
