@@ -215,7 +215,8 @@ void markKeptPasswords(Connection &connection, FolderContent &content)
     for (FolderUser &user : content.users)
         user.passwordKept = kept.contains(user.name);
     content.adminPasswordKept =
-        connection.query("SELECT larendo.password_matches($1, password_hash) FROM larendo.admin", {before.adminPassword})
+        connection
+            .query("SELECT larendo.password_matches($1, password_hash) FROM larendo.admin", {before.adminPassword})
             .text(0)
         == u't';
 }

@@ -70,12 +70,12 @@ TEST(WineGateway, AStudentTakesATestAndTheTeacherSeesTheGrade)
     EXPECT_EQ(finished.ending, quiz::Ending::Answered);
     EXPECT_GE(finished.result.grade, 1);
     EXPECT_LE(finished.result.grade, 5);
-    std::printf("test1 through the gateway: %d of %d right, grade %d\n", finished.result.correct,
-                finished.result.total, finished.result.grade);
+    std::printf("test1 through the gateway: %d of %d right, grade %d\n", finished.result.correct, finished.result.total,
+                finished.result.grade);
 
     const admin::GradeSheet sheet = server.gradeSheet(adminPassword(), {1});
-    const auto row = std::find_if(sheet.rows.begin(), sheet.rows.end(),
-                                  [&](const admin::GradeRow &r) { return r.name == name; });
+    const auto row =
+        std::find_if(sheet.rows.begin(), sheet.rows.end(), [&](const admin::GradeRow &r) { return r.name == name; });
     ASSERT_NE(row, sheet.rows.end()) << "the student is on the sheet";
     EXPECT_EQ(row->grades, QList<int>{finished.storedGrade});
     EXPECT_EQ(server.grades(in.ticket)[1], finished.storedGrade);
