@@ -4,6 +4,12 @@
 # windows offscreen, with the Qt-only document viewer), with the same rule as
 # on Linux: every test passes.
 source "$(dirname "$0")/common.sh"
+# A Windows class computer's test goes through the Linux class gateway: the
+# Linux build's program sets its database up and its larendo-server serves it
+# (in CI scripts/test.sh has built both; here only what may have changed).
+if [ -f "$ROOT/build-test/CMakeCache.txt" ]; then
+  cmake --build "$ROOT/build-test" -j"$JOBS" --target larendo larendo-server
+fi
 configure_windows
 cmake --build "$WINDOWS_BUILD" -j"$JOBS"
 export WINEPREFIX="${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/larendo/wine}"

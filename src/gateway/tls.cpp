@@ -21,6 +21,7 @@ std::string opensslErrors()
 
 bool loadCredentials(SSL_CTX &ctx, const std::string &certificateFile, const std::string &keyFile, std::string &reason)
 {
+    // 1.2 must stay allowed: the Windows PCs' Qt (6.4, over Schannel) offers TLS 1.2 alone.
     SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
     // Nothing the class needs: renegotiation only costs the server work.
     SSL_CTX_set_options(&ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);

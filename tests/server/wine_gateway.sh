@@ -22,6 +22,7 @@ start)
   cp -r "$here/../../course" "$dir/course"
   LARENDO_ADMIN_PASSWORD="$admin" QT_QPA_PLATFORM=offscreen \
     "$linux/src/larendo" --server-init "$(cat "$dir/pg/conninfo") dbname=larendo" "$dir/course" >"$dir/init.log"
+  mkdir -p "$dir/cert"
   "$linux/src/gateway/larendo-server" --make-certificate "$dir/cert" >/dev/null
   # setsid: the gateway outlives this script, as the cluster does, until "stop".
   setsid "$linux/src/gateway/larendo-server" \
