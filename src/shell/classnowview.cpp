@@ -18,6 +18,8 @@
 
 using namespace larendo;
 
+namespace larendo::shell {
+
 namespace {
 
 constexpr int kMinInterval = 500; // ms between two readings of the class
@@ -191,3 +193,5 @@ void ClassNowView::countDown()
     for (qsizetype row = 0; row < now_.open.size(); ++row)
         runsModel_->item(int(row), 3)->setText(timeText(now_.open[row].secondsLeft));
 }
+
+} // namespace larendo::shell

@@ -21,6 +21,8 @@ namespace larendo::session {
 class Store;
 }
 
+namespace larendo::shell {
+
 class ClassNowView : public QDialog {
     Q_OBJECT
 public:
@@ -54,3 +56,5 @@ private:
     QTimer *soon_ = nullptr; // the next reading, when one is due
     QElapsedTimer sinceRefresh_;
 };
+
+} // namespace larendo::shell

@@ -22,6 +22,3 @@ private:
 };
 
 } // namespace larendo::shell
-
-// The settings view (settingsview.h) still derives from it outside the namespace.
-using larendo::shell::FixedLayoutView;

@@ -11,13 +11,13 @@
 
 #include <memory>
 
-class ClassNowView;
-
 namespace larendo::session {
 class Session;
 }
 
 namespace larendo::shell {
+
+class ClassNowView;
 
 class AboutDialog;
 class AuthorWindow;

@@ -21,6 +21,8 @@
 using namespace larendo;
 using namespace larendo::desktop;
 
+namespace larendo::shell {
+
 SettingsView::SettingsView(session::Session &session, QString &mnemonics, QWidget *parent)
     : FixedLayoutView("Panel7", colors::SkyBlue, parent), session_(session)
 {
@@ -203,3 +205,5 @@ void SettingsView::apply()
             courseChanged ? kSettingsSaved + QStringLiteral(" Оценка за тест и число попыток действуют сразу.")
                           : kSettingsSaved);
 }
+
+} // namespace larendo::shell

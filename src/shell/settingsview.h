@@ -14,6 +14,8 @@ namespace larendo::session {
 class Session;
 }
 
+namespace larendo::shell {
+
 class SettingsView : public FixedLayoutView {
     Q_OBJECT
 public:
@@ -44,3 +46,5 @@ private:
     QComboBox *registrationChooser_ = nullptr; // open or closed; none where the store cannot close it
     QPushButton *importButton_ = nullptr;
 };
+
+} // namespace larendo::shell

@@ -9,13 +9,13 @@
 
 #include <optional>
 
-class SettingsView;
-
 namespace larendo::session {
 class Session;
 }
 
 namespace larendo::shell {
+
+class SettingsView;
 
 class ContentView;
 class ProgressView;

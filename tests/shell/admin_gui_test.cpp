@@ -35,6 +35,7 @@
 
 #include <functional>
 
+using larendo::shell::ClassNowView;
 using larendo::shell::GradeSheetDialog;
 
 using larendo::access::readEncodedValue;
