@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -132,6 +133,13 @@ std::string makeCertificate(const std::string &dir, const std::string &hostName,
     if (::access(keyPath.c_str(), F_OK) == 0) {
         // A new key would change the fingerprint every class computer was given.
         reason = keyPath + " уже есть: сертификат не заменён";
+        return {};
+    }
+    // A folder not there yet is made, as a technician typing a new one expects.
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    if (made) {
+        reason = "папка " + dir + " не создана: " + made.message();
         return {};
     }
     const KeyPtr key(EVP_EC_gen("P-256"));

@@ -320,6 +320,14 @@ TEST_F(GatewayTest, CertificateAndSettingLineCarryOnePin)
     ASSERT_TRUE(again.waitForFinished(30000));
     EXPECT_NE(again.exitCode(), 0);
     EXPECT_EQ(sha256Hex(certificateDer(certificateFile())), fileFingerprint);
+
+    // A folder named anew is made.
+    QProcess elsewhere;
+    const QString fresh = dir() + QStringLiteral("/etc/larendo-server");
+    elsewhere.start(QStringLiteral(LARENDO_SERVER_PROGRAM), {QStringLiteral("--make-certificate"), fresh});
+    ASSERT_TRUE(elsewhere.waitForFinished(30000));
+    EXPECT_EQ(elsewhere.exitCode(), 0) << elsewhere.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(fresh + QStringLiteral("/larendo-server.key")));
 }
 
 TEST_F(GatewayTest, OpsReachTheirFunctions)
