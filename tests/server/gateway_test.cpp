@@ -3,12 +3,11 @@
 // across a gateway restarted under it.
 #include "serverdb.h"
 
+#include "support/wait.h"
+
 #include "platform/error.h"
 #include "server/gatewayclient.h"
 #include "server/serverstore.h"
-
-#include <QDeadlineTimer>
-#include <QThread>
 
 #include <condition_variable>
 #include <mutex>
@@ -146,9 +145,12 @@ TEST_F(Gateway, ARunGoesOnWhereItStoodAcrossAGatewayRestartedUnderIt)
         }
     }
     // The gateway comes back once the computer found it away.
-    const QDeadlineTimer deadline(30000);
-    for (server::GatewayClient *c = client; c && c->retries() == 0 && !deadline.hasExpired(); c = client)
-        QThread::msleep(5);
+    waitUntil(
+        [&] {
+            server::GatewayClient *c = client;
+            return !c || c->retries() > 0;
+        },
+        30000);
     gateway().start();
     computer.join();
     ASSERT_EQ(failure, QString());
