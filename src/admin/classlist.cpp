@@ -1,5 +1,6 @@
 #include "classlist.h"
 
+#include "csv.h"
 #include "sourcetext.h"
 
 #include "platform/error.h"
@@ -14,91 +15,8 @@ namespace larendo::admin {
 
 namespace {
 
-struct Field {
-    QString text;
-    bool quoted = false;
-};
-
-struct Record {
-    int line = 0;
-    QList<Field> fields;
-    bool unclosedQuote = false;
-};
-
-// The separator of the first line that has one: ";" as a spreadsheet set to
-// Russian saves, then a tab, then ",".
-QChar separatorOf(const QString &text)
-{
-    bool quoted = false;
-    int counts[3] = {};
-    for (const QChar c : text) {
-        if (c == u'"')
-            quoted = !quoted;
-        else if (!quoted && (c == u'\n' || c == u'\r') && (counts[0] || counts[1] || counts[2]))
-            break;
-        else if (!quoted && c == u';')
-            ++counts[0];
-        else if (!quoted && c == u'\t')
-            ++counts[1];
-        else if (!quoted && c == u',')
-            ++counts[2];
-    }
-    return counts[0] ? u';' : counts[1] ? u'\t' : u',';
-}
-
-QList<Record> recordsOf(const QString &text)
-{
-    const QChar separator = separatorOf(text);
-    QList<Record> records;
-    Record record{1, {}, false};
-    Field field;
-    bool inQuotes = false;
-    int line = 1;
-    const auto endField = [&] {
-        if (!field.quoted)
-            field.text = field.text.trimmed();
-        record.fields.append(field);
-        field = {};
-    };
-    const auto endRecord = [&] {
-        endField();
-        records.append(record);
-        record = {line, {}, false};
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (inQuotes) {
-            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
-                field.text += u'"';
-                ++i;
-            } else if (c == u'"') {
-                inQuotes = false;
-            } else {
-                field.text += c;
-                line += c == u'\n';
-            }
-        } else if (c == u'"' && field.text.trimmed().isEmpty()) {
-            inQuotes = true;
-            field.quoted = true;
-            field.text.clear();
-        } else if (c == separator) {
-            endField();
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            ++line;
-            endRecord();
-        } else if (!field.quoted) { // what follows a closing quote is left out
-            field.text += c;
-        }
-    }
-    record.unclosedQuote = inQuotes;
-    endRecord();
-    return records;
-}
-
 // A row of column names, as a teacher's table often begins.
-bool isHeading(const Record &record)
+bool isHeading(const CsvRecord &record)
 {
     static const QStringList names = {QStringLiteral("имя"),          QStringLiteral("фио"),
                                       QStringLiteral("ученик"),       QStringLiteral("фамилия и имя"),
@@ -115,13 +33,13 @@ bool isHeading(const Record &record)
 ClassList readClassList(const QByteArray &bytes)
 {
     ClassList list;
-    const QList<Record> records = recordsOf(decodedText(bytes));
+    const QList<CsvRecord> records = csvRecords(decodedText(bytes));
     bool first = true;
-    for (const Record &r : records) {
+    for (const CsvRecord &r : records) {
         const QString name = r.fields.value(0).text;
         const QString password = r.fields.value(1).text;
         const bool blank =
-            std::all_of(r.fields.begin(), r.fields.end(), [](const Field &f) { return f.text.trimmed().isEmpty(); });
+            std::all_of(r.fields.begin(), r.fields.end(), [](const CsvField &f) { return f.text.trimmed().isEmpty(); });
         if (blank)
             continue;
         if (std::exchange(first, false) && isHeading(r))
