@@ -110,15 +110,4 @@ void Connection::runScript(const QByteArray &sql)
     raiseIfFailed(conn_, result.get());
 }
 
-QByteArray Connection::encryptedPassword(const QString &password, const QString &role)
-{
-    const Libpq &pq = libpq();
-    char *hashed = pq.encryptPasswordConn(conn_, password.toUtf8().constData(), role.toUtf8().constData(), nullptr);
-    if (!hashed)
-        platform::raise(QStringLiteral("Пароль не зашифрован: %1").arg(serverText(pq.errorMessage(conn_))));
-    const QByteArray text(hashed);
-    pq.freemem(hashed);
-    return text;
-}
-
 } // namespace larendo::server

@@ -38,10 +38,6 @@ public:
     // given text a user typed.
     void runScript(const QByteArray &sql);
 
-    // The role's password as the server stores it (hashed here, so the
-    // password itself never travels).
-    QByteArray encryptedPassword(const QString &password, const QString &role);
-
     PGconn *handle() const { return conn_; }
 
     // The server's notices and warnings on this connection, in the order

@@ -47,11 +47,6 @@ Libpq load()
     resolve(library, "PQgetisnull", pq.getisnull);
     resolve(library, "PQgetvalue", pq.getvalue);
     resolve(library, "PQgetlength", pq.getlength);
-    resolve(library, "PQencryptPasswordConn", pq.encryptPasswordConn);
-    resolve(library, "PQfreemem", pq.freemem);
-    resolve(library, "PQsocket", pq.socket);
-    resolve(library, "PQconsumeInput", pq.consumeInput);
-    resolve(library, "PQnotifies", pq.notifies);
     resolve(library, "PQsetNoticeReceiver", pq.setNoticeReceiver);
     return pq; // a QLibrary leaves its library loaded
 }

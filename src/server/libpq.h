@@ -25,11 +25,6 @@ struct Libpq {
     decltype(&::PQgetisnull) getisnull;
     decltype(&::PQgetvalue) getvalue;
     decltype(&::PQgetlength) getlength;
-    decltype(&::PQencryptPasswordConn) encryptPasswordConn;
-    decltype(&::PQfreemem) freemem;
-    decltype(&::PQsocket) socket;
-    decltype(&::PQconsumeInput) consumeInput;
-    decltype(&::PQnotifies) notifies;
     decltype(&::PQsetNoticeReceiver) setNoticeReceiver;
 };
 
