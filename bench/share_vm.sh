@@ -16,7 +16,7 @@
 #               blocked calls of its programs are written down, then they are ended
 #   KILLS       programs killed in the kill test (default 40)
 #   SEED        users in the folder before the class starts (default 500, as
-#               in the README's table)
+#               in docs/benchmarks.md)
 #   VM_MEMORY   guest memory in MiB (default 3072), VM_CPUS (default 2),
 #   VM_ACCEL    QEMU's accelerator (default tcg; kvm where nested guests work)
 #   MIRROR      a Debian mirror for debootstrap (default: debootstrap's own)
