@@ -3,6 +3,7 @@
 #include "test.h"
 
 #include "grading.h"
+#include "startedruns.h"
 #include "testfile.h"
 
 #include "platform/error.h"
@@ -114,17 +115,9 @@ QByteArray testLogLine(const QByteArray &user, const QDateTime &at, const QByteA
 
 void appendTestLog(const platform::Course &course, const QByteArray &logPath, const QByteArray &line)
 {
-    const QString path = course.path(logPath);
-    try {
-        // A missing folder is the append's own "Path not found", not the lock's failure to be made there.
-        if (!QFileInfo(path).dir().exists())
-            platform::raise(platform::ErrorKind::PathNotFound);
-        platform::withFileLock(path, course.fileMemory(),
-                               [&](platform::FileChange &change) { platform::appendLine(change, path, line); });
-    } catch (const platform::PlatformError &e) {
-        platform::raise(
-            QStringLiteral("Не удалось записать строку в журнал тестов \"%1\": %2").arg(path, inRussian(e)));
-    }
+    if (const QString problem = appendRecordLines(course, logPath, {{RecordLine::File::Log, line}}).value(0);
+        !problem.isEmpty())
+        platform::raise(problem);
 }
 
 QByteArray answersFileOf(const QByteArray &logPath) { return logPath + ".answers"; }
@@ -139,28 +132,101 @@ QByteArray answersLine(const QByteArray &user, const QDateTime &at, const QByteA
     return line;
 }
 
-void appendBesideLog(const platform::Course &course, const QByteArray &logPath, const QByteArray &file,
-                     const QByteArray &line, const QString &failed)
-{
-    const QString path = course.path(file);
-    try {
-        if (!QFileInfo(path).dir().exists())
-            platform::raise(QStringLiteral("папка не найдена"));
-        if (QFileInfo(path).isDir())
-            platform::raise(QStringLiteral("на этом месте папка, а не файл"));
-        platform::withFileLock(course.path(logPath), course.fileMemory(),
-                               [&](platform::FileChange &change) { platform::appendLine(change, path, line); });
-    } catch (const platform::PlatformError &e) {
-        // The lock is the log's: its failure is told of this file, which is what was not written.
-        const QString why =
-            e.kind() == platform::ErrorKind::NotWritten ? platform::writeFailureText(path) : e.message();
-        platform::raise(QStringLiteral("%1 \"%2\": %3").arg(failed, path, why));
-    }
-}
-
 void appendAnswersLine(const platform::Course &course, const QByteArray &logPath, const QByteArray &line)
 {
-    appendBesideLog(course, logPath, answersFileOf(logPath), line, QStringLiteral("Не удалось записать ответы в файл"));
+    if (const QString problem = appendRecordLines(course, logPath, {{RecordLine::File::Answers, line}}).value(0);
+        !problem.isEmpty())
+        platform::raise(problem);
+}
+
+namespace {
+
+QByteArray dataPathOf(const QByteArray &logPath, RecordLine::File file)
+{
+    switch (file) {
+    case RecordLine::File::Log:
+        break;
+    case RecordLine::File::Answers:
+        return answersFileOf(logPath);
+    case RecordLine::File::Runs:
+        return runsFileOf(logPath);
+    }
+    return logPath;
+}
+
+// What the line's reader is told when it is refused.
+QString refusalOf(RecordLine::File file, const QString &path, const platform::PlatformError &e)
+{
+    if (file == RecordLine::File::Log)
+        return QStringLiteral("Не удалось записать строку в журнал тестов \"%1\": %2").arg(path, inRussian(e));
+    const QString failed = file == RecordLine::File::Answers
+                               ? QStringLiteral("Не удалось записать ответы в файл")
+                               : QStringLiteral("Не удалось записать ход тестирования в файл");
+    // The lock is the log's: its failure is told of this file, which is what was not written.
+    const QString why =
+        e.kind() == platform::ErrorKind::NotWritten ? platform::writeFailureText(path) : e.message();
+    return QStringLiteral("%1 \"%2\": %3").arg(failed, path, why);
+}
+
+// Raises what keeps the line from being tried at all, before any lock.
+void checkTarget(RecordLine::File file, const QString &path)
+{
+    const bool folderThere = QFileInfo(path).dir().exists();
+    if (file == RecordLine::File::Log) {
+        // A missing folder is the append's own "Path not found", not the lock's failure to be made there.
+        if (!folderThere)
+            platform::raise(platform::ErrorKind::PathNotFound);
+        return;
+    }
+    if (!folderThere)
+        platform::raise(QStringLiteral("папка не найдена"));
+    if (QFileInfo(path).isDir())
+        platform::raise(QStringLiteral("на этом месте папка, а не файл"));
+}
+
+} // namespace
+
+QStringList appendRecordLines(const platform::Course &course, const QByteArray &logPath,
+                              const QList<RecordLine> &lines)
+{
+    QStringList problems(lines.size());
+    QList<QString> paths;
+    QList<qsizetype> tried;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        paths.append(course.path(dataPathOf(logPath, lines[i].file)));
+        try {
+            checkTarget(lines[i].file, paths[i]);
+            tried.append(i);
+        } catch (const platform::PlatformError &e) {
+            problems[i] = refusalOf(lines[i].file, paths[i], e);
+        }
+    }
+    if (tried.isEmpty())
+        return problems;
+    // An appended line stays appended when the change is done again under a
+    // fresh lock: only the lines not yet written are tried again.
+    QList<bool> written(lines.size(), false);
+    try {
+        platform::withFileLock(course.path(logPath), course.fileMemory(), [&](platform::FileChange &change) {
+            for (const qsizetype i : tried) {
+                if (written[i])
+                    continue;
+                problems[i].clear();
+                try {
+                    platform::appendLine(change, paths[i], lines[i].line);
+                    written[i] = true;
+                } catch (const platform::PlatformError &e) {
+                    problems[i] = refusalOf(lines[i].file, paths[i], e);
+                }
+            }
+        });
+    } catch (const platform::PlatformError &e) {
+        for (const qsizetype i : tried) {
+            if (!written[i])
+                problems[i] = refusalOf(lines[i].file, paths[i], e);
+        }
+    }
+    return problems;
 }
 
 int TestStats::leftOutRuns() const

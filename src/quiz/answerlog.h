@@ -47,10 +47,25 @@ QByteArray answersLine(const QByteArray &user, const QDateTime &at, const QByteA
 // the file, when the line cannot be written.
 void appendAnswersLine(const platform::Course &course, const QByteArray &logPath, const QByteArray &line);
 
-// Appends the line and CR LF to file (a data path beside the log) under the
-// log's lock. Raises "<failed> "<path>": <reason>" when it cannot.
-void appendBesideLog(const platform::Course &course, const QByteArray &logPath, const QByteArray &file,
-                     const QByteArray &line, const QString &failed);
+// A line for the log or for a file beside it.
+struct RecordLine {
+    enum class File {
+        Log,     // the test log itself
+        Answers, // answersFileOf the log
+        Runs,    // the runs file of the log (startedruns.h)
+    };
+    File file = File::Log;
+    QByteArray line; // without its CR LF
+};
+
+// Appends each line and CR LF to its file (made when missing), in order,
+// under one hold of the log's lock, so that what a finished run leaves (its
+// log line, answers line and end mark) is written by one program at a time
+// and never read half done. Gives for each line why it was not written, in
+// Russian naming the file ("<what failed> "<path>": <reason>"), or empty:
+// a refused line leaves the others to be written.
+QStringList appendRecordLines(const platform::Course &course, const QByteArray &logPath,
+                              const QList<RecordLine> &lines);
 
 struct QuestionStats {
     int number = 0;        // the file's question number

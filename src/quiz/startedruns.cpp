@@ -112,8 +112,9 @@ QByteArray endedLine(const QByteArray &token, bool cutShort)
 
 void appendRunLine(const platform::Course &course, const QByteArray &logPath, const QByteArray &line)
 {
-    appendBesideLog(course, logPath, runsFileOf(logPath), line,
-                    QStringLiteral("Не удалось записать ход тестирования в файл"));
+    if (const QString problem = appendRecordLines(course, logPath, {{RecordLine::File::Runs, line}}).value(0);
+        !problem.isEmpty())
+        platform::raise(problem);
 }
 
 QList<StartedRun> unfinishedRunsIn(const QByteArray &content, const QByteArray &user)

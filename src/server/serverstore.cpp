@@ -64,6 +64,9 @@ public:
         return f;
     }
 
+    // Left unfinished: the server ends it with the time, or when it is swept.
+    void drop() override {}
+
 private:
     ClassServer &server_;
     RunStart start_;
@@ -286,21 +289,6 @@ access::GradeArray ServerStore::grades(const QByteArray &user)
     return grades;
 }
 
-access::StoredRun ServerStore::saveRun(const QByteArray &, int, const std::function<int(int)> &, int)
-{
-    platform::raise(QStringLiteral("Оценку выставляет сервер класса."));
-}
-
-access::CountedRun ServerStore::countRun(const QByteArray &, int, int)
-{
-    platform::raise(QStringLiteral("Попытки считает сервер класса."));
-}
-
-// The server writes both lines when it finishes the run.
-void ServerStore::appendLogLine(const QByteArray &, const QByteArray &) {}
-
-void ServerStore::appendAnswersLine(const QByteArray &, const QByteArray &) {}
-
 access::AdminSettings ServerStore::adminSettings()
 {
     if (!adminPassword_)
@@ -309,11 +297,6 @@ access::AdminSettings ServerStore::adminSettings()
 }
 
 quiz::CourseSettingsRead ServerStore::courseSettings() { return {server_.courseSettings(), {}}; }
-
-quiz::TestRead ServerStore::readTest(const QByteArray &testName)
-{
-    return {std::nullopt, QStringLiteral("Тест %1 проводит сервер класса.").arg(QString::fromLatin1(testName))};
-}
 
 void ServerStore::installTest(const QString &builtFile, int number)
 {
@@ -325,7 +308,8 @@ void ServerStore::installTest(const QString &builtFile, int number)
     server_.installTest(adminPassword(), name, test->content);
 }
 
-session::RunBegun ServerStore::beginRun(const QByteArray &, const QByteArray &testName)
+session::RunBegun ServerStore::beginRun(const QByteArray &, const QByteArray &testName, const QByteArray &,
+                                       const quiz::RandomSource &, const quiz::SteadyClock &)
 {
     try {
         return {std::make_unique<ServerRun>(server_, server_.beginRun(ticket_, testName)), {}};

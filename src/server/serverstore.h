@@ -30,27 +30,19 @@ public:
     access::RemovalResult removeUser(const QByteArray &name, const QByteArray &password) override;
     std::optional<access::UserRecord> signIn(const QByteArray &name, const QByteArray &typed) override;
     access::GradeArray grades(const QByteArray &user) override;
-    access::StoredRun saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade,
-                              int addedRuns) override;
-    access::CountedRun countRun(const QByteArray &user, int index, int allowed) override;
-    // The server counts, times and ends its runs itself: a run cut short ends there.
-    void recordRunBegun(const QByteArray &, const quiz::StartedRun &) override {}
-    void recordAnswer(const QByteArray &, const QByteArray &, int, bool) override {}
-    void recordRunEnded(const QByteArray &, const QByteArray &, bool) override {}
-    QList<quiz::StartedRun> unfinishedRuns(const QByteArray &, const QByteArray &) override { return {}; }
     // An unreachable server is said as the program connects.
     session::StoreProblem writeProblem() override { return {}; }
-    void appendLogLine(const QByteArray &logPath, const QByteArray &line) override;
-    void appendAnswersLine(const QByteArray &logPath, const QByteArray &line) override;
     access::AdminSettings adminSettings() override;
     quiz::CourseSettingsRead courseSettings() override;
-    quiz::TestRead readTest(const QByteArray &testName) override;
     void installTest(const QString &builtFile, int number) override;
 
-    session::RunBegun beginRun(const QByteArray &user, const QByteArray &testName) override;
+    // The server counts, times, grades and ends its runs itself, a run cut
+    // short too; no test leaves it whole.
+    session::RunBegun beginRun(const QByteArray &user, const QByteArray &testName, const QByteArray &logPath,
+                               const quiz::RandomSource &random, const quiz::SteadyClock &clock) override;
     std::optional<bool> signInAdministrator(const QByteArray &login, const QByteArray &typed) override;
     void signOut() override;
-    bool recordsInCourseFolder() const override { return false; }
+    session::Capabilities capabilities() const override { return {.liveClass = true, .testsInCourseFolder = false, .logInCourseFolder = false, .settingsAtOnce = true}; }
 
     admin::GradeSheet gradeSheet(const QList<int> &tests, const QByteArray &logPath) override;
     QStringList testLogLines(const QByteArray &logPath) override;

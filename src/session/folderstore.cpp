@@ -1,15 +1,24 @@
 #include "folderstore.h"
 
+#include "folderrun.h"
+
 #include "access/userlist.h"
 #include "admin/authoring.h"
 #include "admin/testlog.h"
+#include "platform/clock.h"
+#include "platform/codec.h"
+#include "platform/error.h"
 #include "platform/inifile.h"
 #include "platform/wholefile.h"
 #include "quiz/answerlog.h"
-#include "quiz/testfile.h"
+#include "quiz/gating.h"
+#include "quiz/grading.h"
+#include "quiz/startedruns.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace larendo::session {
 
@@ -35,47 +44,6 @@ access::GradeArray FolderStore::grades(const QByteArray &user)
     access::GradeArray grades{};
     access::loadGrades(course_, user, grades);
     return grades;
-}
-
-access::StoredRun FolderStore::saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade,
-                                       int addedRuns)
-{
-    return access::saveRun(course_, user, index, grade, addedRuns);
-}
-
-access::CountedRun FolderStore::countRun(const QByteArray &user, int index, int allowed)
-{
-    return access::countRun(course_, user, index, allowed);
-}
-
-void FolderStore::recordRunBegun(const QByteArray &logPath, const quiz::StartedRun &run)
-{
-    quiz::appendRunLine(course_, logPath, quiz::begunLine(run));
-}
-
-void FolderStore::recordAnswer(const QByteArray &logPath, const QByteArray &token, int chosen, bool correct)
-{
-    quiz::appendRunLine(course_, logPath, quiz::answerLine(token, chosen, correct));
-}
-
-void FolderStore::recordRunEnded(const QByteArray &logPath, const QByteArray &token, bool cutShort)
-{
-    quiz::appendRunLine(course_, logPath, quiz::endedLine(token, cutShort));
-}
-
-QList<quiz::StartedRun> FolderStore::unfinishedRuns(const QByteArray &logPath, const QByteArray &user)
-{
-    return quiz::readUnfinishedRuns(course_, logPath, user);
-}
-
-void FolderStore::appendLogLine(const QByteArray &logPath, const QByteArray &line)
-{
-    quiz::appendTestLog(course_, logPath, line);
-}
-
-void FolderStore::appendAnswersLine(const QByteArray &logPath, const QByteArray &line)
-{
-    quiz::appendAnswersLine(course_, logPath, line);
 }
 
 // A folder the class may only read, and a users.ini that is not an INI file
@@ -106,11 +74,6 @@ StoreProblem FolderStore::writeProblem()
 access::AdminSettings FolderStore::adminSettings() { return access::readAdminSettings(course_); }
 
 quiz::CourseSettingsRead FolderStore::courseSettings() { return quiz::readCourseSettings(course_); }
-
-quiz::TestRead FolderStore::readTest(const QByteArray &testName)
-{
-    return quiz::readTest(course_.path(quiz::testFileOf(testName)), testName);
-}
 
 void FolderStore::installTest(const QString &builtFile, int number) { admin::installTest(course_, builtFile, number); }
 
@@ -145,6 +108,176 @@ void FolderStore::writeAdminSettings(const access::AdminSettings &settings)
 bool FolderStore::writeCourseSettings(const quiz::CourseSettings &settings)
 {
     return quiz::writeCourseSettings(course_, settings);
+}
+
+RunBegun FolderStore::beginRun(const QByteArray &user, const QByteArray &testName, const QByteArray &logPath,
+                               const quiz::RandomSource &random, const quiz::SteadyClock &clock)
+{
+    return FolderRun::begin(course_, user, testName, logPath, random, clock);
+}
+
+QString FolderStore::saveAgain(quiz::Finished &finished, const QByteArray &user, int held, const AskRetry &ask)
+{
+    const int index = quiz::testIndex(finished.result.testName);
+    QList<quiz::KeptLine> lines = finished.record.unwritten;
+    const auto writeLines = [&] { // after the grade: a retry writes every part still missing
+        while (!lines.isEmpty()) {
+            writeKeptLine(course_, lines.front());
+            lines.removeFirst();
+        }
+    };
+    if (!finished.record.gradeProblem.isEmpty() && index > 0) {
+        QList<UnsavedGrade> pending{{index,
+                                     finished.result.grade,
+                                     finished.policy,
+                                     {course_.root(), user, finished.result.testName, held, finished.at}}};
+        const auto stored = [&](int, int grade) {
+            finished.storedGrade = grade;
+            finished.record.gradeProblem.clear();
+        };
+        if (saveGrades(user, pending, stored, writeLines, ask).status == quiz::SaveOutcome::Lost)
+            unsaved_.append(pending);
+    }
+    if (lines.isEmpty())
+        return {}; // all written: nothing is missing
+    try {
+        quiz::keepLines(quiz::keptLinesFile(), lines);
+    } catch (const platform::PlatformError &e) {
+        return finished.record.logProblem
+               + QStringLiteral(" Сохранить эти строки на этом компьютере тоже не удалось: %1.").arg(e.message());
+    }
+    return finished.record.logProblem
+           + QStringLiteral(" Строки сохранены на этом компьютере и будут дописаны при следующем запуске программы.");
+}
+
+// Each grade is decided where it is written, under the folder's lock: the
+// grade this computer read at sign-in may have been changed meanwhile by the
+// teacher or by a run on another computer.
+quiz::SaveOutcome FolderStore::saveGrades(const QByteArray &user, QList<UnsavedGrade> &grades,
+                                          const std::function<void(int index, int stored)> &stored,
+                                          const std::function<void()> &afterwards, const AskRetry &ask)
+{
+    QList<quiz::PendingGrade> kept;
+    for (const UnsavedGrade &g : grades)
+        kept.append(g.kept);
+    const auto write = [&] {
+        while (!grades.isEmpty()) {
+            const UnsavedGrade &g = grades.front();
+            const int grade =
+                access::saveRun(
+                    course_, user, g.index, [&](int held) { return quiz::gradeToStore(g.policy, held, g.runGrade); },
+                    0)
+                    .grade;
+            if (stored)
+                stored(g.index, grade);
+            grades.removeFirst();
+            kept.removeFirst(); // saveOrKeep reads the list when the student leaves: a written grade is not kept
+        }
+        if (afterwards)
+            afterwards();
+    };
+    return quiz::saveOrKeep(write, kept, quiz::pendingGradesFile(), ask);
+}
+
+void FolderStore::saveOnLeaving(const QByteArray &user, const AskRetry &ask)
+{
+    if (unsaved_.isEmpty())
+        return; // every other grade was written as its run ended, or kept on this computer
+    if (saveGrades(user, unsaved_, {}, {}, ask).status != quiz::SaveOutcome::Lost)
+        unsaved_.clear();
+}
+
+QString FolderStore::finishCutShortRuns(const QByteArray &user, const QByteArray &logPath,
+                                        access::GradeArray &grades)
+{
+    if (logPath.isEmpty())
+        return {};
+    QList<quiz::StartedRun> runs;
+    try {
+        runs = quiz::readUnfinishedRuns(course_, logPath, user);
+    } catch (const platform::PlatformError &e) {
+        std::fprintf(stderr, "larendo: %s\n", qPrintable(e.message()));
+        return {};
+    }
+    const quiz::CourseSettings course = quiz::readCourseSettings(course_).settings;
+    QStringList told;
+    for (const quiz::StartedRun &run : runs) {
+        const quiz::RunResult result = run.result();
+        const int index = quiz::testIndex(run.testName);
+        const QDateTime at = platform::now();
+        try {
+            const int stored =
+                access::saveRun(
+                    course_, user, index,
+                    [&](int held) { return quiz::gradeToStore(course.grades, held, result.grade); }, 0)
+                    .grade;
+            if (index <= kTestCount)
+                grades[size_t(index)] = static_cast<std::uint8_t>(stored);
+        } catch (const platform::PlatformError &e) {
+            told << QStringLiteral("Прерванный тест «Тестирование №%1» не удалось завершить: %2.")
+                        .arg(index)
+                        .arg(e.message());
+            continue;
+        }
+        QList<quiz::KeptLine> unwritten;
+        QStringList problems;
+        for (const QString &p : writeRunLines(
+                 course_,
+                 {{course_.root(), quiz::KeptKind::LogLine, logPath,
+                   quiz::testLogLine(user, at, run.testName, result.grade)},
+                  {course_.root(), quiz::KeptKind::AnswersLine, logPath,
+                   quiz::answersLine(user, at, run.testName, run.asked, run.allChosen(), run.version)},
+                  {course_.root(), quiz::KeptKind::RunCutShort, logPath, run.token}},
+                 unwritten))
+            problems << p + u'.';
+        if (!unwritten.isEmpty()) {
+            try {
+                quiz::keepLines(quiz::keptLinesFile(), unwritten);
+                problems << QStringLiteral("Строки сохранены на этом компьютере и будут дописаны при следующем запуске "
+                                           "программы.");
+            } catch (const platform::PlatformError &e) {
+                problems << e.message() + u'.';
+            }
+        }
+        told << QStringLiteral("Тест «Тестирование №%1», начатый %2 и прерванный, завершён: данные ответы учтены, "
+                               "остальные вопросы засчитаны как неверные, правильных ответов %3 из %4, оценка %5.")
+                    .arg(index)
+                    .arg(run.begun.toString(QStringLiteral("dd.MM.yyyy в HH:mm")))
+                    .arg(result.correct)
+                    .arg(result.total)
+                    .arg(result.grade);
+        told += problems;
+    }
+    return told.join(u' ');
+}
+
+QString FolderStore::writeKeptRecords()
+{
+    QByteArray logPath; // without the settings no log says what is newer
+    try {
+        logPath = adminSettings().testLogPath;
+    } catch (const platform::PlatformError &) {
+    }
+    const quiz::PendingReplay replay = quiz::replayPendingGrades(quiz::pendingGradesFile(), course_, logPath);
+    // Still refused: they stay kept for a later start, and the student is not held up.
+    if (!replay.problem.isEmpty())
+        std::fprintf(stderr, "larendo: %s\n", qPrintable(replay.problem));
+    // The lines of those runs follow their grades.
+    const quiz::LinesReplay lines = quiz::replayKeptLines(
+        quiz::keptLinesFile(), course_, [this](const quiz::KeptLine &l) { writeKeptLine(course_, l); });
+    if (!lines.problem.isEmpty())
+        std::fprintf(stderr, "larendo: %s\n", qPrintable(lines.problem));
+    QString note = replay.note();
+    if (lines.written > 0)
+        note +=
+            (note.isEmpty() ? QString() : QStringLiteral("\n"))
+            + QStringLiteral("Дописаны строки журнала тестов, сохранённые на этом компьютере: %1.").arg(lines.written);
+    return note;
+}
+
+std::optional<quiz::TestTakers> FolderStore::testTakers(const QByteArray &logPath, const QByteArray &testName)
+{
+    return quiz::TestTakers::load(course_, logPath, testName);
 }
 
 } // namespace larendo::session

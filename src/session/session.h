@@ -25,9 +25,6 @@ class QTimer;
 
 namespace larendo::session {
 
-// The tests a student takes; tests 11 and 12 have places in users.ini only.
-inline constexpr int kTestCount = 10;
-
 enum class Role { Nobody, Student, Administrator };
 
 // What a handler of the sign-in view is to show.
@@ -45,9 +42,6 @@ enum class SignInResult {
 };
 
 inline const QString kWrongNameOrPassword = QStringLiteral("Проверьте правильность имени и пароля!");
-
-// How a save that failed is answered: tried again, or the grades kept on this computer.
-using AskRetry = std::function<quiz::SaveChoice(const QString &question)>;
 
 class Session : public QObject {
     Q_OBJECT
@@ -89,7 +83,7 @@ public:
     // The run. beginRun gives the reason it cannot begin, in Russian, or empty.
     QString beginRun(const QByteArray &testName, const quiz::RandomSource &random = quiz::systemRandom(),
                      const quiz::SteadyClock &clock = quiz::systemSteadyClock());
-    bool running() const { return run_ != nullptr || storeRun_ != nullptr; }
+    bool running() const { return run_ != nullptr; }
     bool timed() const;
     quiz::ShownQuestion question() const;
     bool hasAnswerAt(int position) const;
@@ -147,25 +141,7 @@ Q_SIGNALS:
     void timeUp();
 
 private:
-    // A grade of a finished run that the store has not taken: what the run
-    // gave and the policy that keeps it, and the grade as this computer keeps it.
-    struct UnsavedGrade {
-        int index = 0;
-        int runGrade = 0;
-        quiz::GradePolicy policy = quiz::GradePolicy::Last;
-        quiz::PendingGrade kept;
-    };
-    // Writes the grades (each under the store's lock, against the grade stored
-    // then) and saves the student's answer on a failure, kept on this computer
-    // when the student leaves; each grade written leaves the list.
-    quiz::SaveOutcome saveGrades(QList<UnsavedGrade> &grades, const std::function<void()> &afterwards,
-                                 const AskRetry &ask);
     void tick();
-    void recordStep(const std::function<void()> &step);
-    void writeLine(const quiz::KeptLine &line);
-    QString finishCutShortRuns();
-    // A run the store grades: it records itself, the session keeps the grade it gives.
-    quiz::Finished finishStoreRun(quiz::Ending ending);
     quiz::TimeLimit *limit() const;
 
     platform::Course course_;
@@ -175,12 +151,8 @@ private:
     Role role_ = Role::Nobody;
     QByteArray user_;
     access::GradeArray grades_{};
-    QList<UnsavedGrade> unsaved_; // neither the store nor the recovery file took them
-    std::unique_ptr<quiz::TestRun> run_;
-    quiz::StartedRun started_;  // the run's record; no token when it could not begin there
-    bool recordBroken_ = false; // a step was refused: the record follows the run no further but to its end
+    std::unique_ptr<StoreRun> run_;
     QString signInNote_;
-    std::unique_ptr<StoreRun> storeRun_; // instead of run_ where the store grades
     QTimer *clock_ = nullptr;
 };
 

@@ -13,9 +13,10 @@
 #include "admin/gradesheet.h"
 #include "quiz/answerlog.h"
 #include "quiz/coursesettings.h"
-#include "quiz/startedruns.h"
+#include "quiz/pendinggrades.h"
 #include "quiz/test.h"
 #include "quiz/testrun.h"
+#include "quiz/testtakers.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,13 +27,21 @@
 
 namespace larendo::session {
 
+// The tests a student takes; tests 11 and 12 have places in users.ini only.
+inline constexpr int kTestCount = 10;
+
 struct StoreProblem {
     QString text;       // empty: none
     bool users = false; // the users' record cannot be read: nobody can sign in
 };
 
-// A run the store grades itself, so that the key never leaves it: it hands
-// out the questions, takes each answer, keeps the time and records the result.
+// How a save that failed is answered: tried again, or the grades kept on this computer.
+using AskRetry = std::function<quiz::SaveChoice(const QString &question)>;
+
+// A test run of the signed-in student, begun by the store that grades and
+// records it: it hands out the questions, takes each answer, keeps the time
+// and, as it finishes, records the result. A store that keeps the key where
+// no student reads it (a class server) never hands the test out whole.
 class StoreRun {
 public:
     virtual ~StoreRun() = default;
@@ -41,14 +50,32 @@ public:
     virtual quiz::TimeLimit &limit() = 0;
     // Answers the question on screen; how the run ended when this answer ended it.
     virtual std::optional<quiz::Ending> answer(int position) = 0;
-    // Ends the run (unanswered questions wrong), graded and recorded; the
-    // record holds what could not be written.
+    // Ends the run (unanswered questions wrong), graded by the course's
+    // policy and recorded; the record holds what could not be written.
     virtual quiz::Finished finish(quiz::Ending ending) = 0;
+    // Leaves the run unfinished: counted as it began, nothing graded or logged.
+    virtual void drop() = 0;
 };
 
 struct RunBegun {
     std::unique_ptr<StoreRun> run;
     QString refusal; // why it cannot begin, in Russian
+};
+
+// What a store offers beyond what every store does, asked for by name by the
+// views that offer it.
+struct Capabilities {
+    // The class as it is now, for the teacher (watchClass).
+    bool liveClass = false;
+    // A built test is installed as test<N>.ini of the course folder, replacing
+    // the file there; else the store keeps its tests where no student reads them.
+    bool testsInCourseFolder = true;
+    // The test log is a file of the course folder, named by the settings,
+    // which a path typed in the settings may be checked against.
+    bool logInCourseFolder = true;
+    // Saved settings hold on every computer of the class at once, not from
+    // each program's next start.
+    bool settingsAtOnce = false;
 };
 
 // Registration as the teacher decides it, where the store keeps the class in
@@ -73,26 +100,9 @@ public:
     // A student's record when the typed password is theirs.
     virtual std::optional<access::UserRecord> signIn(const QByteArray &name, const QByteArray &typed) = 0;
 
-    // Grades and run counts.
+    // Grades: 0 for a test never taken, except test 1, which registration
+    // stores as 1 in a course folder (testTakers tells the two apart there).
     virtual access::GradeArray grades(const QByteArray &user) = 0;
-    // addedRuns more runs of test index (0: the run was counted as it began),
-    // and the grade that grade(stored) gives, in one change.
-    virtual access::StoredRun saveRun(const QByteArray &user, int index, const std::function<int(int stored)> &grade,
-                                      int addedRuns) = 0;
-    // One more run of test index as it begins, unless the allowed runs (0: any) are used up.
-    virtual access::CountedRun countRun(const QByteArray &user, int index, int allowed) = 0;
-
-    // The steps of each run as they happen (quiz/startedruns.h), so that a run
-    // cut short is finished at the student's next sign-in, on any computer.
-    virtual void recordRunBegun(const QByteArray &logPath, const quiz::StartedRun &run) = 0;
-    virtual void recordAnswer(const QByteArray &logPath, const QByteArray &token, int chosen, bool correct) = 0;
-    // cutShort: finished at a sign-in after it was cut short.
-    virtual void recordRunEnded(const QByteArray &logPath, const QByteArray &token, bool cutShort) = 0;
-    virtual QList<quiz::StartedRun> unfinishedRuns(const QByteArray &logPath, const QByteArray &user) = 0;
-
-    // The records of finished runs; logPath as the administrator settings hold it.
-    virtual void appendLogLine(const QByteArray &logPath, const QByteArray &line) = 0;
-    virtual void appendAnswersLine(const QByteArray &logPath, const QByteArray &line) = 0;
 
     // What keeps the store from taking grades at all, in Russian for the
     // administrator (what and what to do); empty when nothing does.
@@ -102,19 +112,55 @@ public:
     virtual access::AdminSettings adminSettings() = 0;
     virtual quiz::CourseSettingsRead courseSettings() = 0;
 
-    // Tests: read whole for a run (the key stays in the store's memory and the
-    // run's), and installed from a built test file as test number (1 ... 12).
-    virtual quiz::TestRead readTest(const QByteArray &testName) = 0;
+    // A built test file installed as test number (1 ... 12).
     virtual void installTest(const QString &builtFile, int number) = 0;
 
-    // A store that grades runs itself begins one there for the signed-in
-    // student. Neither a run nor a refusal: the store hands the test out
-    // whole (readTest) and the session grades it.
-    virtual RunBegun beginRun(const QByteArray &user, const QByteArray &testName)
+    // Begins a run of the test for the signed-in student, or says why it
+    // cannot begin; logPath as the administrator settings hold it.
+    virtual RunBegun beginRun(const QByteArray &user, const QByteArray &testName, const QByteArray &logPath,
+                              const quiz::RandomSource &random, const quiz::SteadyClock &clock) = 0;
+    // What a finished run could not record is written again, the grade first
+    // (a failure asks to retry or to leave); what stays refused is kept on
+    // this computer for a later start, the grade as held (the one this
+    // computer holds for the test after the run). finished takes the grade
+    // stored then. Gives the warning to show, naming the files; empty when all
+    // was written.
+    virtual QString saveAgain(quiz::Finished &finished, const QByteArray &user, int held, const AskRetry &ask)
+    {
+        (void)finished;
+        (void)user;
+        (void)held;
+        (void)ask;
+        return {}; // a store that records a run whole as it finishes, or raises
+    }
+    // On leaving: the grades of this session's runs that neither the store
+    // nor this computer took yet, written or kept on this computer.
+    virtual void saveOnLeaving(const QByteArray &user, const AskRetry &ask)
     {
         (void)user;
-        (void)testName;
+        (void)ask;
+    }
+    // After a sign-in: the user's runs cut short (the program killed, the
+    // power gone) that the store finishes now, their grades into grades; the
+    // note for the user, empty when none.
+    virtual QString finishCutShortRuns(const QByteArray &user, const QByteArray &logPath,
+                                       access::GradeArray &grades)
+    {
+        (void)user;
+        (void)logPath;
+        (void)grades;
         return {};
+    }
+    // At start: what this computer kept of earlier runs that the store could
+    // not take, written now; the note for the student, empty when none.
+    virtual QString writeKeptRecords() { return {}; }
+    // Who took testName, where the stored grade cannot tell it (see grades);
+    // none when nobody can tell.
+    virtual std::optional<quiz::TestTakers> testTakers(const QByteArray &logPath, const QByteArray &testName)
+    {
+        (void)logPath;
+        (void)testName;
+        return std::nullopt;
     }
 
     // A store that knows the administrator checks the password itself: true
@@ -128,9 +174,7 @@ public:
     }
     // The signed-in person leaves.
     virtual void signOut() {}
-    // Whether the records (grades, the test log) are files of the course
-    // folder, which a path may be checked against and kept grades go into.
-    virtual bool recordsInCourseFolder() const { return true; }
+    virtual Capabilities capabilities() const = 0;
 
     // The administrator's views, after the administrator signed in.
     virtual admin::GradeSheet gradeSheet(const QList<int> &tests, const QByteArray &logPath) = 0;

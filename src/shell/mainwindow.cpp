@@ -222,7 +222,7 @@ void MainWindow::enterSignedIn()
     menu_->enable(session_.lockedItems(), false);
     switchViews(ViewSwitch::SignedIn);
     menu_->showRole(administrator);
-    menu_->setShown(shell::menu::kClassNow, administrator && !session_.store().recordsInCourseFolder());
+    menu_->setShown(shell::menu::kClassNow, administrator && session_.store().capabilities().liveClass);
     if (administrator)
         views_->progress()->setChooserShown(true);
 }

@@ -186,7 +186,7 @@ void SettingsView::apply()
         return;
     }
     // A log the runs could not write would show up only when a student finishes a test.
-    if (const QString problem = session_.store().recordsInCourseFolder()
+    if (const QString problem = session_.store().capabilities().logInCourseFolder
                                     ? logPathProblem(session_.course(), v.settings.testLogPath)
                                     : QString();
         !problem.isEmpty()) {
@@ -196,7 +196,7 @@ void SettingsView::apply()
     session_.store().writeAdminSettings(v.settings);
     const bool courseChanged = session_.store().writeCourseSettings(
         {gradePolicyChooser_->currentIndex() == 1 ? quiz::GradePolicy::Best : quiz::GradePolicy::Last, runs.limit});
-    if (!session_.store().recordsInCourseFolder()) { // every program of the class asks the server anew
+    if (session_.store().capabilities().settingsAtOnce) { // every program of the class asks the server anew
         showBox(this, MessageKind::Information,
                 QStringLiteral("Настройки сохранены на сервере класса и действуют сразу."));
         return;

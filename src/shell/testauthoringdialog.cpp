@@ -202,7 +202,7 @@ void TestAuthoringDialog::installInCourse()
     using namespace larendo::admin;
     const int number = ui_.courseTestChooser->currentIndex() + 1;
     // A class server keeps its tests where no student reads the key: no file of the course is replaced.
-    const bool inFolder = session_.store().recordsInCourseFolder();
+    const bool inFolder = session_.store().capabilities().testsInCourseFolder;
     const QString target = QDir::toNativeSeparators(courseTestPath(session_.course(), number));
     if (inFolder && QFileInfo::exists(target)) {
         if (!confirm(this, QStringLiteral("В курсе уже есть тест №%1:\n%2\nЗаменить его? Прежний файл останется рядом "

@@ -593,7 +593,8 @@ public:
     QStringList calls;
     int secondsLeft = 600;
 
-    session::RunBegun beginRun(const QByteArray &, const QByteArray &testName) override
+    session::RunBegun beginRun(const QByteArray &, const QByteArray &testName, const QByteArray &,
+                               const RandomSource &, const SteadyClock &) override
     {
         if (testName != "test1")
             return {nullptr, QStringLiteral("Тест %1 не установлен").arg(QString::fromLatin1(testName))};
@@ -603,7 +604,6 @@ public:
     {
         return login == "teacher" ? std::optional<bool>(typed == "t") : std::nullopt;
     }
-    bool recordsInCourseFolder() const override { return false; }
 
 private:
     class Run : public session::StoreRun {
@@ -632,6 +632,7 @@ private:
             f.storedGrade = 4;
             return f;
         }
+        void drop() override { store_.calls << QStringLiteral("drop"); }
 
     private:
         GradingStore &store_;
@@ -672,7 +673,6 @@ TEST_F(Session, AStoreThatGradesTakesEachAnswerAndTheSessionKeepsItsGrade)
     EXPECT_EQ(access::readEncodedValue(kUser, "test1", data(access::kUserRegistryFile)), QByteArray("1"))
         << "the store recorded the run: the session wrote nothing of its own";
     EXPECT_FALSE(QFile::exists(data("otchet.txt")));
-    EXPECT_EQ(s.writeKeptGrades(), QString()) << "grades kept for a course folder do not go to such a store";
 
     // An answer after the time is not handed on.
     store.secondsLeft = 0;
