@@ -163,8 +163,7 @@ QString refusalOf(RecordLine::File file, const QString &path, const platform::Pl
                                ? QStringLiteral("Не удалось записать ответы в файл")
                                : QStringLiteral("Не удалось записать ход тестирования в файл");
     // The lock is the log's: its failure is told of this file, which is what was not written.
-    const QString why =
-        e.kind() == platform::ErrorKind::NotWritten ? platform::writeFailureText(path) : e.message();
+    const QString why = e.kind() == platform::ErrorKind::NotWritten ? platform::writeFailureText(path) : e.message();
     return QStringLiteral("%1 \"%2\": %3").arg(failed, path, why);
 }
 
@@ -186,8 +185,7 @@ void checkTarget(RecordLine::File file, const QString &path)
 
 } // namespace
 
-QStringList appendRecordLines(const platform::Course &course, const QByteArray &logPath,
-                              const QList<RecordLine> &lines)
+QStringList appendRecordLines(const platform::Course &course, const QByteArray &logPath, const QList<RecordLine> &lines)
 {
     QStringList problems(lines.size());
     QList<QString> paths;

@@ -309,7 +309,7 @@ void ServerStore::installTest(const QString &builtFile, int number)
 }
 
 session::RunBegun ServerStore::beginRun(const QByteArray &, const QByteArray &testName, const QByteArray &,
-                                       const quiz::RandomSource &, const quiz::SteadyClock &)
+                                        const quiz::RandomSource &, const quiz::SteadyClock &)
 {
     try {
         return {std::make_unique<ServerRun>(server_, server_.beginRun(ticket_, testName)), {}};

@@ -42,7 +42,10 @@ public:
                                const quiz::RandomSource &random, const quiz::SteadyClock &clock) override;
     std::optional<bool> signInAdministrator(const QByteArray &login, const QByteArray &typed) override;
     void signOut() override;
-    session::Capabilities capabilities() const override { return {.liveClass = true, .testsInCourseFolder = false, .logInCourseFolder = false, .settingsAtOnce = true}; }
+    session::Capabilities capabilities() const override
+    {
+        return {.liveClass = true, .testsInCourseFolder = false, .logInCourseFolder = false, .settingsAtOnce = true};
+    }
 
     admin::GradeSheet gradeSheet(const QList<int> &tests, const QByteArray &logPath) override;
     QStringList testLogLines(const QByteArray &logPath) override;

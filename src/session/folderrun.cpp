@@ -66,8 +66,7 @@ FolderRun::FolderRun(const platform::Course &course, QByteArray logPath, std::un
 }
 
 RunBegun FolderRun::begin(const platform::Course &course, const QByteArray &user, const QByteArray &testName,
-                          const QByteArray &logPath, const quiz::RandomSource &random,
-                          const quiz::SteadyClock &clock)
+                          const QByteArray &logPath, const quiz::RandomSource &random, const quiz::SteadyClock &clock)
 {
     // A test that cannot be taken to its end is not begun.
     quiz::TestRead read = quiz::readTest(course.path(quiz::testFileOf(testName)), testName);
@@ -140,21 +139,19 @@ quiz::Finished FolderRun::finish(quiz::Ending ending)
     if (const int index = quiz::testIndex(f.result.testName); index > 0) {
         try {
             const int grade = f.result.grade;
-            f.storedGrade =
-                access::saveRun(
-                    course_, user, index, [&](int stored) { return quiz::gradeToStore(settings.grades, stored, grade); },
-                    0)
-                    .grade;
+            f.storedGrade = access::saveRun(
+                                course_, user, index,
+                                [&](int stored) { return quiz::gradeToStore(settings.grades, stored, grade); }, 0)
+                                .grade;
         } catch (const platform::PlatformError &e) {
             f.record.gradeProblem = QStringLiteral("Оценка не записана в файл пользователей: %1.").arg(e.message());
         }
     }
-    QList<quiz::KeptLine> lines{
-        {course_.root(), quiz::KeptKind::LogLine, logPath_,
-         quiz::testLogLine(user, f.at, f.result.testName, f.result.grade)},
-        {course_.root(), quiz::KeptKind::AnswersLine, logPath_,
-         quiz::answersLine(user, f.at, f.result.testName, run_->run().askedNumbers(), run_->run().chosenAnswers(),
-                           run_->test().version)}};
+    QList<quiz::KeptLine> lines{{course_.root(), quiz::KeptKind::LogLine, logPath_,
+                                 quiz::testLogLine(user, f.at, f.result.testName, f.result.grade)},
+                                {course_.root(), quiz::KeptKind::AnswersLine, logPath_,
+                                 quiz::answersLine(user, f.at, f.result.testName, run_->run().askedNumbers(),
+                                                   run_->run().chosenAnswers(), run_->test().version)}};
     const bool ends = !started_.token.isEmpty() && !logPath_.isEmpty();
     if (ends) // else the next sign-in would finish it once more
         lines.append({course_.root(), quiz::KeptKind::RunEnded, logPath_, started_.token});

@@ -18,8 +18,7 @@ class FolderRun : public StoreRun {
 public:
     // Counts the run and records its beginning; the reason it cannot begin, in Russian.
     static RunBegun begin(const platform::Course &course, const QByteArray &user, const QByteArray &testName,
-                          const QByteArray &logPath, const quiz::RandomSource &random,
-                          const quiz::SteadyClock &clock);
+                          const QByteArray &logPath, const quiz::RandomSource &random, const quiz::SteadyClock &clock);
 
     quiz::ShownQuestion shown() const override { return run_->shown(); }
     bool hasAnswerAt(int position) const override { return run_->hasAnswerAt(position); }

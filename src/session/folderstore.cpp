@@ -165,8 +165,7 @@ quiz::SaveOutcome FolderStore::saveGrades(const QByteArray &user, QList<UnsavedG
             const UnsavedGrade &g = grades.front();
             const int grade =
                 access::saveRun(
-                    course_, user, g.index, [&](int held) { return quiz::gradeToStore(g.policy, held, g.runGrade); },
-                    0)
+                    course_, user, g.index, [&](int held) { return quiz::gradeToStore(g.policy, held, g.runGrade); }, 0)
                     .grade;
             if (stored)
                 stored(g.index, grade);
@@ -187,8 +186,7 @@ void FolderStore::saveOnLeaving(const QByteArray &user, const AskRetry &ask)
         unsaved_.clear();
 }
 
-QString FolderStore::finishCutShortRuns(const QByteArray &user, const QByteArray &logPath,
-                                        access::GradeArray &grades)
+QString FolderStore::finishCutShortRuns(const QByteArray &user, const QByteArray &logPath, access::GradeArray &grades)
 {
     if (logPath.isEmpty())
         return {};
@@ -206,11 +204,10 @@ QString FolderStore::finishCutShortRuns(const QByteArray &user, const QByteArray
         const int index = quiz::testIndex(run.testName);
         const QDateTime at = platform::now();
         try {
-            const int stored =
-                access::saveRun(
-                    course_, user, index,
-                    [&](int held) { return quiz::gradeToStore(course.grades, held, result.grade); }, 0)
-                    .grade;
+            const int stored = access::saveRun(
+                                   course_, user, index,
+                                   [&](int held) { return quiz::gradeToStore(course.grades, held, result.grade); }, 0)
+                                   .grade;
             if (index <= kTestCount)
                 grades[size_t(index)] = static_cast<std::uint8_t>(stored);
         } catch (const platform::PlatformError &e) {
@@ -221,14 +218,14 @@ QString FolderStore::finishCutShortRuns(const QByteArray &user, const QByteArray
         }
         QList<quiz::KeptLine> unwritten;
         QStringList problems;
-        for (const QString &p : writeRunLines(
-                 course_,
-                 {{course_.root(), quiz::KeptKind::LogLine, logPath,
-                   quiz::testLogLine(user, at, run.testName, result.grade)},
-                  {course_.root(), quiz::KeptKind::AnswersLine, logPath,
-                   quiz::answersLine(user, at, run.testName, run.asked, run.allChosen(), run.version)},
-                  {course_.root(), quiz::KeptKind::RunCutShort, logPath, run.token}},
-                 unwritten))
+        for (const QString &p :
+             writeRunLines(course_,
+                           {{course_.root(), quiz::KeptKind::LogLine, logPath,
+                             quiz::testLogLine(user, at, run.testName, result.grade)},
+                            {course_.root(), quiz::KeptKind::AnswersLine, logPath,
+                             quiz::answersLine(user, at, run.testName, run.asked, run.allChosen(), run.version)},
+                            {course_.root(), quiz::KeptKind::RunCutShort, logPath, run.token}},
+                           unwritten))
             problems << p + u'.';
         if (!unwritten.isEmpty()) {
             try {

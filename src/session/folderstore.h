@@ -33,8 +33,7 @@ public:
     // time would have ended them: the answers given count, the rest are
     // wrong. A run whose grade the folder cannot take stays unfinished for
     // the next sign-in.
-    QString finishCutShortRuns(const QByteArray &user, const QByteArray &logPath,
-                               access::GradeArray &grades) override;
+    QString finishCutShortRuns(const QByteArray &user, const QByteArray &logPath, access::GradeArray &grades) override;
     QString writeKeptRecords() override;
     std::optional<quiz::TestTakers> testTakers(const QByteArray &logPath, const QByteArray &testName) override;
     Capabilities capabilities() const override { return {}; }

@@ -143,8 +143,7 @@ public:
     // After a sign-in: the user's runs cut short (the program killed, the
     // power gone) that the store finishes now, their grades into grades; the
     // note for the user, empty when none.
-    virtual QString finishCutShortRuns(const QByteArray &user, const QByteArray &logPath,
-                                       access::GradeArray &grades)
+    virtual QString finishCutShortRuns(const QByteArray &user, const QByteArray &logPath, access::GradeArray &grades)
     {
         (void)user;
         (void)logPath;

@@ -593,8 +593,8 @@ public:
     QStringList calls;
     int secondsLeft = 600;
 
-    session::RunBegun beginRun(const QByteArray &, const QByteArray &testName, const QByteArray &,
-                               const RandomSource &, const SteadyClock &) override
+    session::RunBegun beginRun(const QByteArray &, const QByteArray &testName, const QByteArray &, const RandomSource &,
+                               const SteadyClock &) override
     {
         if (testName != "test1")
             return {nullptr, QStringLiteral("Тест %1 не установлен").arg(QString::fromLatin1(testName))};

@@ -926,8 +926,8 @@ TEST_P(ClassNowBothStores, TheTeacherWatchesAnotherComputersRunLive)
     ASSERT_TRUE(waitUntil([&] { return runs->model()->rowCount() == 1; }, 10000));
     EXPECT_EQ(cell(runs, 0, 0), QString::fromLatin1(kLongName));
     EXPECT_EQ(cell(runs, 0, 1), QStringLiteral("—")) << "signed in, in no test";
-    larendo::session::RunBegun begun = pupil.beginRun(kLongName, "test1", {}, larendo::quiz::systemRandom(),
-                                                      larendo::quiz::systemSteadyClock());
+    larendo::session::RunBegun begun =
+        pupil.beginRun(kLongName, "test1", {}, larendo::quiz::systemRandom(), larendo::quiz::systemSteadyClock());
     ASSERT_TRUE(begun.run);
     ASSERT_TRUE(waitUntil([&] { return cell(runs, 0, 2) == QStringLiteral("1 из 2"); }, 10000));
     EXPECT_EQ(cell(runs, 0, 1), QStringLiteral("test1"));
