@@ -134,6 +134,30 @@ TEST_F(Answers, AFileThatCannotTakeTheLineRaisesNamingIt)
     EXPECT_TRUE(readAnswersAnalysis(course(), "none.txt").tests.isEmpty()) << "no file yet: no runs";
 }
 
+// A run's lines go together under the log's lock; a file that refuses its
+// line is told of alone and the others are written, in order.
+TEST_F(Answers, ARunsLinesAreWrittenTogetherAndARefusedOneLeavesTheOthers)
+{
+    QDir().mkpath(path(QStringLiteral("otchet.txt.answers")));
+    using File = RecordLine::File;
+    const QStringList problems = appendRecordLines(
+        course(), "otchet.txt", {{File::Log, "log"}, {File::Answers, "answers"}, {File::Runs, "ended | t"}});
+    ASSERT_EQ(problems.size(), 3);
+    EXPECT_TRUE(problems[0].isEmpty()) << problems[0].toStdString();
+    EXPECT_TRUE(problems[1].startsWith(QStringLiteral("Не удалось записать ответы в файл")))
+        << problems[1].toStdString();
+    EXPECT_TRUE(problems[2].isEmpty()) << problems[2].toStdString();
+    EXPECT_EQ(readFile(QStringLiteral("otchet.txt")), "log\r\n");
+    EXPECT_EQ(readFile(QStringLiteral("otchet.txt.runs")), "ended | t\r\n");
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("otchet.txt.lock")))) << "the log's lock is let go";
+    // No log folder: every line is refused, each naming its own file.
+    const QStringList none =
+        appendRecordLines(course(), "missing/otchet.txt", {{File::Log, "log"}, {File::Runs, "ended | t"}});
+    EXPECT_TRUE(none[0].startsWith(QStringLiteral("Не удалось записать строку в журнал тестов")))
+        << none[0].toStdString();
+    EXPECT_TRUE(none[1].contains(QStringLiteral("otchet.txt.runs"))) << none[1].toStdString();
+}
+
 TEST(Analysis, RunsMeanGradeSharesAndChoicesPerQuestion)
 {
     // test1: questions 1 ... 5, the correct answers 1, 2, 3, 4, 5.

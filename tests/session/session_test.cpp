@@ -7,6 +7,7 @@
 #include "access/userregistry.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/filelock.h"
 #include "quiz/answerlog.h"
 #include "quiz/coursesettings.h"
 #include "quiz/pendinggrades.h"
@@ -116,7 +117,16 @@ TEST_F(Session, AFinishedRunStoresGradeAndCountAndWritesLogAndAnswers)
     EXPECT_EQ(shown.caption, QStringLiteral("Вопрос 1 из 3"));
     QMap<QString, QString> oneWrong = kAllRight;
     oneWrong[QStringLiteral("Q3")] = QStringLiteral("b3");
+    int logLocks = 0; // a step of the run each, and one for its log line, answers line and end mark together
+    platform::setLockCreator([&](const QString &lockPath, const QByteArray &content) {
+        logLocks += lockPath.endsWith(QStringLiteral("otchet.txt.lock"));
+        QFile f(lockPath);
+        return f.open(QIODevice::WriteOnly | QIODevice::NewOnly) && f.write(content) == content.size();
+    });
     const Finished f = take(*s, oneWrong);
+    platform::setLockCreator({});
+    EXPECT_EQ(logLocks, 3 + 1);
+    EXPECT_TRUE(readFile(QStringLiteral("otchet.txt.runs")).contains("ended | "));
     EXPECT_EQ(f.result.correct, 2);
     EXPECT_EQ(f.result.grade, 4);
     EXPECT_EQ(f.storedGrade, 4);
