@@ -1,8 +1,6 @@
 #include "addresslimits.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "system.h"
 
 #include <cmath>
 #include <iostream>
@@ -31,19 +29,7 @@ std::string normalisedAddress(const std::string &address)
     return address.rfind("::ffff:", 0) == 0 && address.find('.') != std::string::npos ? address.substr(7) : address;
 }
 
-std::string peerAddress(int fd)
-{
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
-        return {};
-    char text[INET6_ADDRSTRLEN] = {};
-    if (peer.ss_family == AF_INET)
-        ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(&peer)->sin_addr, text, sizeof text);
-    else if (peer.ss_family == AF_INET6)
-        ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6 *>(&peer)->sin6_addr, text, sizeof text);
-    return normalisedAddress(text);
-}
+std::string peerAddress(int fd) { return normalisedAddress(socketPeer(fd)); }
 
 ConnectionLimit::ConnectionLimit(int perAddress, std::chrono::seconds handshakeTime)
     : perAddress_(perAddress), handshakeTime_(handshakeTime)
@@ -109,7 +95,7 @@ void ConnectionLimit::begin(SSL *ssl)
     if (open > perAddress_) {
         if (open == perAddress_ + 1)
             std::cerr << session->address << ": more than " << perAddress_ << " connections, refused" << std::endl;
-        ::shutdown(fd, SHUT_RDWR);
+        shutDownSocket(fd, SocketSide::Both);
     }
 }
 
@@ -140,7 +126,7 @@ void ConnectionLimit::watch()
         const auto now = std::chrono::steady_clock::now();
         for (auto it = handshaking_.begin(); it != handshaking_.end();) {
             if (it->second <= now) {
-                ::shutdown(it->first->fd, SHUT_RDWR);
+                shutDownSocket(it->first->fd, SocketSide::Both);
                 it = handshaking_.erase(it);
             } else {
                 ++it;

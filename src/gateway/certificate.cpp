@@ -1,5 +1,6 @@
 #include "certificate.h"
 
+#include "system.h"
 #include "tls.h"
 
 #include <openssl/evp.h>
@@ -7,15 +8,8 @@
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,12 +26,6 @@ using KeyPtr = std::unique_ptr<EVP_PKEY, Freer<EVP_PKEY, EVP_PKEY_free>>;
 using CertPtr = std::unique_ptr<X509, Freer<X509, X509_free>>;
 using ExtensionPtr = std::unique_ptr<X509_EXTENSION, Freer<X509_EXTENSION, X509_EXTENSION_free>>;
 
-bool isAddress(const std::string &name)
-{
-    unsigned char buffer[16];
-    return inet_pton(AF_INET, name.c_str(), buffer) == 1 || inet_pton(AF_INET6, name.c_str(), buffer) == 1;
-}
-
 // "DNS:host,IP:192.168.1.10,…", each name once.
 std::string alternativeNames(const std::string &hostName, const std::vector<std::string> &names)
 {
@@ -50,7 +38,7 @@ std::string alternativeNames(const std::string &hostName, const std::vector<std:
     for (const std::string &n : all) {
         if (!list.empty())
             list += ',';
-        list += (isAddress(n) ? "IP:" : "DNS:") + n;
+        list += (isIpAddress(n) ? "IP:" : "DNS:") + n;
     }
     return list;
 }
@@ -97,30 +85,14 @@ CertPtr selfSigned(EVP_PKEY *key, const std::string &hostName, const std::vector
 }
 
 // Writes a new file of the given mode, never one that exists.
-bool writeNew(const std::string &path, mode_t mode, const std::function<bool(FILE *)> &write, std::string &reason)
+bool writeNew(const std::string &path, unsigned mode, const std::function<bool(FILE *)> &write, std::string &reason)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) {
-        reason = path + ": " + std::strerror(errno);
-        return false;
-    }
-    ::fchmod(fd, mode); // whatever the umask
-    FILE *file = ::fdopen(fd, "w");
-    if (!file) {
-        reason = path + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(path.c_str());
-        return false;
-    }
-    const bool written = write(file);
-    const bool flushed = std::fflush(file) == 0 && ::fsync(fd) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!(written && flushed && closed)) {
+    const NewFile made = writeNewFile(path, mode, write);
+    if (made.status == NewFile::NotMade)
+        reason = path + ": " + made.reason;
+    else if (made.status == NewFile::NotWritten)
         reason = path + ": не удалось записать";
-        ::unlink(path.c_str());
-        return false;
-    }
-    return true;
+    return made.status == NewFile::Written;
 }
 
 } // namespace
@@ -130,7 +102,7 @@ std::string makeCertificate(const std::string &dir, const std::string &hostName,
 {
     const std::string keyPath = dir + "/" + kKeyFileName;
     const std::string certPath = dir + "/" + kCertificateFileName;
-    if (::access(keyPath.c_str(), F_OK) == 0) {
+    if (pathExists(keyPath)) {
         // A new key would change the fingerprint every class computer was given.
         reason = keyPath + " уже есть: сертификат не заменён";
         return {};
@@ -157,10 +129,10 @@ std::string makeCertificate(const std::string &dir, const std::string &hostName,
             [&](FILE *f) { return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1; },
             reason))
         return {};
-    ::unlink(certPath.c_str()); // a certificate without its key is of no use
+    removeFile(certPath); // a certificate without its key is of no use
     if (!writeNew(
             certPath, 0644, [&](FILE *f) { return PEM_write_X509(f, cert.get()) == 1; }, reason)) {
-        ::unlink(keyPath.c_str());
+        removeFile(keyPath);
         return {};
     }
     return fingerprint(cert.get());

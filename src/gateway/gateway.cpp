@@ -7,6 +7,7 @@
 #include "relay.h"
 #include "request.h"
 #include "sweep.h"
+#include "system.h"
 #include "taskqueue.h"
 #include "tls.h"
 
@@ -14,10 +15,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <iostream>
@@ -31,7 +28,7 @@ namespace {
 class Listener : public httplib::SSLServer {
 public:
     using SSLServer::SSLServer;
-    void widenBacklog() { ::listen(svr_sock_, 1024); }
+    void widenBacklog() { gateway::widenBacklog(svr_sock_, 1024); }
 };
 
 constexpr const char *kJson = "application/json; charset=utf-8";
@@ -58,22 +55,9 @@ void refuseAndClose(httplib::Response &res, const Answer &answer)
 // unread for a little while (never decrypted, never kept).
 void endAfterRefusal(int fd)
 {
-    ::shutdown(fd, SHUT_WR);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    char buffer[16384];
-    size_t dropped = 0;
-    while (dropped < 8 * 1024 * 1024) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd incoming{fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&incoming, 1, int(left.count())) <= 0)
-            break;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n <= 0)
-            break; // the client closed its side
-        dropped += size_t(n);
-    }
-    ::shutdown(fd, SHUT_RD);
+    shutDownSocket(fd, SocketSide::Sending);
+    dropIncoming(fd, 8 * 1024 * 1024, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    shutDownSocket(fd, SocketSide::Receiving);
 }
 
 // The client's address as the SQL functions are told it: an IPv4 address as such, even on an IPv6 socket.

@@ -3,15 +3,12 @@
 #include "certificate.h"
 #include "gateway.h"
 #include "options.h"
+#include "system.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <thread>
-
-#include <pthread.h>
-#include <unistd.h>
 
 using namespace larendo::gateway;
 
@@ -33,12 +30,8 @@ int makeCertificateIn(const Options &options)
 int runGateway(const Options &options)
 {
     // The signals are taken by a thread of their own (below), never by whichever thread they hit.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN); // a client gone mid-answer is a failed write, not the end of the gateway
+    holdStopSignals();
+    ignoreBrokenPipes(); // a client gone mid-answer is a failed write, not the end of the gateway
 
     Gateway gateway(options);
     std::string reason;
@@ -49,8 +42,7 @@ int runGateway(const Options &options)
     std::cout << gateway.settingLine() << std::endl; // the first line, flushed: a starter waits for it
     std::atomic<bool> serving = true;
     std::thread signalWaiter([&] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
+        const int signal = waitForStopSignal();
         if (serving) {
             std::cerr << "larendo-server: stopping on signal " << signal << std::endl;
             gateway.stop();
@@ -60,7 +52,7 @@ int runGateway(const Options &options)
     const bool served = gateway.serve();
     // Served to its end without a signal (it failed): the waiter is woken by one sent to ourselves.
     if (serving.exchange(false))
-        ::kill(::getpid(), SIGTERM);
+        sendStopSignalToSelf();
     signalWaiter.join();
     std::cerr << "larendo-server: stopped" << std::endl;
     return served ? 0 : 1;

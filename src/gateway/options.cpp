@@ -2,8 +2,6 @@
 
 #include <charconv>
 
-#include <unistd.h>
-
 namespace larendo::gateway {
 
 namespace {
@@ -29,14 +27,6 @@ bool positive(const std::string &text, int &value)
 }
 
 } // namespace
-
-std::string machineName()
-{
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || !*name)
-        return "localhost";
-    return name;
-}
 
 bool splitHostPort(const std::string &text, std::string &host, int &port)
 {

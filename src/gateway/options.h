@@ -34,9 +34,6 @@ struct Options {
 // help is set for --help (and the usage text is in message).
 std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string &message, bool &help);
 
-// The machine's host name, for a certificate and for a gateway listening on every address.
-std::string machineName();
-
 // Splits HOST:PORT ("[::1]:8443" for an IPv6 address); false when it is not one.
 bool splitHostPort(const std::string &text, std::string &host, int &port);
 

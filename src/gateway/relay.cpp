@@ -2,23 +2,13 @@
 
 #include "database.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <iostream>
 
 namespace larendo::gateway {
 
-ClassRelay::ClassRelay(std::string conninfo) : conninfo_(std::move(conninfo)), wakeFd_(::eventfd(0, EFD_CLOEXEC)) {}
+ClassRelay::ClassRelay(std::string conninfo) : conninfo_(std::move(conninfo)) {}
 
-ClassRelay::~ClassRelay()
-{
-    stop();
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
-}
+ClassRelay::~ClassRelay() { stop(); }
 
 void ClassRelay::start()
 {
@@ -32,8 +22,7 @@ void ClassRelay::stop()
         stopping_ = true;
     }
     changed_.notify_all();
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+    wake_.send();
     const std::lock_guard joining(joinMutex_); // stopped from the signal's thread and from serve() alike
     if (thread_.joinable())
         thread_.join();
@@ -65,12 +54,9 @@ void ClassRelay::pause(std::chrono::milliseconds length)
 // Counts the notifications that arrive on conn until it is lost or the relay stops.
 void ClassRelay::relay(PGconn *conn)
 {
-    pollfd fds[2] = {{PQsocket(conn), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     for (;;) {
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
-            return;
-        if (fds[1].revents)
-            return; // stopping
+        if (wake_.waitReadable(PQsocket(conn)) != Wakeup::Waited::Readable)
+            return; // stopping, or the system cannot wait
         if (PQconsumeInput(conn) == 0) {
             std::cerr << "class relay: " << connectionError(conn) << std::endl;
             return;

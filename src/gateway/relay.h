@@ -3,6 +3,8 @@
 // counts the notifications; the teacher's long polls wait for the count to
 // pass the one they last saw. A connection lost is opened again, and the count
 // goes up once then, since notifications sent meanwhile were missed.
+#include "system.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -38,7 +40,7 @@ private:
     std::condition_variable changed_;
     std::int64_t count_ = 0;
     bool stopping_ = false;
-    int wakeFd_ = -1; // an eventfd the listening loop polls beside the database's socket, to stop at once
+    Wakeup wake_; // waited on beside the database's socket, to stop at once
     std::mutex joinMutex_;
     std::thread thread_;
 };

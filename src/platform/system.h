@@ -3,7 +3,8 @@
 // between the systems, behind small functions: this computer's processes and
 // boot as a lock file's reader judges them, what a folder and a file look
 // like without opening them, reading a file that others may replace
-// meanwhile, and removing a file that other programs may hold open. One
+// meanwhile, removing a file that other programs may hold open, and the
+// terminal a technician's command is run from. One
 // implementation per system (system_posix.cpp, system_windows.cpp); every
 // call of the system's own interface is made there.
 #include <QByteArray>
@@ -12,6 +13,7 @@
 
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 
 namespace larendo::platform {
 
@@ -149,5 +151,28 @@ bool openFilesBlockRenames(const QString &path);
 // (on Windows: no program is registered for its extension); true when it has
 // one or leaves the choice to a program that will say so itself.
 bool hasProgramToOpen(const QString &path);
+
+// While it lives what is typed on the terminal is not shown (a password): on
+// standard input's terminal, on Windows the console. Does nothing when there
+// is none; active() says whether it hid anything.
+class HiddenTyping {
+public:
+    HiddenTyping();
+    ~HiddenTyping();
+    HiddenTyping(const HiddenTyping &) = delete;
+    HiddenTyping &operator=(const HiddenTyping &) = delete;
+    bool active() const { return saved_ != nullptr; }
+
+private:
+    struct Saved; // the terminal's mode before
+    std::unique_ptr<Saved> saved_;
+};
+// A line typed on the terminal (on Windows on the console, in any language),
+// or read from standard input when there is none; without its line end.
+QString readTypedLine();
+// Switches the console's output to UTF-8 on Windows, whose own code page is
+// neither the program's nor Windows-1251; nothing elsewhere, where the
+// terminal takes the locale's encoding.
+void switchConsoleToUtf8();
 
 } // namespace larendo::platform

@@ -14,10 +14,13 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace larendo::platform {
@@ -450,5 +453,35 @@ bool openFilesBlockRenames(const QString &path)
 
 // xdg-open says itself when nothing opens a type.
 bool hasProgramToOpen(const QString &) { return true; }
+
+struct HiddenTyping::Saved {
+    termios mode;
+};
+
+HiddenTyping::HiddenTyping()
+{
+    termios mode{};
+    if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &mode) != 0)
+        return;
+    saved_ = std::make_unique<Saved>(Saved{mode});
+    termios quiet = mode;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+}
+
+HiddenTyping::~HiddenTyping()
+{
+    if (saved_)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_->mode);
+}
+
+QString readTypedLine()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    return QString::fromLocal8Bit(line).remove(u'\r');
+}
+
+void switchConsoleToUtf8() {}
 
 } // namespace larendo::platform

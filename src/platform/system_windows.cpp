@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <iostream>
 #include <string>
 
 #include <fcntl.h>
@@ -397,5 +398,43 @@ bool hasProgramToOpen(const QString &path)
         return linuxHasProgramFor(path);
     return true;
 }
+
+struct HiddenTyping::Saved {
+    HANDLE input;
+    DWORD mode;
+};
+
+HiddenTyping::HiddenTyping()
+{
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (::GetConsoleMode(input, &mode) && ::SetConsoleMode(input, mode & ~DWORD(ENABLE_ECHO_INPUT)))
+        saved_ = std::make_unique<Saved>(Saved{input, mode});
+}
+
+HiddenTyping::~HiddenTyping()
+{
+    if (saved_)
+        ::SetConsoleMode(saved_->input, saved_->mode);
+}
+
+// The console is read as UTF-16: a line in any language, whatever its code page.
+QString readTypedLine()
+{
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (::GetConsoleMode(input, &mode)) {
+        wchar_t buffer[512];
+        DWORD read = 0;
+        if (!::ReadConsoleW(input, buffer, 511, &read, nullptr))
+            return {};
+        return QString::fromWCharArray(buffer, int(read)).remove(u'\r').remove(u'\n');
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    return QString::fromUtf8(line).remove(u'\r');
+}
+
+void switchConsoleToUtf8() { ::SetConsoleOutputCP(CP_UTF8); }
 
 } // namespace larendo::platform

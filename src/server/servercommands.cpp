@@ -5,21 +5,13 @@
 #include "setup.h"
 
 #include "platform/error.h"
+#include "platform/system.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <termios.h>
-#include <unistd.h>
-#endif
 
 namespace larendo::server {
 
@@ -43,68 +35,6 @@ void complain(const QString &text)
     std::fputs(terminalText(QStringLiteral("larendo: ") + text + u'\n').constData(), stderr);
 }
 
-// A line typed on the terminal, or read from standard input when there is none.
-QString readLine()
-{
-#ifdef Q_OS_WIN
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode = 0;
-    if (GetConsoleMode(input, &mode)) {
-        wchar_t buffer[512];
-        DWORD read = 0;
-        if (!ReadConsoleW(input, buffer, 511, &read, nullptr))
-            return {};
-        return QString::fromWCharArray(buffer, int(read)).remove(u'\r').remove(u'\n');
-    }
-    std::string line;
-    std::getline(std::cin, line);
-    return QString::fromUtf8(line).remove(u'\r');
-#else
-    std::string line;
-    std::getline(std::cin, line);
-    return QString::fromLocal8Bit(line).remove(u'\r');
-#endif
-}
-
-// Turns the terminal's echo off while a password is typed, and back on.
-class NoEcho {
-public:
-    NoEcho()
-    {
-#ifdef Q_OS_WIN
-        input_ = GetStdHandle(STD_INPUT_HANDLE);
-        active_ = GetConsoleMode(input_, &mode_) && SetConsoleMode(input_, mode_ & ~DWORD(ENABLE_ECHO_INPUT));
-#else
-        active_ = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &mode_) == 0;
-        if (active_) {
-            termios quiet = mode_;
-            quiet.c_lflag &= ~tcflag_t(ECHO);
-            tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-        }
-#endif
-    }
-    ~NoEcho()
-    {
-        if (!active_)
-            return;
-#ifdef Q_OS_WIN
-        SetConsoleMode(input_, mode_);
-#else
-        tcsetattr(STDIN_FILENO, TCSANOW, &mode_);
-#endif
-        std::fputs("\n", stderr);
-    }
-
-private:
-    bool active_ = false;
-#ifdef Q_OS_WIN
-    HANDLE input_ = nullptr;
-    DWORD mode_ = 0;
-#else
-    termios mode_{};
-#endif
-};
-
 // The password from the environment variable, or as typed on the terminal
 // (a line of standard input when there is no terminal).
 QString password(const char *variable, const QString &prompt)
@@ -116,10 +46,14 @@ QString password(const char *variable, const QString &prompt)
         terminalText(prompt + QStringLiteral(" (или задайте %1): ").arg(QString::fromLatin1(variable))).constData(),
         stderr);
     QString typed;
+    bool hidden = false;
     {
-        const NoEcho quiet;
-        typed = readLine();
+        const platform::HiddenTyping quiet;
+        hidden = quiet.active();
+        typed = platform::readTypedLine();
     }
+    if (hidden)
+        std::fputs("\n", stderr); // the line end the terminal did not show
     if (typed.isEmpty())
         platform::raise(QStringLiteral("пароль не задан"));
     return typed;
@@ -210,9 +144,7 @@ std::optional<int> runServerCommand(const QStringList &arguments)
         complain(QStringLiteral("использование: larendo %1 СТРОКА_ПОДКЛЮЧЕНИЯ ПАПКА").arg(command));
         return 2;
     }
-#ifdef Q_OS_WIN
-    SetConsoleOutputCP(CP_UTF8);
-#endif
+    platform::switchConsoleToUtf8();
     try {
         const QString folder = QFileInfo(arguments[2]).absoluteFilePath();
         return command == u"--server-init" ? init(arguments[1], folder) : exportTo(arguments[1], folder);
