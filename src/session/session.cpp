@@ -267,6 +267,11 @@ QString Session::switchUserQuestion() const
     return text;
 }
 
+QString Session::leaveRunQuestion() const
+{
+    return running() ? QStringLiteral("Покинуть тест?") + u' ' + leavingRunText() : QString();
+}
+
 QString Session::exitQuestion() const
 {
     const QString text = QStringLiteral("Вы действительно хотите выйти из программы?");

@@ -113,6 +113,8 @@ public:
     // program closes: each says what becomes of the run in progress.
     QString switchUserQuestion() const;
     QString exitQuestion() const;
+    // Before another view takes the place of the run: the same words; empty without a run.
+    QString leaveRunQuestion() const;
     // What the last sign-in did besides: runs cut short that it finished. Empty when nothing.
     const QString &signInNote() const { return signInNote_; }
     // After finishRun: what the course refused is written again, the grade

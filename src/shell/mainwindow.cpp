@@ -105,6 +105,9 @@ void MainWindow::connectViews()
 void MainWindow::choose(const shell::MenuEntry &entry)
 {
     const shell::MenuAction::Kind &what = entry.action.what();
+    // A choice that puts another view in front of a run ends it: asked first, as leaving the program is.
+    if (session_.running() && takesTheTestsPlace(what) && !desktop::confirm(this, session_.leaveRunQuestion()))
+        return;
     if (const auto *command = std::get_if<shell::Command>(&what)) {
         run(*command);
     } else if (std::holds_alternative<shell::Document>(what)) {
@@ -118,6 +121,33 @@ void MainWindow::choose(const shell::MenuEntry &entry)
     } else if (const auto *test = std::get_if<shell::Test>(&what)) {
         views_->test()->start(access::testKey(test->number));
     }
+}
+
+bool MainWindow::takesTheTestsPlace(const shell::MenuAction::Kind &what)
+{
+    if (std::holds_alternative<shell::Document>(what) || std::holds_alternative<shell::Test>(what))
+        return true;
+    const auto *command = std::get_if<shell::Command>(&what);
+    if (!command)
+        return false; // a presentation opens in a program of its own
+    switch (*command) {
+    case shell::Command::LeaveMethodology:
+    case shell::Command::ShowProgress:
+    case shell::Command::ShowTestLog:
+    case shell::Command::ShowSettings:
+    case shell::Command::BackToSignIn:
+        return true;
+    case shell::Command::ShowGradeSheet: // windows of their own over the run
+    case shell::Command::ShowTestAnalysis:
+    case shell::Command::ShowClassNow:
+    case shell::Command::EditTests:
+    case shell::Command::ShowAbout:
+    case shell::Command::ShowAuthor:
+    case shell::Command::SwitchUser: // these ask with their own question
+    case shell::Command::Exit:
+        break;
+    }
+    return false;
 }
 
 void MainWindow::run(shell::Command command)

@@ -52,6 +52,8 @@ private:
     void connectViews();
     void choose(const larendo::shell::MenuEntry &entry);
     void run(larendo::shell::Command command);
+    // Whether the choice puts another view where the test is.
+    static bool takesTheTestsPlace(const larendo::shell::MenuAction::Kind &what);
     void renewNativeWindow();
 
     void prepareSignIn();

@@ -317,10 +317,19 @@ TEST_F(TestRun, ARunLeftForAnotherViewIsAbandoned)
     start();
     registerAndSignIn(QStringLiteral("student"), QStringLiteral("pw"));
     // A document hides the test view; "Назад" of the materials covers it with the content view.
+    // Either asks first, as leaving the program does; cancelled, the run goes on.
     for (const char *leave : {"N13", "N17"}) {
         SCOPED_TRACE(leave);
         trigger("test1");
         answer(1);
+        messages.clear();
+        answers = {larendo::desktop::MessageAnswer::Cancel};
+        trigger(leave);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, QStringLiteral("Покинуть тест? Идет тест: он будет прерван без оценки, ответы не "
+                                                   "будут учтены, а попытка будет засчитана."));
+        EXPECT_EQ(frontView(), View::Test);
+        EXPECT_EQ(question(), QStringLiteral("Второй вопрос?"));
         trigger(leave);
         EXPECT_EQ(frontView(), View::Content);
         EXPECT_TRUE(menuShown("N0"));
