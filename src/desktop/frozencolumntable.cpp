@@ -77,8 +77,7 @@ FrozenColumnTable::FrozenColumnTable(QWidget *parent) : QTableView(parent)
             &QHeaderView::setSortIndicator);
     connect(frozen_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, horizontalHeader(),
             &QHeaderView::setSortIndicator);
-    connect(frozen_->horizontalHeader(), &QHeaderView::sectionCountChanged, this,
-            &FrozenColumnTable::hideOtherColumns);
+    connect(frozen_->horizontalHeader(), &QHeaderView::sectionCountChanged, this, &FrozenColumnTable::hideOtherColumns);
 
     // The table's scroll is the one that counts. The frozen view's own (a drag
     // past its edge) is passed on only while both have the same rows laid out:
@@ -151,9 +150,10 @@ void FrozenColumnTable::followLook()
     mine->setSortIndicatorShown(theirs->isSortIndicatorShown());
     mine->setSectionsClickable(theirs->sectionsClickable());
     mine->setHighlightSections(theirs->highlightSections());
-    if (mine->count() > 0 && theirs->count() > 0)
-        mine->setSectionResizeMode(0, theirs->sectionResizeMode(0) == QHeaderView::Interactive ? QHeaderView::Interactive
-                                                                                               : QHeaderView::Fixed);
+    if (mine->count() > 0 && theirs->count() > 0) {
+        const bool resizable = theirs->sectionResizeMode(0) == QHeaderView::Interactive;
+        mine->setSectionResizeMode(0, resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+    }
 }
 
 // Over the first column's place: from the header's top to the viewport's

@@ -74,10 +74,10 @@ protected:
         }
         if (sight.contains(cell))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "cell (" << current.row() << ", " << current.column() << ") at x "
-                                             << cell.left() << ".." << cell.right() << ", y " << cell.top() << ".."
-                                             << cell.bottom() << "; in sight x " << sight.left() << ".."
-                                             << sight.right() << ", y " << sight.top() << ".." << sight.bottom();
+        return ::testing::AssertionFailure()
+               << "cell (" << current.row() << ", " << current.column() << ") at x " << cell.left() << ".."
+               << cell.right() << ", y " << cell.top() << ".." << cell.bottom() << "; in sight x " << sight.left()
+               << ".." << sight.right() << ", y " << sight.top() << ".." << sight.bottom();
     }
 
     // Every row in sight at the same height in both views, and the two
@@ -93,9 +93,9 @@ protected:
             const QRect cell = inTable(table, table, table.visualRect(at(r, 1)));
             const QRect name = inTable(*frozen, table, frozen->visualRect(at(r, 0)));
             if (cell.top() != name.top() || cell.height() != name.height())
-                return ::testing::AssertionFailure() << "row " << r << ": y " << cell.top() << " height "
-                                                     << cell.height() << ", its name y " << name.top() << " height "
-                                                     << name.height();
+                return ::testing::AssertionFailure()
+                       << "row " << r << ": y " << cell.top() << " height " << cell.height() << ", its name y "
+                       << name.top() << " height " << name.height();
         }
         return ::testing::AssertionSuccess();
     }
@@ -105,8 +105,9 @@ protected:
     {
         const QRect sight = table.viewport()->geometry();
         const int header = table.horizontalHeader()->height();
-        return frozen->isVisible() && frozen->geometry() == QRect(sight.left(), sight.top() - header,
-                                                                  table.columnWidth(0), sight.height() + header)
+        return frozen->isVisible()
+               && frozen->geometry()
+                      == QRect(sight.left(), sight.top() - header, table.columnWidth(0), sight.height() + header)
                && frozen->horizontalHeader()->height() == header && frozen->columnWidth(0) == table.columnWidth(0);
     }
 
