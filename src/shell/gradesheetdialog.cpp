@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,7 +22,6 @@
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
-#include <QTableView>
 
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -93,7 +91,7 @@ GradeSheetDialog::GradeSheetDialog(session::Store &store, QWidget *parent) : QDi
     proxy->setSortRole(kSortRole);
     proxy->setSortLocaleAware(true);
     proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
-    ui_.table = new QTableView(this);
+    ui_.table = new desktop::FrozenColumnTable(this);
     ui_.table->setObjectName(QStringLiteral("Table"));
     ui_.table->setModel(proxy);
     ui_.table->setFont(desktop::formFont("MS Sans Serif", 15));
@@ -104,11 +102,14 @@ GradeSheetDialog::GradeSheetDialog(session::Store &store, QWidget *parent) : QDi
     ui_.table->horizontalHeader()->setSortIndicatorShown(true);
     ui_.table->setSortingEnabled(true);
     ui_.table->setTabKeyNavigation(false); // Tab goes on to the buttons; the arrows move among the cells
-    ui_.table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     ui_.table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     ui_.table->setAccessibleName(QStringLiteral("Ведомость"));
     layout->addWidget(ui_.table, 1);
-    freezeNameColumn();
+    // The names stay in sight while the tests scroll; the table under them
+    // stays what the keyboard and a screen reader use.
+    QTableView *names = ui_.table->frozenColumn();
+    names->setObjectName(QStringLiteral("NameColumn"));
+    names->setAccessibleName(QStringLiteral("Пользователи"));
 
     // Sorting from the keyboard: the header takes no focus.
     auto *sorting = new QHBoxLayout;
@@ -152,58 +153,6 @@ GradeSheetDialog::GradeSheetDialog(session::Store &store, QWidget *parent) : QDi
     desktop::onSignal(ui_.exportButton, &QPushButton::clicked, this, [this] { exportCsv(); });
     desktop::onSignal(ui_.printButton, &QPushButton::clicked, this, [this] { print(); });
     desktop::onSignal(ui_.closeButton, &QPushButton::clicked, this, [this] { close(); });
-}
-
-// The names stay in sight while the tests scroll: a second view of the same
-// rows shows the name column over the table's own, which stays for the
-// keyboard and for screen readers.
-void GradeSheetDialog::freezeNameColumn()
-{
-    nameColumn_ = new QTableView(ui_.table);
-    nameColumn_->setObjectName(QStringLiteral("NameColumn"));
-    nameColumn_->setModel(ui_.table->model());
-    nameColumn_->setSelectionModel(ui_.table->selectionModel());
-    nameColumn_->setFocusPolicy(Qt::NoFocus);
-    nameColumn_->setFont(ui_.table->font());
-    nameColumn_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    nameColumn_->setAlternatingRowColors(true);
-    nameColumn_->verticalHeader()->setVisible(false);
-    nameColumn_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    nameColumn_->horizontalHeader()->setSortIndicatorShown(true);
-    nameColumn_->setSortingEnabled(true);
-    nameColumn_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    nameColumn_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    nameColumn_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    nameColumn_->setFrameShape(QFrame::NoFrame);
-    nameColumn_->setAccessibleName(QStringLiteral("Пользователи"));
-    ui_.table->viewport()->stackUnder(nameColumn_);
-    connect(ui_.table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
-        if (column == 0) {
-            nameColumn_->setColumnWidth(0, width);
-            placeNameColumn();
-        }
-    });
-    connect(nameColumn_->verticalScrollBar(), &QScrollBar::valueChanged, ui_.table->verticalScrollBar(),
-            &QScrollBar::setValue);
-    connect(ui_.table->verticalScrollBar(), &QScrollBar::valueChanged, nameColumn_->verticalScrollBar(),
-            &QScrollBar::setValue);
-    connect(ui_.table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, nameColumn_->horizontalHeader(),
-            &QHeaderView::setSortIndicator);
-    ui_.table->installEventFilter(this);
-}
-
-void GradeSheetDialog::placeNameColumn()
-{
-    const int frame = ui_.table->frameWidth();
-    nameColumn_->setGeometry(frame, frame, ui_.table->columnWidth(0),
-                             ui_.table->viewport()->height() + ui_.table->horizontalHeader()->height());
-}
-
-bool GradeSheetDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ui_.table && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        placeNameColumn();
-    return QDialog::eventFilter(watched, event);
 }
 
 void GradeSheetDialog::showFor(const QList<int> &tests, const QByteArray &adminLogin, const QByteArray &testLogPath)
@@ -304,10 +253,6 @@ void GradeSheetDialog::showSheet(const GradeSheet &sheet)
     ui_.table->resizeColumnsToContents();
     // A long name would push the tests out of sight; the frozen column keeps it in view.
     ui_.table->setColumnWidth(0, std::min(ui_.table->columnWidth(0), 260));
-    for (int c = 1; c < model_->columnCount(); ++c)
-        nameColumn_->setColumnHidden(c, true);
-    nameColumn_->setColumnWidth(0, ui_.table->columnWidth(0));
-    placeNameColumn();
 }
 
 GradeSheet GradeSheetDialog::sheetAsShown() const

@@ -3,6 +3,7 @@
 // the means kept in the last row, export to CSV and printing (or a PDF).
 #include "access/usermanagement.h"
 #include "admin/gradesheet.h"
+#include "desktop/frozencolumntable.h"
 #include "session/store.h"
 
 #include <QDialog>
@@ -12,7 +13,6 @@
 class QLabel;
 class QPushButton;
 class QStandardItemModel;
-class QTableView;
 class QCheckBox;
 class QComboBox;
 class QPrinter;
@@ -36,7 +36,7 @@ public:
 
     struct Ui {
         QLabel *caption = nullptr;
-        QTableView *table = nullptr;
+        larendo::desktop::FrozenColumnTable *table = nullptr; // the names frozen at its left
         QPushButton *exportButton = nullptr;
         QPushButton *printButton = nullptr;
         QPushButton *closeButton = nullptr;
@@ -55,18 +55,12 @@ public:
     // For tests: the controls, read-only.
     const Ui &ui() const { return ui_; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void freezeNameColumn();
-    void placeNameColumn();
     std::optional<QString> selectedUser() const;
     // Tells what a management action met and shows the sheet anew; true when it was done.
     bool reportOutcome(larendo::access::Management outcome, const QString &name);
 
     Ui ui_;
-    QTableView *nameColumn_ = nullptr; // the name column kept in sight over the table
     larendo::session::Store &store_;
     QByteArray adminLogin_;
     QByteArray testLogPath_;

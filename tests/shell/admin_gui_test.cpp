@@ -785,6 +785,19 @@ TEST_P(GradeSheetBothStores, ShowsTheClassSortsExportsAndPrints)
         sheet->ui().table->horizontalScrollBar()->setValue(sheet->ui().table->horizontalScrollBar()->maximum());
         EXPECT_TRUE(names->isVisible());
         EXPECT_EQ(names->x(), sheet->ui().table->frameWidth());
+        // A screen reader reads the table under them: its name, and the current cell as the keyboard moves it.
+        QTableView *table = sheet->ui().table;
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(table);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Table);
+        EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Ведомость"));
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(1, 2));
+        QTest::keyClick(table, Qt::Key_Left);
+        QAccessibleInterface *cell = read->focusChild();
+        ASSERT_TRUE(cell && cell->tableCellInterface());
+        EXPECT_EQ(cell->tableCellInterface()->rowIndex(), 1);
+        EXPECT_EQ(cell->tableCellInterface()->columnIndex(), 1);
 
         fileAnswers.push_back(QDir::toNativeSeparators(path(QStringLiteral("out/class.csv"))));
         QDir().mkpath(path(QStringLiteral("out")));
