@@ -29,7 +29,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "electronic textbook with lectures and gra
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Larendo)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Larendo)
 set(CPACK_STRIP_FILES ON)
-# The installer: «Ларендо» in the Start menu, an uninstaller, Unicode names.
+# The installer, in Russian on any Windows: the project's own NSIS template
+# (nsis/NSIS.template.in) has the pages, the Start menu entries, the desktop
+# shortcut and the uninstaller; CPack fills in the files.
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR}/nsis ${CMAKE_MODULE_PATH})
 set(CPACK_NSIS_PACKAGE_NAME "Ларендо")
 set(CPACK_NSIS_DISPLAY_NAME "Ларендо")
 set(CPACK_PACKAGE_EXECUTABLES larendo "Ларендо")
@@ -39,25 +42,12 @@ set(CPACK_NSIS_EXECUTABLE ${CMAKE_CURRENT_SOURCE_DIR}/makensis-utf8.sh)
 # A 64-bit Unicode installer: the program is 64-bit, and Wine without 32-bit support runs it too.
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-# The licence page shows the project's licence, not CPack's placeholder.
+# The licence page shows the project's licence as it is; the page's Russian note is in the template.
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-# Every Start menu entry in Russian: CPack names the uninstaller's link
-# "Uninstall" itself, so it is renamed once made and removed by its new name.
-# A desktop shortcut is offered (made without asking in a silent install).
-# The commands are read twice (here and from CPack's configuration): quotes
-# and backslashes are escaped twice.
-set(larendo_uninstall_link "$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Удалить Ларендо.lnk")
-set(larendo_desktop_link "$DESKTOP\\\\Ларендо.lnk")
-string(CONCAT CPACK_NSIS_EXTRA_INSTALL_COMMANDS
-  "nsExec::Exec '\\\"$SYSDIR\\\\attrib.exe\\\" +R \\\"$INSTDIR\\\\course\\\\*\\\" /S'\n"
-  "  Rename \\\"$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Uninstall.lnk\\\" \\\"${larendo_uninstall_link}\\\"\n"
-  "  MessageBox MB_YESNO|MB_ICONQUESTION \\\"Создать ярлык «Ларендо» на рабочем столе?\\\" /SD IDYES IDNO +2\n"
-  "  CreateShortCut \\\"${larendo_desktop_link}\\\" \\\"$INSTDIR\\\\larendo.exe\\\"")
-string(CONCAT CPACK_NSIS_DELETE_ICONS_EXTRA
-  "Delete \\\"$SMPROGRAMS\\\\$MUI_TEMP\\\\Удалить Ларендо.lnk\\\"\n"
-  "  Delete \\\"${larendo_desktop_link}\\\"")
-# The installed course is only ever copied: read-only (above), and writable again for the uninstaller.
+# The installed course is only ever copied: read-only, and writable again for
+# the uninstaller. Read twice (here and from CPack's configuration): quotes and
+# backslashes are escaped twice.
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "nsExec::Exec '\\\"$SYSDIR\\\\attrib.exe\\\" +R \\\"$INSTDIR\\\\course\\\\*\\\" /S'")
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "nsExec::Exec '\\\"$SYSDIR\\\\attrib.exe\\\" -R \\\"$INSTDIR\\\\course\\\\*\\\" /S'")
 # The zip holds one folder, larendo-<version>-win64, that runs where it is unpacked.
 set(CPACK_ZIP_COMPONENT_INSTALL OFF)

@@ -23,13 +23,18 @@ done
 
 # The installer runs silently under Wine, in a Wine prefix of its own, and the
 # installed program starts (offscreen) and keeps running until it is ended.
-# The installer's licence page shows the project's licence.
-grep -q "MUI_PAGE_LICENSE \"$ROOT/LICENSE\"" "$DIR/_CPack_Packages/win64/NSIS/project.nsi" \
-  || { echo "the installer's licence page does not show LICENSE" >&2; exit 1; }
+# The installer's licence page shows the project's licence; Russian is its
+# only language, whatever the language of Windows.
+nsi="$DIR/_CPack_Packages/win64/NSIS/project.nsi"
+grep -q "MUI_PAGE_LICENSE \"$ROOT/LICENSE\"" "$nsi" || { echo "the installer's licence page does not show LICENSE" >&2; exit 1; }
+languages="$(grep -o '^ *!insertmacro MUI_LANGUAGE .*' "$nsi" | sed 's/^ *//')"
+[ "$languages" = '!insertmacro MUI_LANGUAGE "Russian"' ] || { echo "the installer's languages: $languages" >&2; exit 1; }
 WINE=/usr/lib/wine/wine64
 prefix="$(mktemp -d)"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 setup="$(ls "$DIR"/larendo-*-win64-setup.exe)"
+"$WINE" "$setup" /S
+# Once more over the first: the former installation is removed, then installed anew.
 "$WINE" "$setup" /S
 installed="$prefix/drive_c/Program Files/Larendo"
 shipped=(larendo.exe Uninstall.exe Qt6Widgets.dll Qt6Network.dll plugins/platforms/qwindows.dll plugins/tls/qschannelbackend.dll
@@ -62,6 +67,16 @@ if [ ! -d "$user_course/data" ] || ! kill -0 "$program" 2>/dev/null; then
   exit 1
 fi
 kill "$program"
+# The uninstaller leaves no program and no shortcut. The program ends first,
+# with all of this prefix's processes (Windows deletes no program that runs);
+# the uninstaller runs from a copy of itself, waited for with the prefix.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w
+"$WINE" "C:\\Program Files\\Larendo\\Uninstall.exe" /S
+/usr/lib/wine/wineserver -w
+[ ! -e "$installed" ] || { echo "the uninstaller left $(ls -R "$installed" | head -5)" >&2; exit 1; }
+left="$(find "$prefix/drive_c" -name '*.lnk' \( -path '*Start Menu/Programs*' -o -path '*Desktop*' \) -printf '%f\n')"
+[ -z "$left" ] || { echo "the uninstaller left shortcuts: $left" >&2; exit 1; }
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 rm -rf "$prefix"
-echo "installed under Wine and started"
+echo "installed under Wine, started and uninstalled"
