@@ -329,7 +329,7 @@ void MainWindow::saveOnLeaving()
 {
     if (session_.running())
         views_->test()->leave(); // as the question said: a timed run is finished and recorded, another dropped
-    session_.saveOnLeaving([this](const QString &question) { return shell::askRetryOrLeave(this, question); });
+    session_.saveOnLeaving([this](const QString &question) { return shell::askRetryOrLeave(this, question, true); });
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
