@@ -30,10 +30,11 @@ AuthoringResult buildTest(const platform::Course &folder, const QString &testNam
     AuthoringResult result;
     if (!isPlainTestName(testName))
         return result;
-    const SourceLines source = readSourceText(platform::readWholeFile(folder.path(sourcePath)));
+    const QString sourceFile = folder.path(sourcePath);
+    const SourceLines source = readSourceText(platform::readWholeFile(sourceFile));
     result.encoding = source.encoding;
     result.answerLines = source.answerLines;
-    result.testFile = folder.path(testFileFor(testName));
+    result.testFile = platform::Course(QFileInfo(sourceFile).absolutePath()).path(testFileFor(testName));
     result.build = quiz::checkTestSource(source.lines, source.problems);
     if (!result.build.ok) {
         result.outcome = BuildOutcome::Refused;

@@ -1,6 +1,6 @@
 #pragma once
 // The authoring window's work: a test file named after the typed test name,
-// in the folder the window names, from the source text at the typed or chosen path;
+// beside the source text at the typed or chosen path;
 // putting a built test into the course; turning a test file back into text.
 #include "admin/sourcetext.h"
 #include "platform/course.h"
@@ -25,7 +25,7 @@ inline constexpr int kCourseTests = 5;
 // Names other than test1 ... test10 are allowed: the file may be renamed later.
 bool isPlainTestName(const QString &name);
 
-// The test file's data path: "\" + name + ".ini", in the authoring window's folder.
+// The test file's data path: "\" + name + ".ini", in the source text's folder.
 QByteArray testFileFor(const QString &name);
 
 enum class BuildOutcome {
@@ -51,10 +51,9 @@ using ConfirmReplace = std::function<bool(const QString &testFile)>;
 
 // Reads the whole source text in whichever usual encoding it is, checks it
 // and the test's settings as typed against its questions, and builds the test
-// file with the settings. Raises the platform's error when the source
-// cannot be read ("File not found" ...) or the test file cannot be written.
-// folder is the authoring window's: the source's path and the test file are
-// formed from it.
+// file with the settings beside the source. Raises the platform's error when
+// the source cannot be read ("File not found" ...) or the test file cannot be
+// written. A relative source path is taken from folder.
 AuthoringResult buildTest(const platform::Course &folder, const QString &testName, const QString &sourcePath,
                           const ConfirmReplace &confirm, const quiz::SettingsInput &settings = {});
 

@@ -87,7 +87,9 @@ MessageAnswer realMessageBox(QWidget *parent, const Message &m)
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
-    box.setDefaultButton(QMessageBox::Ok);
+    box.setDefaultButton(m.buttons == MessageButtons::OkCancel && m.byDefault == MessageAnswer::Cancel
+                             ? QMessageBox::Cancel
+                             : QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 
@@ -170,10 +172,10 @@ QString captionOf(MessageKind kind)
                                         : QStringLiteral("Информация");
 }
 
-bool confirm(QWidget *parent, const QString &text, const QString &caption)
+bool confirm(QWidget *parent, const QString &text, const QString &caption, MessageAnswer byDefault)
 {
     const Message ask{MessageKind::Warning, caption.isEmpty() ? captionOf(MessageKind::Warning) : caption, text,
-                      MessageButtons::OkCancel};
+                      MessageButtons::OkCancel, byDefault};
     return showMessage(parent, ask) == MessageAnswer::Ok;
 }
 

@@ -32,6 +32,8 @@ struct Message {
     QString caption;
     QString text;
     MessageButtons buttons = MessageButtons::Ok;
+    // The button Enter presses in a box of two; Cancel where going on cannot be undone.
+    MessageAnswer byDefault = MessageAnswer::Ok;
 };
 
 using MessageHandler = std::function<MessageAnswer(QWidget *parent, const Message &)>;
@@ -40,8 +42,9 @@ MessageAnswer showMessage(QWidget *parent, const Message &message);
 void setMessageHandler(MessageHandler handler); // empty restores the real boxes
 
 // Asks with a warning whether to go on: true on OK. The caption is the
-// warning's own unless one is given.
-bool confirm(QWidget *parent, const QString &text, const QString &caption = {});
+// warning's own unless one is given; byDefault is what Enter answers.
+bool confirm(QWidget *parent, const QString &text, const QString &caption = {},
+             MessageAnswer byDefault = MessageAnswer::Ok);
 
 // The default error handler: an error box titled with the application's
 // title, a stop icon, OK, and the text with a full stop added.

@@ -104,6 +104,56 @@ std::pair<const char *, const char *> trimmed(std::pair<const char *, const char
     return f;
 }
 
+// "dd.MM.yyyy HH:mm:ss" as yyyyMMddHHmmss, which orders as the moments do; 0
+// for anything else. Read by hand: a file of a whole year is read at each opening.
+qint64 momentKey(std::pair<const char *, const char *> field)
+{
+    const auto [p, end] = trimmed(field);
+    constexpr char kShape[] = "00.00.0000 00:00:00";
+    if (end - p != qsizetype(sizeof kShape) - 1)
+        return 0;
+    int digits[14];
+    int n = 0;
+    for (qsizetype i = 0; i < end - p; ++i) {
+        if (kShape[i] != '0') {
+            if (p[i] != kShape[i])
+                return 0;
+        } else if (p[i] < '0' || p[i] > '9') {
+            return 0;
+        } else {
+            digits[n++] = p[i] - '0';
+        }
+    }
+    // Day, month, year, then the time: the year first in the key.
+    const int order[14] = {4, 5, 6, 7, 2, 3, 0, 1, 8, 9, 10, 11, 12, 13};
+    qint64 key = 0;
+    for (const int d : order)
+        key = key * 10 + digits[d];
+    return key;
+}
+
+QDateTime momentOfKey(qint64 key)
+{
+    if (key == 0)
+        return {};
+    const auto next = [&key] {
+        const int part = int(key % 100);
+        key /= 100;
+        return part;
+    };
+    const int second = next(), minute = next(), hour = next(), day = next(), month = next();
+    return QDateTime(QDate(int(key), month, day), QTime(hour, minute, second));
+}
+
+// The field that ends at the bar at bar, from the bar before it or the line's start.
+std::pair<const char *, const char *> fieldBefore(const char *begin, const char *bar)
+{
+    const char *p = bar;
+    while (p > begin && *(p - 1) != '|')
+        --p;
+    return {p, bar};
+}
+
 } // namespace
 
 QByteArray testLogLine(const QByteArray &user, const QDateTime &at, const QByteArray &testName, int grade)
@@ -230,19 +280,24 @@ QStringList appendRecordLines(const platform::Course &course, const QByteArray &
 int TestStats::leftOutRuns() const
 {
     int n = 0;
-    for (const int runs : leftOut)
-        n += runs;
+    for (const VersionRuns &v : leftOut)
+        n += v.runs;
     return n;
 }
 
 AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &correctAnswers,
                                const std::optional<QByteArray> &onlyVersion)
 {
+    struct Seen {
+        int runs = 0;
+        qint64 first = 0; // momentKey of the first run
+    };
     struct Collect {
         TestStats stats;
         QList<int> correct;            // by the test file
         QList<QuestionStats> byNumber; // [n - 1]
         QByteArray version;            // of the test file now
+        QMap<QByteArray, Seen> versions;
     };
     QHash<QByteArray, Collect> tests;
     AnswersAnalysis analysis;
@@ -278,18 +333,27 @@ AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &
             it->stats.testName = testName;
             const CurrentTest current = correctAnswers(testName);
             it->version = current.version;
-            // An earlier version's key is gone with its file: its runs are shown without one.
-            it->stats.keyKnown = !onlyVersion || *onlyVersion == current.version;
-            if (it->stats.keyKnown)
+            it->stats.version = onlyVersion ? *onlyVersion : current.version;
+            it->stats.keptVersion = current.keptVersion;
+            if (!onlyVersion || *onlyVersion == current.version) {
                 it->correct = current.correct;
+            } else if (!current.keptVersion.isEmpty() && *onlyVersion == current.keptVersion) {
+                it->correct = current.keptCorrect;
+                it->stats.keyFromKeptCopy = true;
+            } else { // an earlier version's key is gone with its file: its runs are shown without one
+                it->stats.keyKnown = false;
+            }
         }
         Collect &c = *it;
+        Seen &seen = c.versions[version];
+        ++seen.runs;
+        if (const qint64 at = momentKey(fieldBefore(lineBegin, f[0].first - 1));
+            at != 0 && (seen.first == 0 || at < seen.first))
+            seen.first = at;
         // Runs of another version asked other questions, or the same ones with other keys.
-        const QByteArray &shown = onlyVersion ? *onlyVersion : c.version;
-        if (version != shown && (onlyVersion || !c.version.isEmpty())) {
-            ++c.stats.leftOut[version];
+        const QByteArray &shown = c.stats.version;
+        if (version != shown && (onlyVersion || !c.version.isEmpty()))
             return true;
-        }
         int right = 0;
         for (qsizetype i = 0; i < questions.size(); ++i) {
             const int n = questions[i];
@@ -314,9 +378,20 @@ AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &
         return true;
     });
     for (Collect &c : tests) {
+        if (onlyVersion && c.stats.runs == 0)
+            continue; // a test with no run of that version
         for (const QuestionStats &q : c.byNumber) {
             if (q.asked > 0)
                 c.stats.questions.append(q);
+        }
+        const bool everyVersion = !onlyVersion && c.version.isEmpty(); // a test that cannot tell its version
+        for (auto v = c.versions.cbegin(); v != c.versions.cend(); ++v) {
+            if (everyVersion || v.key() == c.stats.version) {
+                if (v->first != 0 && (!c.stats.firstRun.isValid() || momentOfKey(v->first) < c.stats.firstRun))
+                    c.stats.firstRun = momentOfKey(v->first);
+            } else {
+                c.stats.leftOut.insert(v.key(), {v->runs, momentOfKey(v->first)});
+            }
         }
         analysis.tests.append(c.stats);
     }
@@ -329,12 +404,17 @@ CorrectAnswers courseCorrectAnswers(const platform::Course &course)
 {
     return [course](const QByteArray &testName) {
         CurrentTest current;
-        const TestRead read = readTest(course.path(testFileOf(testName)), testName);
-        if (!read.test)
-            return current;
-        for (const TestQuestion &q : read.test->questions)
-            current.correct.append(q.correct);
-        current.version = read.test->version;
+        const auto keyOf = [&](const QByteArray &dataPath, QList<int> &correct, QByteArray &version) {
+            const TestRead read = readTest(course.path(dataPath), testName);
+            if (!read.test)
+                return;
+            for (const TestQuestion &q : read.test->questions)
+                correct.append(q.correct);
+            version = read.test->version;
+        };
+        keyOf(testFileOf(testName), current.correct, current.version);
+        // The copy installing a test keeps of the one it replaced: byte for byte, so of the same version.
+        keyOf(testFileOf(testName) + ".bak", current.keptCorrect, current.keptVersion);
         return current;
     };
 }

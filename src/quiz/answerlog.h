@@ -76,13 +76,24 @@ struct QuestionStats {
     double share() const { return asked == 0 ? 0.0 : double(correct) / asked; }
 };
 
+// The runs of one version of a test file.
+struct VersionRuns {
+    int runs = 0;
+    QDateTime firstRun; // the earliest the lines give; invalid when none gives one
+    bool operator==(const VersionRuns &) const = default;
+};
+
 struct TestStats {
     QByteArray testName;
     int runs = 0;
     long long gradeSum = 0;
-    QList<QuestionStats> questions; // those asked at least once, by number
-    QMap<QByteArray, int> leftOut;  // runs of other versions of the test file, by version ("": not known)
-    bool keyKnown = true;           // false for an earlier version's runs: no correct answers, no grades
+    QList<QuestionStats> questions;        // those asked at least once, by number
+    QMap<QByteArray, VersionRuns> leftOut; // runs of other versions of the test file, by version ("": not known)
+    bool keyKnown = true;                  // false for an earlier version's runs: no correct answers, no grades
+    bool keyFromKeptCopy = false;          // the key is that of the file the test replaced, kept beside it
+    QByteArray version{};                  // of the runs counted
+    QDateTime firstRun{};                  // of the runs counted
+    QByteArray keptVersion{};              // of the copy of the file the test replaced, whose key is known
     int leftOutRuns() const;
     double meanGrade() const { return runs == 0 ? 0.0 : double(gradeSum) / runs; }
 };
@@ -94,23 +105,28 @@ struct AnswersAnalysis {
 
 // A test as it is now: the correct answers, [n - 1] for question n (0 for
 // none), and the file's version; both empty when the test cannot be read.
+// The same of the file it replaced, where a copy of that was kept.
 struct CurrentTest {
     QList<int> correct;
     QByteArray version;
+    QList<int> keptCorrect{};
+    QByteArray keptVersion{};
 };
 using CorrectAnswers = std::function<CurrentTest(const QByteArray &testName)>;
 
 // Analyses the file's content; each run is graded over the questions it asked
 // with the same bands as the run itself. Only runs of the test as it is now
 // count; those of other versions (and those without a version, once the test
-// has one) are left out and counted by version.
-// onlyVersion: the runs of that version instead ("" for those without one);
-// unless it is the test's as it is now, its key is unknown (keyKnown false)
-// and nothing is graded.
+// has one) are left out and counted by version, each with its first run.
+// onlyVersion: the runs of that version instead ("" for those without one),
+// and only the tests that have some; unless it is the test's as it is now or
+// that of its kept copy, its key is unknown (keyKnown false) and nothing is
+// graded.
 AnswersAnalysis analyseAnswers(const QByteArray &content, const CorrectAnswers &correctAnswers,
                                const std::optional<QByteArray> &onlyVersion = std::nullopt);
 
-// The course's own tests' correct answers, read once per test.
+// The course's own tests' correct answers, read once per test, and those of
+// the file each replaced, kept beside it as "testN.ini.bak".
 CorrectAnswers courseCorrectAnswers(const platform::Course &course);
 
 // The analysis of the answers file of the log. A missing file is no runs;

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
@@ -36,6 +37,7 @@ namespace larendo::shell {
 namespace {
 
 constexpr int kSortRole = Qt::UserRole;
+constexpr int kNameWidth = 300; // at most: a longer name wraps, and is whole in its tool tip too
 
 // Sorts the users' rows and keeps the means' row last in either order.
 class PinnedLastRow : public QSortFilterProxyModel {
@@ -43,14 +45,29 @@ public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
 protected:
+    // A descending sort reverses the answer: where an order must hold either
+    // way (the means last, ties by name), the opposite is said there.
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override
     {
+        const bool ascending = sortOrder() == Qt::AscendingOrder;
         const int last = sourceModel()->rowCount() - 1;
         const bool leftLast = left.row() == last;
         const bool rightLast = right.row() == last;
-        if (leftLast || rightLast) // a descending sort reverses the answer: say the opposite there
-            return sortOrder() == Qt::AscendingOrder ? rightLast && !leftLast : leftLast && !rightLast;
-        return QSortFilterProxyModel::lessThan(left, right);
+        if (leftLast || rightLast)
+            return ascending ? rightLast && !leftLast : leftLast && !rightLast;
+        if (QSortFilterProxyModel::lessThan(left, right))
+            return true;
+        if (QSortFilterProxyModel::lessThan(right, left))
+            return false;
+        // Tied: by name, so that rows read anew after a change keep their order.
+        const int byName = QString::localeAwareCompare(nameOf(left).toCaseFolded(), nameOf(right).toCaseFolded());
+        return ascending ? byName < 0 : byName > 0;
+    }
+
+private:
+    QString nameOf(const QModelIndex &cell) const
+    {
+        return sourceModel()->index(cell.row(), 0).data(kSortRole).toString();
     }
 };
 
@@ -78,12 +95,21 @@ GradeSheetDialog::GradeSheetDialog(session::Store &store, QWidget *parent) : QDi
     setObjectName(QStringLiteral("GradeSheet"));
     setWindowTitle(QStringLiteral("Ведомость"));
     setModal(true);
-    resize(860, 560);
+    resize(860, 560); // the first showing makes it as large as the screen allows
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(3);
+    // The caption shares its line with the sorting: the height goes to the rows.
+    auto *top = new QHBoxLayout;
     ui_.caption = new QLabel(this);
     ui_.caption->setObjectName(QStringLiteral("Caption"));
-    ui_.caption->setFont(desktop::formFont("Times New Roman", 21, true));
-    layout->addWidget(ui_.caption);
+    ui_.caption->setFont(desktop::formFont("Times New Roman", 19, true));
+    top->addWidget(ui_.caption);
+    top->addSpacing(24);
+    ui_.note = new QLabel(this);
+    ui_.note->setObjectName(QStringLiteral("Note"));
+    ui_.note->setWordWrap(true);
+    ui_.note->hide(); // until the test log cannot be read
 
     model_ = new QStandardItemModel(this);
     auto *proxy = new PinnedLastRow(this);
@@ -95,6 +121,10 @@ GradeSheetDialog::GradeSheetDialog(session::Store &store, QWidget *parent) : QDi
     ui_.table->setObjectName(QStringLiteral("Table"));
     ui_.table->setModel(proxy);
     ui_.table->setFont(desktop::formFont("MS Sans Serif", 15));
+    // Rows as low as the text allows: a class of thirty in sight on a 768-pixel screen.
+    const int rowHeight = ui_.table->fontMetrics().height() + 2;
+    ui_.table->verticalHeader()->setMinimumSectionSize(rowHeight);
+    ui_.table->verticalHeader()->setDefaultSectionSize(rowHeight);
     ui_.table->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui_.table->setAlternatingRowColors(true);
     ui_.table->verticalHeader()->setVisible(false);
@@ -104,26 +134,34 @@ GradeSheetDialog::GradeSheetDialog(session::Store &store, QWidget *parent) : QDi
     ui_.table->setTabKeyNavigation(false); // Tab goes on to the buttons; the arrows move among the cells
     ui_.table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     ui_.table->setAccessibleName(QStringLiteral("Ведомость"));
-    layout->addWidget(ui_.table, 1);
+    ui_.table->setWordWrap(true);
+    // Long names and notes wrap anew as their columns change, and after a sort.
+    connect(ui_.table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == 0 || column == model_->columnCount() - 1)
+            fitRows();
+    });
+    connect(ui_.table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] { fitRows(); });
     // The names stay in sight while the tests scroll; the table under them
     // stays what the keyboard and a screen reader use.
     QTableView *names = ui_.table->frozenColumn();
     names->setObjectName(QStringLiteral("NameColumn"));
     names->setAccessibleName(QStringLiteral("Пользователи"));
+    names->verticalHeader()->setMinimumSectionSize(rowHeight); // its rows level with the table's
 
     // Sorting from the keyboard: the header takes no focus.
-    auto *sorting = new QHBoxLayout;
     auto *sortLabel = new QLabel(QStringLiteral("&Сортировать по:"), this);
     ui_.sortColumn = new QComboBox(this);
     ui_.sortColumn->setObjectName(QStringLiteral("SortColumn"));
     sortLabel->setBuddy(ui_.sortColumn);
     ui_.descending = new QCheckBox(QStringLiteral("по &убыванию"), this);
     ui_.descending->setObjectName(QStringLiteral("Descending"));
-    sorting->addWidget(sortLabel);
-    sorting->addWidget(ui_.sortColumn);
-    sorting->addWidget(ui_.descending);
-    sorting->addStretch(1);
-    layout->addLayout(sorting);
+    top->addWidget(sortLabel);
+    top->addWidget(ui_.sortColumn);
+    top->addWidget(ui_.descending);
+    top->addStretch(1);
+    layout->addLayout(top);
+    layout->addWidget(ui_.note);
+    layout->addWidget(ui_.table, 1);
     const auto sortAsChosen = [this] {
         if (ui_.sortColumn->currentIndex() > 0)
             ui_.table->sortByColumn(ui_.sortColumn->currentIndex() - 1,
@@ -165,8 +203,9 @@ void GradeSheetDialog::showFor(const QList<int> &tests, const QByteArray &adminL
 }
 
 // The sheet read anew after a change, where the teacher left it: the same
-// order, column widths and scroll, and the same student selected by name (none
-// when that student is gone: a removal never hands the selection to another).
+// order, column widths and scroll, and the same student selected by name; when
+// that student is gone (removed), the one now in that row, so the teacher goes
+// on down the list. The removal's question defaults to Cancel for that reason.
 void GradeSheetDialog::showSheetInPlace(const GradeSheet &sheet)
 {
     if (model_->columnCount() == 0) // never shown: the list's own order
@@ -179,6 +218,7 @@ void GradeSheetDialog::showSheetInPlace(const GradeSheet &sheet)
     for (int c = 0; c < model_->columnCount(); ++c)
         widths << ui_.table->columnWidth(c);
     const std::optional<QString> selected = selectedUser();
+    const int selectedRow = ui_.table->currentIndex().row();
     const int column = ui_.table->currentIndex().column();
     const int scrolledDown = ui_.table->verticalScrollBar()->value();
     const int scrolledAcross = ui_.table->horizontalScrollBar()->value();
@@ -199,12 +239,16 @@ void GradeSheetDialog::showSheetInPlace(const GradeSheet &sheet)
     ui_.table->setCurrentIndex({});
     if (selected) {
         const QAbstractItemModel *view = ui_.table->model();
-        for (int r = 0; r < view->rowCount(); ++r) {
-            if (view->index(r, 0).data().toString() == *selected) {
-                ui_.table->setCurrentIndex(view->index(r, std::max(column, 0)));
-                break;
-            }
+        const int users = view->rowCount() - 1; // the means' row is last
+        int row = -1;
+        for (int r = 0; r < users && row < 0; ++r) {
+            if (view->index(r, 0).data().toString() == *selected)
+                row = r;
         }
+        if (row < 0 && users > 0) // gone: the row that took its place, or the one above the last
+            row = std::min(selectedRow, users - 1);
+        if (row >= 0)
+            ui_.table->setCurrentIndex(view->index(row, std::max(column, 0)));
     }
     ui_.table->verticalScrollBar()->setValue(scrolledDown);
     ui_.table->horizontalScrollBar()->setValue(scrolledAcross);
@@ -213,11 +257,9 @@ void GradeSheetDialog::showSheetInPlace(const GradeSheet &sheet)
 void GradeSheetDialog::showSheet(const GradeSheet &sheet)
 {
     sheet_ = sheet;
-    QString caption = QStringLiteral("Ведомость: пользователей — %1").arg(sheet.rows.size());
-    if (!sheet.note.isEmpty())
-        caption += u'\n' + sheet.note;
-    ui_.caption->setText(caption);
-    ui_.caption->setWordWrap(true);
+    ui_.caption->setText(QStringLiteral("Ведомость: пользователей — %1").arg(sheet.rows.size()));
+    ui_.note->setText(sheet.note);
+    ui_.note->setVisible(!sheet.note.isEmpty());
     model_->clear();
     QStringList header{kNameCaption};
     for (const int test : sheet.tests)
@@ -226,6 +268,7 @@ void GradeSheetDialog::showSheet(const GradeSheet &sheet)
     model_->setHorizontalHeaderLabels(header);
     for (const GradeRow &row : sheet.rows) {
         QList<QStandardItem *> cells{item(row.name, row.name)};
+        cells.back()->setToolTip(row.name); // whole also when its column is made narrower
         for (const int grade : row.grades)
             cells.append(item(cellText(grade), grade, Qt::AlignHCenter));
         cells.append(item(row.problem, row.problem));
@@ -252,7 +295,64 @@ void GradeSheetDialog::showSheet(const GradeSheet &sheet)
     }
     ui_.table->resizeColumnsToContents();
     // A long name would push the tests out of sight; the frozen column keeps it in view.
-    ui_.table->setColumnWidth(0, std::min(ui_.table->columnWidth(0), 260));
+    ui_.table->setColumnWidth(0, std::min(ui_.table->columnWidth(0), kNameWidth));
+    // The notes take the room the others leave (wrapping there), not the width of the longest.
+    const int notes = model_->columnCount() - 1;
+    ui_.table->setColumnWidth(notes, ui_.table->horizontalHeader()->sectionSizeHint(notes));
+    fitRows();
+}
+
+// A name or a note longer than its column wraps in a taller row; the other rows keep one line.
+void GradeSheetDialog::fitRows()
+{
+    const int notes = model_->columnCount() - 1;
+    if (notes < 1)
+        return;
+    const QAbstractItemModel *view = ui_.table->model();
+    const QFontMetrics metrics = ui_.table->fontMetrics();
+    const auto overflows = [&](int row, int column) {
+        constexpr int kTextMargins = 8; // the cell's own, both sides
+        return metrics.horizontalAdvance(view->index(row, column).data().toString())
+               > ui_.table->columnWidth(column) - kTextMargins;
+    };
+    const int height = ui_.table->verticalHeader()->defaultSectionSize();
+    for (int r = 0; r < view->rowCount(); ++r) {
+        if (overflows(r, 0) || overflows(r, notes))
+            ui_.table->resizeRowToContents(r);
+        else if (ui_.table->rowHeight(r) != height)
+            ui_.table->setRowHeight(r, height); // a row sorted into a taller one's place
+    }
+}
+
+// As wide as the names, the grades and the longest note, with the frame, the
+// margins and a vertical scroll bar.
+int GradeSheetDialog::neededWidth() const
+{
+    const int columns = model_->columnCount();
+    int width = 0;
+    for (int c = 0; c + 1 < columns; ++c)
+        width += ui_.table->columnWidth(c);
+    if (columns > 0) // the notes' column, stretched to the rest
+        width += std::max(static_cast<const QAbstractItemView *>(ui_.table)->sizeHintForColumn(columns - 1),
+                          ui_.table->horizontalHeader()->sectionSizeHint(columns - 1));
+    const QMargins margins = layout()->contentsMargins();
+    width += 2 * ui_.table->frameWidth() + ui_.table->verticalScrollBar()->sizeHint().width() + margins.left()
+             + margins.right();
+    return std::max(width, minimumSizeHint().width());
+}
+
+// The first time: the whole height of the screen, and the width the sheet
+// needs (at least the first size); each time: on the screen.
+void GradeSheetDialog::showEvent(QShowEvent *event)
+{
+    if (!sized_ && screen()) {
+        sized_ = true;
+        const QSize area = screen()->availableGeometry().size();
+        resize(std::min(std::max(neededWidth(), width()), area.width()), area.height());
+        desktop::centreOnScreen(this); // less the frame
+    }
+    QDialog::showEvent(event);
+    desktop::fitOnScreen(this);
 }
 
 GradeSheet GradeSheetDialog::sheetAsShown() const
@@ -362,7 +462,7 @@ void GradeSheetDialog::removeUser()
         return;
     }
     if (!desktop::confirm(this, QStringLiteral("Удалить пользователя «%1» и все его оценки?").arg(*name),
-                          QStringLiteral("Удаление пользователя")))
+                          QStringLiteral("Удаление пользователя"), desktop::MessageAnswer::Cancel))
         return;
     reportOutcome(store_.removeUserAsTeacher(platform::toAnsi(*name), adminLogin_), *name);
 }

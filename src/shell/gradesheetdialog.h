@@ -36,6 +36,7 @@ public:
 
     struct Ui {
         QLabel *caption = nullptr;
+        QLabel *note = nullptr; // said once over the sheet: the test log could not be read
         larendo::desktop::FrozenColumnTable *table = nullptr; // the names frozen at its left
         QPushButton *exportButton = nullptr;
         QPushButton *printButton = nullptr;
@@ -55,7 +56,12 @@ public:
     // For tests: the controls, read-only.
     const Ui &ui() const { return ui_; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    int neededWidth() const;
+    void fitRows();
     std::optional<QString> selectedUser() const;
     // Tells what a management action met and shows the sheet anew; true when it was done.
     bool reportOutcome(larendo::access::Management outcome, const QString &name);
@@ -69,6 +75,7 @@ private:
 
     larendo::admin::GradeSheet sheet_;
     QStandardItemModel *model_ = nullptr;
+    bool sized_ = false; // to the screen, at the first showing
 };
 
 } // namespace larendo::shell

@@ -9,13 +9,16 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMap>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace larendo;
 using namespace larendo::admin;
@@ -34,7 +37,7 @@ TestAnalysisDialog::TestAnalysisDialog(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("TestAnalysis"));
     setWindowTitle(QStringLiteral("Анализ теста"));
     setModal(true);
-    resize(1000, 600); // fits 1366×768 with the window's frame and the panel
+    resize(1000, 600); // at least; the first showing fits it to the table, within the screen
     auto *layout = new QVBoxLayout(this);
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("Summary"));
@@ -76,6 +79,10 @@ TestAnalysisDialog::TestAnalysisDialog(QWidget *parent) : QDialog(parent)
     table_->setAlternatingRowColors(true);
     table_->setTabKeyNavigation(false); // Tab leaves the table for the buttons
     table_->verticalHeader()->setVisible(false);
+    // Rows as low as the text allows: a test's questions in sight at once.
+    const int rowHeight = table_->fontMetrics().height() + 6;
+    table_->verticalHeader()->setMinimumSectionSize(rowHeight);
+    table_->verticalHeader()->setDefaultSectionSize(rowHeight);
     table_->horizontalHeader()->setSortIndicatorShown(true);
     table_->setSortingEnabled(true);
     layout->addWidget(table_, 1);
@@ -125,20 +132,13 @@ void TestAnalysisDialog::showFrom(const Reader &read)
 {
     read_ = {};
     const quiz::AnswersAnalysis now = read(std::nullopt);
-    QMap<QByteArray, int> earlier;
-    for (const quiz::TestStats &t : now.tests) {
-        for (auto it = t.leftOut.cbegin(); it != t.leftOut.cend(); ++it)
-            earlier[it.key()] += *it;
-    }
+    const QList<VersionChoice> earlier = versionChoices(now);
     {
         const QSignalBlocker quiet(versionChooser_);
         versionChooser_->clear();
         versionChooser_->addItem(QStringLiteral("нынешняя"));
-        for (auto it = earlier.cbegin(); it != earlier.cend(); ++it)
-            versionChooser_->addItem(it.key().isEmpty()
-                                         ? QStringLiteral("записанные до отметки версий (%1)").arg(*it)
-                                         : QStringLiteral("%1 (%2)").arg(QString::fromLatin1(it.key())).arg(*it),
-                                     it.key());
+        for (const VersionChoice &choice : earlier)
+            versionChooser_->addItem(choice.caption, choice.version);
     }
     versionChooser_->setVisible(!earlier.isEmpty());
     versionLabel_->setVisible(!earlier.isEmpty());
@@ -166,9 +166,26 @@ void TestAnalysisDialog::exportCsv()
                      QStringLiteral("Анализ записан в файл:\n%1").arg(QDir::toNativeSeparators(*file)));
 }
 
-// On a small or scaled screen the window shrinks to the screen rather than reach past it.
+// As wide as the columns and as tall as the rows need (at least the first
+// size), within the screen; on a small or scaled screen the window shrinks to
+// the screen rather than reach past it.
 void TestAnalysisDialog::showEvent(QShowEvent *event)
 {
+    if (!sized_ && screen()) {
+        sized_ = true;
+        int columns = 0;
+        for (int c = 0; c < table_->model()->columnCount(); ++c)
+            columns += table_->columnWidth(c);
+        const QMargins margins = layout()->contentsMargins();
+        const int wide = columns + 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width()
+                         + margins.left() + margins.right();
+        // The summary, the chooser, the header and the buttons take about as much as kAroundRows.
+        constexpr int kAroundRows = 200;
+        const int tall = kAroundRows + table_->model()->rowCount() * table_->verticalHeader()->defaultSectionSize();
+        const QSize area = screen()->availableGeometry().size();
+        resize(std::min(std::max(width(), wide), area.width()), std::min(std::max(height(), tall), area.height()));
+        larendo::desktop::centreOnScreen(this);
+    }
     QDialog::showEvent(event);
     larendo::desktop::fitOnScreen(this);
 }

@@ -48,6 +48,7 @@ private:
     QPushButton *closeButton_ = nullptr;
     QStandardItemModel *model_ = nullptr;
     QList<QList<larendo::admin::AnalysisCell>> rows_;
+    bool sized_ = false; // to its table, at the first showing
 };
 
 } // namespace larendo::shell

@@ -160,7 +160,7 @@ void TestAuthoringDialog::chooseSource()
 {
     if (const std::optional<QString> chosen = chooseFileToOpen(this, buildFolder_)) {
         ui_.sourceFileEdit->setText(*chosen);
-        buildFolder_ = QFileInfo(*chosen).absolutePath(); // the test goes beside its source
+        buildFolder_ = QFileInfo(*chosen).absolutePath();
     }
 }
 

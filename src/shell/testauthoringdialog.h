@@ -64,8 +64,9 @@ private:
 
     Ui ui_;
     larendo::session::Session &session_;
-    // Where a build writes its test: the course folder at each opening, and
-    // after a source is chosen in the file dialog, the source's folder.
+    // The folder a typed relative source path starts from and the file
+    // dialogs open in: the course folder at each opening, and after a source
+    // is chosen, the source's folder. A build writes its test beside the source.
     QString buildFolder_;
     QString lastBuilt_; // full path of the test file the last build wrote
 };

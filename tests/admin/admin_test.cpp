@@ -149,18 +149,19 @@ const char kSource[] = "1. Первый вопрос?\r\n"
                        "A) да*\r\n"
                        "B) нет\r\n";
 
-TEST_F(Authoring, BuildsTheTestFileInTheWindowsFolder)
+TEST_F(Authoring, BuildsTheTestFileBesideItsSource)
 {
     writeFile(QStringLiteral("src/source.txt"), ansi(kSource));
     const AuthoringResult r = buildTest(course(), QStringLiteral("Test1"), QStringLiteral("src\\SOURCE.txt"), {});
     ASSERT_EQ(r.outcome, BuildOutcome::Built) << r.build.problemText().toStdString();
     EXPECT_EQ(r.build.questionCount, 2);
-    ASSERT_TRUE(QFile::exists(path(QStringLiteral("Test1.ini"))));
+    ASSERT_TRUE(QFile::exists(path(QStringLiteral("src/Test1.ini"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Test1.ini"))));
     using larendo::access::readEncodedValue;
-    EXPECT_EQ(readEncodedValue("1", "q", data("\\test1.ini")), ansi("1. Первый вопрос?"));
-    EXPECT_EQ(readEncodedValue("1", "a2", data("\\test1.ini")), ansi("B) два "));
-    EXPECT_EQ(readEncodedValue("1", "ap", data("\\test1.ini")), QByteArray("2"));
-    EXPECT_EQ(readEncodedValue("2", "ap", data("\\test1.ini")), QByteArray("1"));
+    EXPECT_EQ(readEncodedValue("1", "q", data("\\src\\test1.ini")), ansi("1. Первый вопрос?"));
+    EXPECT_EQ(readEncodedValue("1", "a2", data("\\src\\test1.ini")), ansi("B) два "));
+    EXPECT_EQ(readEncodedValue("1", "ap", data("\\src\\test1.ini")), QByteArray("2"));
+    EXPECT_EQ(readEncodedValue("2", "ap", data("\\src\\test1.ini")), QByteArray("1"));
 }
 
 TEST_F(Authoring, BadNameReadsAndWritesNothing)

@@ -1,8 +1,10 @@
 #include "quiz/answerlog.h"
+#include "quiz/test.h"
 #include "quiz/testfile.h"
 #include "quiz/testtakers.h"
 
 #include "platform/error.h"
+#include "platform/textfile.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -222,7 +224,11 @@ TEST(Analysis, OnlyRunsOfTheTestAsItIsNowCount)
     EXPECT_EQ(t.runs, 2);
     EXPECT_DOUBLE_EQ(t.meanGrade(), 4.0); // 5 and 3
     EXPECT_EQ(t.leftOutRuns(), 2);
-    EXPECT_EQ(t.leftOut, (QMap<QByteArray, int>{{"", 1}, {"0000aaaa", 1}}));
+    // Each version with its first run, which names it to the teacher.
+    const QDateTime first(QDate(2026, 1, 1), QTime(10, 0));
+    EXPECT_EQ(t.leftOut, (QMap<QByteArray, VersionRuns>{{"", {1, first}}, {"0000aaaa", {1, first}}}));
+    EXPECT_EQ(t.version, QByteArray("1111bbbb"));
+    EXPECT_EQ(t.firstRun, QDateTime(QDate(2026, 1, 2), QTime(10, 0)));
     EXPECT_EQ(t.questions[0].chosen, (std::array<int, 6>{0, 1, 1, 0, 0, 0}));
 
     // The runs of the earlier version by themselves: what was chosen, with no key to grade them by.
@@ -237,8 +243,48 @@ TEST(Analysis, OnlyRunsOfTheTestAsItIsNowCount)
     EXPECT_FALSE(e.keyKnown);
     EXPECT_EQ(e.runs, 1);
     EXPECT_EQ(e.gradeSum, 0);
-    EXPECT_EQ(e.leftOut, (QMap<QByteArray, int>{{"", 1}, {"1111bbbb", 2}}));
+    EXPECT_EQ(e.leftOut.value("1111bbbb").runs, 2);
     EXPECT_EQ(e.questions[0].correctAnswer, 0);
     EXPECT_EQ(e.questions[0].correct, 0);
     EXPECT_EQ(e.questions[0].chosen, (std::array<int, 6>{0, 1, 0, 0, 0, 0}));
+}
+
+// The copy installing a test keeps of the one it replaced grades that
+// version's runs, when its mark is theirs; lines out of time order give each
+// version its earliest run.
+TEST_F(Answers, TheKeptCopyOfAReplacedTestGradesItsRuns)
+{
+    const auto build = [&](const QByteArray &source, const QString &file) {
+        QDir().mkpath(path(QStringLiteral("data/tests")));
+        ASSERT_TRUE(buildTestFile(larendo::platform::splitLines(source), path(file)).ok);
+    };
+    build("Q1\r\nA) a*\r\nB) b\r\n********\r\nQ2\r\nA) a*\r\nB) b\r\n", QStringLiteral("data/tests/test1.ini.bak"));
+    build("Q1\r\nA) a\r\nB) b*\r\n********\r\nQ2\r\nA) a\r\nB) b*\r\n", QStringLiteral("data/tests/test1.ini"));
+    const QByteArray oldVersion = testVersion(readFile(QStringLiteral("data/tests/test1.ini.bak")));
+    const QByteArray newVersion = testVersion(readFile(QStringLiteral("data/tests/test1.ini")));
+    const auto line = [](const char *user, int day, const QList<int> &chosen, const QByteArray &version) {
+        return answersLine(user, QDateTime(QDate(2026, 2, day), QTime(9, 0)), "test1", {1, 2}, chosen, version)
+               + "\r\n";
+    };
+    writeFile(QStringLiteral("otchet.txt.answers"),
+              line("a", 5, {1, 1}, oldVersion) + line("b", 3, {1, 2}, oldVersion) + line("c", 9, {2, 2}, newVersion));
+    const AnswersAnalysis now = readAnswersAnalysis(course(), "otchet.txt");
+    ASSERT_EQ(now.tests.size(), 1);
+    EXPECT_EQ(now.tests[0].leftOut.value(oldVersion), (VersionRuns{2, QDateTime(QDate(2026, 2, 3), QTime(9, 0))}));
+    EXPECT_EQ(now.tests[0].keptVersion, oldVersion);
+
+    const AnswersAnalysis kept = readAnswersAnalysis(course(), "otchet.txt", oldVersion);
+    ASSERT_EQ(kept.tests.size(), 1);
+    const TestStats &t = kept.tests[0];
+    EXPECT_TRUE(t.keyKnown);
+    EXPECT_TRUE(t.keyFromKeptCopy);
+    EXPECT_EQ(t.runs, 2);
+    EXPECT_DOUBLE_EQ(t.meanGrade(), 4.0); // 2 of 2 and 1 of 2: 5 and 3
+    EXPECT_EQ(t.questions[1].correctAnswer, 1);
+
+    // A copy of another version (replaced twice since) says nothing of these runs.
+    build("Q1\r\nA) a\r\nB) b*\r\n", QStringLiteral("data/tests/test1.ini.bak"));
+    const TestStats unknown = readAnswersAnalysis(course(), "otchet.txt", oldVersion).tests.value(0);
+    EXPECT_FALSE(unknown.keyKnown);
+    EXPECT_EQ(unknown.gradeSum, 0);
 }

@@ -469,7 +469,8 @@ TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryStays)
     EXPECT_EQ(readEncodedValue("1", "a2", file), ansi("B) два "));
     EXPECT_EQ(readEncodedValue("1", "ap", file), QByteArray("2"));
 
-    // The name and the path are still there at the next opening; a build begins in the course folder again.
+    // The name and the path are still there at the next opening; the file dialog opens in the course
+    // folder again, and a build writes beside the source still.
     inAuthoringWindow([&] {
         EXPECT_EQ(authoring->ui().testNameEdit->text(), QStringLiteral("Test1"));
         EXPECT_EQ(authoring->ui().sourceFileEdit->text(),
@@ -477,10 +478,15 @@ TEST_F(AuthoringWindow, TestFileLandsBesideTheChosenSourceAndTheDirectoryStays)
         EXPECT_EQ(authoring->ui().questionCountLabel->text(), QStringLiteral("Вопрос №2"));
         QTest::mouseClick(authoring->ui().sourceFileEdit, Qt::LeftButton); // cancelled
         EXPECT_EQ(canonical(dialogFolders.back()), canonical(dir()));
+        build();
+        EXPECT_TRUE(
+            messages.back().text.contains(QDir::toNativeSeparators(path(QStringLiteral("sources/deep/Test1.ini")))))
+            << messages.back().text.toStdString();
     });
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Test1.ini"))));
 }
 
-TEST_F(AuthoringWindow, TypedPathLeavesTheDirectoryWhereItIs)
+TEST_F(AuthoringWindow, TypedPathBuildsBesideItsSourceAndLeavesTheDirectoryWhereItIs)
 {
     const QString workDir = QDir::currentPath();
     writeFile(QStringLiteral("sources/source.txt"), ansi(kTwoQuestions));
@@ -497,8 +503,8 @@ TEST_F(AuthoringWindow, TypedPathLeavesTheDirectoryWhereItIs)
                   QDir::toNativeSeparators(path(QStringLiteral("sources/source.txt"))));
         EXPECT_EQ(QDir::currentPath(), workDir);
     });
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("test2.ini"))));
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("sources/test2.ini"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("sources/test2.ini"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("test2.ini"))));
 }
 
 TEST_F(AuthoringWindow, ShorterSecondBuildKeepsTheLongerTestsHigherSections)
@@ -849,12 +855,15 @@ TEST_P(GradeSheetBothStores, ShowsTheClassSortsExportsAndPrints)
 }
 
 // A reset or a removal reads the sheet anew and leaves it as the teacher had
-// it: the order, the columns, the student selected; a removed student's row
-// is gone and the selection goes to nobody, so the next removal names no other.
+// it: the order (ties by name, whatever the list's order), the columns, the
+// student selected; a removed student's row is gone and the selection goes to
+// the row that took its place, or the one above the last. The removal's
+// question answers Cancel to Enter, so that a second press removes nobody.
 TEST_F(GradeSheetWindow, ResetAndRemovalKeepThePlace)
 {
     student("Петров", {3, 5});
     student("Андреева", {5, 4, 4});
+    student("Васильев", {4});
     student("Борисов", {4});
     signInAsAdministrator();
     larendo::desktop::setPasswordPromptHandler(
@@ -865,33 +874,40 @@ TEST_F(GradeSheetWindow, ResetAndRemovalKeepThePlace)
         sheet->ui().descending->setChecked(true);
         table->setColumnWidth(1, 140);
         const QStringList sorted = rowsOf(sheet);
-        ASSERT_TRUE(sorted[0].startsWith(QStringLiteral("Андреева"))) << sorted.join(u' ').toStdString();
-        table->setCurrentIndex(table->model()->index(1, 1)); // Борисов
+        const auto names = [&] {
+            QStringList first;
+            for (const QString &row : rowsOf(sheet))
+                first << row.section(u'|', 0, 0);
+            return first.join(u' ');
+        };
+        ASSERT_EQ(names(), QStringLiteral("Андреева Борисов Васильев Петров Средний балл"));
+        table->setCurrentIndex(table->model()->index(2, 1)); // Васильев
         messages.clear();
         sheet->ui().resetPasswordButton->click();
         EXPECT_EQ(rowsOf(sheet), sorted);
         EXPECT_TRUE(sheet->ui().descending->isChecked());
         EXPECT_EQ(sheet->ui().sortColumn->currentIndex(), 2);
         EXPECT_EQ(table->columnWidth(1), 140);
-        EXPECT_EQ(table->currentIndex().row(), 1);
+        EXPECT_EQ(table->currentIndex().row(), 2);
         EXPECT_EQ(table->currentIndex().column(), 1);
 
+        table->setCurrentIndex(table->model()->index(1, 1)); // Борисов
+        messages.clear();
         answers = {larendo::desktop::MessageAnswer::Ok};
         sheet->ui().removeUserButton->click();
         ASSERT_FALSE(messages.empty());
-        EXPECT_TRUE(messages.back().text.contains(QStringLiteral("Борисов"))) << messages.back().text.toStdString();
-        QStringList left = sorted;
-        left.removeAt(1);
-        EXPECT_EQ(rowsOf(sheet).mid(0, 2), left.mid(0, 2));
-        EXPECT_FALSE(table->currentIndex().isValid());
-        messages.clear();
+        EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Борисов"))) << messages[0].text.toStdString();
+        EXPECT_EQ(messages[0].byDefault, larendo::desktop::MessageAnswer::Cancel);
+        EXPECT_EQ(names(), QStringLiteral("Андреева Васильев Петров Средний балл"));
+        EXPECT_EQ(table->currentIndex(), table->model()->index(1, 1)); // Васильев, in Борисов's place
+        table->setCurrentIndex(table->model()->index(2, 1));           // Петров, the last
         sheet->ui().removeUserButton->click();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, QStringLiteral("Выберите пользователя в таблице."));
+        EXPECT_EQ(names(), QStringLiteral("Андреева Васильев Средний балл"));
+        EXPECT_EQ(table->currentIndex(), table->model()->index(1, 1)); // Васильев, above him
     });
     larendo::desktop::setPasswordPromptHandler({});
     EXPECT_EQ(larendo::access::readUserRecord(course(), ansi("Борисов")).password, std::nullopt);
-    EXPECT_EQ(larendo::access::readUserRecord(course(), ansi("Петров")).password, std::optional<QByteArray>("pw"));
+    EXPECT_EQ(larendo::access::readUserRecord(course(), ansi("Васильев")).password, std::optional<QByteArray>("new"));
 }
 
 // ---- the class now

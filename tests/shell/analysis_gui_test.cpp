@@ -44,16 +44,16 @@ TEST_F(AnalysisWindow, RunsOfAnEarlierVersionAreShownWhenChosen)
         quiz::AnswersAnalysis a = twoQuestions();
         if (version) {
             a.tests[0].keyKnown = false;
-            a.tests[0].leftOut = {{"1111bbbb", 4}};
+            a.tests[0].leftOut = {{"1111bbbb", {4, {}}}};
         } else {
-            a.tests[0].leftOut = {{"0000aaaa", 2}};
+            a.tests[0].leftOut = {{"0000aaaa", {2, QDateTime(QDate(2026, 1, 12), QTime(9, 0))}}};
         }
         return a;
     });
     QComboBox *chooser = dialog.versionChooser();
     ASSERT_FALSE(chooser->isHidden());
     ASSERT_EQ(chooser->count(), 2);
-    EXPECT_EQ(chooser->itemText(1), QStringLiteral("0000aaaa (2)"));
+    EXPECT_EQ(chooser->itemText(1), QStringLiteral("Тест №1: версия от 12.01.2026, прохождений 2"));
     EXPECT_EQ(asked, (QList<std::optional<QByteArray>>{std::nullopt}));
     EXPECT_EQ(dialog.table()->model()->index(0, 2).data().toString(), QStringLiteral("3,50"));
     chooser->setCurrentIndex(1);

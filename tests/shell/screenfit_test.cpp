@@ -6,16 +6,20 @@
 #include "access/userregistry.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
+#include "quiz/startedruns.h"
 #include "quiz/testfile.h"
+#include "shell/gradesheetdialog.h"
 #include "shell/titlescreen.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -200,4 +204,64 @@ TEST_F(ScreenFit, ALongAnswerWrapsWithinTheWindow)
         QCoreApplication::processEvents();
     EXPECT_EQ(scroller()->widget()->width(), widthAtStart);
     EXPECT_EQ(scroller()->horizontalScrollBar()->maximum(), 0);
+}
+
+// The grade sheet on a class screen: thirty students in sight (from 1366x728
+// up), the notes and the long names whole, wrapped in their rows, the names
+// level with their grades.
+TEST_F(ScreenFit, TheGradeSheetShowsAClassOfThirtyWithTheNotes)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (screen.width() < 1280 || screen.height() < 700)
+        GTEST_SKIP() << "not a class computer's screen";
+    const QString longName = QStringLiteral("Константинопольская-Преображенская Александра Вениаминовна");
+    for (int i = 1; i <= 35; ++i)
+        larendo::access::registerUser(
+            course(), larendo::platform::toAnsi(i == 7 ? longName : QStringLiteral("Студент %1").arg(i)), "pw");
+    QByteArray runs; // the longest note: two runs cut short
+    for (const char *test : {"test1", "test2"}) {
+        larendo::quiz::StartedRun cut;
+        cut.token = test;
+        cut.user = larendo::platform::toAnsi(QStringLiteral("Студент 3"));
+        cut.testName = test;
+        cut.begun = QDateTime(QDate(2026, 3, 9), QTime(10, 0));
+        cut.asked = {1};
+        runs += larendo::quiz::begunLine(cut) + "\r\n" + larendo::quiz::endedLine(test, true) + "\r\n";
+    }
+    writeFile(QStringLiteral("log.txt.runs"), runs);
+    start();
+    ui().userNameEdit->setText(QStringLiteral("admin"));
+    ui().passwordEdit->setText(QStringLiteral("secret"));
+    click(ui().signInButton);
+    bool ran = false;
+    QTimer::singleShot(0, mainWindow.get(), [&] {
+        auto *sheet = mainWindow->findChild<larendo::shell::GradeSheetDialog *>(QStringLiteral("GradeSheet"));
+        ASSERT_TRUE(sheet);
+        ran = true;
+        expectWithin(sheet, "grade sheet");
+        QTableView *table = sheet->ui().table;
+        const QAbstractItemModel *m = table->model();
+        // As tall as the wrapped text needs, by the table's own measure.
+        const auto wrappedWhole = [&](int row) {
+            EXPECT_GE(table->rowHeight(row), static_cast<QAbstractItemView *>(table)->sizeHintForRow(row)) << row;
+            EXPECT_GT(table->rowHeight(row), table->rowHeight(0)) << row;
+        };
+        ASSERT_FALSE(m->index(2, m->columnCount() - 1).data().toString().isEmpty());
+        wrappedWhole(2); // the note
+        wrappedWhole(6); // the name
+        EXPECT_EQ(m->index(6, 0).data(Qt::ToolTipRole).toString(), longName);
+        int whole = 0;
+        for (int r = 0; r < m->rowCount(); ++r)
+            whole += table->visualRect(m->index(r, 0)).bottom() < table->viewport()->height();
+        if (screen.width() >= 1366 && screen.height() >= 728) { // 1366x768 less a taskbar, or more
+            EXPECT_GE(whole, 30);
+        }
+        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0) << "every column in sight";
+        const auto *names = sheet->findChild<QTableView *>(QStringLiteral("NameColumn"));
+        ASSERT_TRUE(names);
+        EXPECT_EQ(names->rowViewportPosition(29), table->rowViewportPosition(29)) << "names level with their grades";
+        sheet->ui().closeButton->click();
+    });
+    trigger("Nved");
+    EXPECT_TRUE(ran);
 }
