@@ -70,9 +70,12 @@ MessageAnswer realMessageBox(QWidget *parent, const Message &m)
     box.setIcon(m.kind == MessageKind::Warning ? QMessageBox::Warning
                 : m.kind == MessageKind::Error ? QMessageBox::Critical
                                                : QMessageBox::Information);
-    if (m.buttons == MessageButtons::RetryLeave) {
+    if (m.buttons == MessageButtons::RetryLeave || m.buttons == MessageButtons::RetryContinue) {
         QPushButton *retry = box.addButton(QStringLiteral("Повторить"), QMessageBox::AcceptRole);
-        QPushButton *leave = box.addButton(QStringLiteral("Выйти без сохранения"), QMessageBox::RejectRole);
+        QPushButton *leave =
+            box.addButton(m.buttons == MessageButtons::RetryLeave ? QStringLiteral("Выйти без сохранения")
+                                                                  : QStringLiteral("Продолжить"),
+                          QMessageBox::RejectRole);
         box.setDefaultButton(retry);
         box.setEscapeButton(leave);
         box.exec();

@@ -22,8 +22,9 @@ namespace larendo::desktop {
 inline const QString kApplicationTitle = QStringLiteral("Ларендо");
 
 enum class MessageKind { Warning, Error, Information };
-// RetryLeave: «Повторить» answers Ok, «Выйти без сохранения» (and Escape) Cancel.
-enum class MessageButtons { Ok, OkCancel, RetryLeave };
+// RetryLeave: «Повторить» answers Ok, «Выйти без сохранения» (and Escape)
+// Cancel; RetryContinue the same with «Продолжить», where nothing is left.
+enum class MessageButtons { Ok, OkCancel, RetryLeave, RetryContinue };
 enum class MessageAnswer { Ok, Cancel };
 
 struct Message {

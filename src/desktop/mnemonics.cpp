@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <functional>
+
 namespace larendo::desktop {
 
 namespace {
@@ -40,6 +42,68 @@ QString withoutMarks(QString caption)
     return caption;
 }
 
+// The letter a key gives Alt: a Cyrillic key its own, a key of the English layout the Russian one's.
+QChar letterOfKey(int key)
+{
+    if ((key >= 0x410 && key <= 0x42F) || key == 0x401) // Qt names a letter's key by its upper case
+        return QChar(key);
+    return russianLetterOfKey(key);
+}
+
+// Lights the first item an arrow key would light, as a menu opened from the
+// keyboard shows: Enter then chooses it, and a screen reader names it.
+void lightFirstItem(QMenu *menu)
+{
+    if (!menu->isVisible() || menu->activeAction())
+        return;
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &down);
+}
+
+// What Alt with the letter does in window; empty when no control there has it.
+std::function<void()> mnemonicAction(QWidget *window, QChar letter)
+{
+    letter = letter.toUpper();
+    for (QMenuBar *bar : window->findChildren<QMenuBar *>()) {
+        if (!usable(bar))
+            continue;
+        for (QAction *action : bar->actions()) {
+            if (!action->isVisible() || !action->isEnabled() || mnemonicOf(action->text()) != letter)
+                continue;
+            if (!action->menu())
+                return [action] { action->trigger(); }; // a command of the bar itself
+            return [bar, action] {
+                bar->setActiveAction(action); // opens it
+                lightFirstItem(action->menu());
+            };
+        }
+    }
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (usable(button) && mnemonicOf(button->text()) == letter) {
+            return [button] {
+                button->setFocus(Qt::ShortcutFocusReason);
+                if (qobject_cast<QCheckBox *>(button) || button->isCheckable())
+                    button->click();
+                else
+                    button->animateClick();
+            };
+        }
+    }
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (usable(label) && label->buddy() && usable(label->buddy()) && mnemonicOf(label->text()) == letter)
+            return [field = label->buddy()] { field->setFocus(Qt::ShortcutFocusReason); };
+    }
+    for (QGroupBox *group : window->findChildren<QGroupBox *>()) {
+        if (!usable(group) || mnemonicOf(group->title()) != letter)
+            continue;
+        for (QWidget *child : group->findChildren<QWidget *>()) {
+            if (usable(child) && child->focusPolicy() != Qt::NoFocus)
+                return [child] { child->setFocus(Qt::ShortcutFocusReason); };
+        }
+    }
+    return {};
+}
+
 class AnyLayout : public QObject {
 public:
     using QObject::QObject;
@@ -51,12 +115,16 @@ protected:
             if (auto *label = qobject_cast<QLabel *>(watched);
                 label && label->buddy() && label->buddy()->accessibleName().isEmpty())
                 label->buddy()->setAccessibleName(withoutMarks(label->text()));
-        } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-            const QChar letter = russianLetterOfKey(key->key());
+        } else if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+                   && watched->isWidgetType()) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+            const QChar letter = letterOfKey(key->key());
+            if (letter.isNull())
+                return false;
             // An open menu takes its items' letters without Alt.
-            if (auto *menu = qobject_cast<QMenu *>(watched); menu && mods == Qt::NoModifier && !letter.isNull()) {
+            if (auto *menu = qobject_cast<QMenu *>(watched);
+                menu && event->type() == QEvent::KeyPress && mods == Qt::NoModifier) {
                 for (QAction *action : menu->actions()) {
                     if (action->isVisible() && action->isEnabled() && mnemonicOf(action->text()) == letter) {
                         // Chosen as Return chooses it: the menus close, or its submenu opens.
@@ -67,12 +135,20 @@ protected:
                     }
                 }
             }
-            // With the Russian layout the key is Cyrillic already and Qt's own mnemonics take it.
-            if (mods == Qt::AltModifier && !letter.isNull() && !QApplication::activePopupWidget()) {
-                QWidget *window = static_cast<QWidget *>(watched)->window();
-                if (triggerMnemonic(window, letter))
-                    return true;
-            }
+            if (mods != Qt::AltModifier || QApplication::activePopupWidget())
+                return false;
+            const std::function<void()> act = mnemonicAction(static_cast<QWidget *>(watched)->window(), letter);
+            if (!act)
+                return false;
+            // Not as a shortcut, which acts at once: as a key press, in its turn after
+            // the keys before it. A screen reader's bridge holds key presses, not
+            // shortcuts, until the reader lets them go; the held Alt of this very
+            // Alt+letter would then reach the menu just opened and close it.
+            if (event->type() == QEvent::ShortcutOverride)
+                key->accept();
+            else
+                act();
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -114,47 +190,10 @@ QChar mnemonicOf(const QString &caption)
 
 bool triggerMnemonic(QWidget *window, QChar letter)
 {
-    letter = letter.toUpper();
-    for (QMenuBar *bar : window->findChildren<QMenuBar *>()) {
-        if (!usable(bar))
-            continue;
-        for (QAction *action : bar->actions()) {
-            if (action->isVisible() && action->isEnabled() && mnemonicOf(action->text()) == letter) {
-                if (action->menu())
-                    bar->setActiveAction(action); // opens it
-                else
-                    action->trigger(); // a command of the bar itself
-                return true;
-            }
-        }
-    }
-    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
-        if (usable(button) && mnemonicOf(button->text()) == letter) {
-            button->setFocus(Qt::ShortcutFocusReason);
-            if (qobject_cast<QCheckBox *>(button) || button->isCheckable())
-                button->click();
-            else
-                button->animateClick();
-            return true;
-        }
-    }
-    for (QLabel *label : window->findChildren<QLabel *>()) {
-        if (usable(label) && label->buddy() && usable(label->buddy()) && mnemonicOf(label->text()) == letter) {
-            label->buddy()->setFocus(Qt::ShortcutFocusReason);
-            return true;
-        }
-    }
-    for (QGroupBox *group : window->findChildren<QGroupBox *>()) {
-        if (usable(group) && mnemonicOf(group->title()) == letter) {
-            for (QWidget *child : group->findChildren<QWidget *>()) {
-                if (usable(child) && child->focusPolicy() != Qt::NoFocus) {
-                    child->setFocus(Qt::ShortcutFocusReason);
-                    return true;
-                }
-            }
-        }
-    }
-    return false;
+    const std::function<void()> act = mnemonicAction(window, letter);
+    if (act)
+        act();
+    return bool(act);
 }
 
 } // namespace larendo::desktop

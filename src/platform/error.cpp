@@ -32,6 +32,19 @@ void raise(ErrorKind kind)
     throw PlatformError(QStringLiteral("I/O error"), ErrorKind::IoError);
 }
 
+bool onReadOnlyDisk(const QString &path)
+{
+    const QStorageInfo disk(path);
+    return disk.isValid() && disk.isReadOnly();
+}
+
+QString readOnlyDiskText(const QString &folder)
+{
+    return QStringLiteral("папка \"%1\" лежит на диске, подключённом только для чтения. Попросите администратора "
+                          "подключить его с правом записи")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
 namespace {
 
 // What stands in the way of writing the file, and what to do, in Russian.
@@ -43,6 +56,8 @@ QString whyNotWritten(const QString &fullPath)
     QString why;
     if (!folderInfo.isDir()) {
         why = QStringLiteral("папки \"%1\" нет. Проверьте путь к файлу в настройках").arg(folder);
+    } else if (onReadOnlyDisk(folderInfo.absoluteFilePath())) {
+        why = readOnlyDiskText(folder);
     } else if (!folderInfo.isWritable() || (file.exists() && !file.isWritable())) {
         why = QStringLiteral("нет права записи в папку \"%1\". Попросите администратора дать право записи в эту папку")
                   .arg(folder);

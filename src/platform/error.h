@@ -41,6 +41,12 @@ private:
 // "Unable to write to <path>", the text the course's program gives, followed by
 // what stands in the way, in Russian, and what to do about it.
 QString writeFailureText(const QString &fullPath);
+
+// Whether path lies on a file system mounted read-only (a write-protected
+// disk, a share mounted so): no right given on a folder mends that.
+bool onReadOnlyDisk(const QString &path);
+// "папка "<folder>" лежит на диске, подключённом только для чтения…", the reason and what to do.
+QString readOnlyDiskText(const QString &folder);
 [[noreturn]] void raiseWriteFailure(const QString &fullPath);
 // The same Russian explanation alone, to follow another fixed text; and the
 // one of a file that could not be read (missing, no right to read it).

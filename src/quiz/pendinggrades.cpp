@@ -166,12 +166,11 @@ QString saveFailureText(const QString &problem, bool keepFailed)
 {
     if (keepFailed)
         return QStringLiteral("Оценки не записаны в папку курса и не сохранены на этом компьютере: %1\n\n"
-                              "«Повторить» — попробовать записать их ещё раз; «Выйти без сохранения» — "
-                              "оценки будут потеряны.")
+                              "«Повторить» — попробовать записать их ещё раз; иначе оценки будут потеряны.")
             .arg(problem);
     return QStringLiteral("Оценки не записаны в папку курса: %1\n\n"
-                          "«Повторить» — попробовать ещё раз; «Выйти без сохранения» — оценки останутся на этом "
-                          "компьютере и будут записаны при следующем запуске программы.")
+                          "«Повторить» — попробовать ещё раз; иначе оценки останутся на этом компьютере и будут "
+                          "записаны при следующем запуске программы.")
         .arg(problem);
 }
 
@@ -298,7 +297,7 @@ std::optional<KeptLine> keptLineOf(const QString &text)
     const QStringList f = text.split(u'\t');
     bool ok = false;
     const int kind = f.value(1).toInt(&ok);
-    if (f.size() != 4 || !ok || kind < 0 || kind > int(KeptKind::RunCutShort))
+    if (f.size() != 4 || !ok || kind < 0 || kind > int(KeptKind::RunStep))
         return std::nullopt;
     return KeptLine{QString::fromUtf8(QByteArray::fromHex(f[0].toLatin1())), KeptKind(kind),
                     QByteArray::fromHex(f[2].toLatin1()), QByteArray::fromHex(f[3].toLatin1())};

@@ -50,7 +50,7 @@ struct PendingReplay {
 // What the student chose when grades could not be written.
 enum class SaveChoice {
     Retry,
-    LeaveUnsaved, // «Выйти без сохранения»: the grades go to the recovery file
+    LeaveUnsaved, // not retried: the grades go to the recovery file
 };
 
 struct SaveOutcome {
@@ -80,12 +80,16 @@ QString saveFailureText(const QString &problem, bool keepFailed);
 // folders' grades and unreadable lines stay.
 PendingReplay replayPendingGrades(const QString &file, const platform::Course &course, const QByteArray &logPath);
 
-// The lines of a finished run that the files beside the test log could not
-// take: kept in a file of the user's own beside the grades ("pending-lines.txt":
-// one line each, the course folder, what it is, the log path and the line,
-// hexadecimal, separated by tabs), and written at the next start after the
-// grades, in the order they were kept.
-enum class KeptKind { LogLine, AnswersLine, RunEnded, RunCutShort }; // the run's token for the last two
+// The lines of a run that the files beside the test log could not take: kept in a file of the user's own beside the
+// grades ("pending-lines.txt": one line each, the course folder, what it is, the log path and the line, hexadecimal,
+// separated by tabs), and written at the next start after the grades, in the order they were kept.
+enum class KeptKind {
+    LogLine,
+    AnswersLine,
+    RunEnded,    // the run's token
+    RunCutShort, // the run's token
+    RunStep,     // a line of the runs file as it stands: a run begun, an answer given
+};
 struct KeptLine {
     QString courseFolder;
     KeptKind kind = KeptKind::LogLine;

@@ -23,6 +23,8 @@ quiz::RecordLine recordLineOf(const quiz::KeptLine &kept)
         return {File::Log, kept.line};
     case quiz::KeptKind::AnswersLine:
         return {File::Answers, kept.line};
+    case quiz::KeptKind::RunStep:
+        return {File::Runs, kept.line};
     case quiz::KeptKind::RunEnded:
     case quiz::KeptKind::RunCutShort:
         break;
@@ -104,11 +106,29 @@ void FolderRun::recordStep(const QByteArray &line)
 {
     if (started_.token.isEmpty() || logPath_.isEmpty() || recordBroken_)
         return;
+    if (!stepsKeptHere_) {
+        try {
+            quiz::appendRunLine(course_, logPath_, line);
+            return;
+        } catch (const platform::PlatformError &e) {
+            warn(e.message());
+            stepsKeptHere_ = true; // the steps after it follow it here, in order
+        }
+    }
     try {
-        quiz::appendRunLine(course_, logPath_, line);
+        quiz::keepLines(quiz::keptLinesFile(), {{course_.root(), quiz::KeptKind::RunStep, logPath_, line}});
     } catch (const platform::PlatformError &e) {
         warn(e.message());
         recordBroken_ = true; // the record would miss this step: no later answer helps, only the run's end
+    }
+}
+
+void FolderRun::keepEndHere(const quiz::KeptLine &ended)
+{
+    try {
+        quiz::keepLines(quiz::keptLinesFile(), {ended});
+    } catch (const platform::PlatformError &e) {
+        warn(e.message());
     }
 }
 
@@ -152,9 +172,14 @@ quiz::Finished FolderRun::finish(quiz::Ending ending)
                                 {course_.root(), quiz::KeptKind::AnswersLine, logPath_,
                                  quiz::answersLine(user, f.at, f.result.testName, run_->run().askedNumbers(),
                                                    run_->run().chosenAnswers(), run_->test().version)}};
-    const bool ends = !started_.token.isEmpty() && !logPath_.isEmpty();
-    if (ends) // else the next sign-in would finish it once more
-        lines.append({course_.root(), quiz::KeptKind::RunEnded, logPath_, started_.token});
+    if (!started_.token.isEmpty() && !logPath_.isEmpty()) { // else the next sign-in would finish it once more
+        const quiz::KeptLine ended{course_.root(), quiz::KeptKind::RunEnded, logPath_, started_.token};
+        // After its steps: a run whose steps wait on this computer ends there too.
+        if (stepsKeptHere_)
+            keepEndHere(ended);
+        else
+            lines.append(ended);
+    }
     QStringList problems = writeRunLines(course_, lines, f.record.unwritten);
     // The end mark is the program's own: the student is not told of it.
     if (!f.record.unwritten.isEmpty() && f.record.unwritten.last().kind == quiz::KeptKind::RunEnded)
@@ -180,6 +205,8 @@ void FolderRun::drop()
     // Counted when it began; dropped now, so that no sign-in finishes it.
     const quiz::KeptLine ended{course_.root(), quiz::KeptKind::RunEnded, logPath_, started_.token};
     started_ = {};
+    if (stepsKeptHere_)
+        return keepEndHere(ended);
     try {
         writeKeptLine(course_, ended);
     } catch (const platform::PlatformError &e) {

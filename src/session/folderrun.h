@@ -7,6 +7,7 @@
 #include "store.h"
 
 #include "platform/course.h"
+#include "quiz/pendinggrades.h"
 #include "quiz/startedruns.h"
 #include "quiz/testrun.h"
 
@@ -30,15 +31,19 @@ public:
 private:
     FolderRun(const platform::Course &course, QByteArray logPath, std::unique_ptr<quiz::TestRun> run);
     // A step the record of runs could not take leaves the run as it is: the
-    // student goes on, and its end is recorded whole all the same. Only a run
-    // cut short then goes unfinished.
+    // student goes on, the step and those after it kept on this computer, to
+    // be written at the next start (as the finished run's other lines are).
+    // Only when this computer refuses them too does the record follow the run
+    // no further but to its end.
     void recordStep(const QByteArray &line);
+    void keepEndHere(const quiz::KeptLine &ended);
 
     platform::Course course_;
     QByteArray logPath_;
     std::unique_ptr<quiz::TestRun> run_;
-    quiz::StartedRun started_;  // the run's record; no token when it could not begin there
-    bool recordBroken_ = false; // a step was refused: the record follows the run no further but to its end
+    quiz::StartedRun started_;   // the run's record; no token when it could not begin there
+    bool stepsKeptHere_ = false; // a step was refused: it and the later ones wait on this computer
+    bool recordBroken_ = false;  // this computer refused one too: the record follows the run no further
 };
 
 // The lines a finished run leaves beside one log, written together: each one

@@ -51,6 +51,10 @@ access::GradeArray FolderStore::grades(const QByteArray &user)
 StoreProblem FolderStore::writeProblem()
 {
     const QFileInfo root(course_.root());
+    if (platform::onReadOnlyDisk(course_.root()))
+        return {QStringLiteral("В папку курса \"%1\" нельзя записывать: %2. Оценки, попытки и журнал тестов не "
+                               "будут сохраняться.")
+                    .arg(QDir::toNativeSeparators(course_.root()), platform::readOnlyDiskText(course_.root()))};
     if (!root.isWritable())
         return {QStringLiteral("В папку курса \"%1\" нельзя записывать: оценки, попытки и журнал тестов не будут "
                                "сохраняться. Попросите администратора компьютера дать право записи в эту папку.")
@@ -120,12 +124,19 @@ QString FolderStore::saveAgain(quiz::Finished &finished, const QByteArray &user,
 {
     const int index = quiz::testIndex(finished.result.testName);
     QList<quiz::KeptLine> lines = finished.record.unwritten;
-    const auto writeLines = [&] { // after the grade: a retry writes every part still missing
+    // After the grade: a retry writes every part still missing, what this
+    // computer keeps of the course first (the run's own steps among it).
+    const auto writeLines = [&] {
+        if (const quiz::LinesReplay kept = quiz::replayKeptLines(
+                quiz::keptLinesFile(), course_, [this](const quiz::KeptLine &l) { writeKeptLine(course_, l); });
+            !kept.problem.isEmpty())
+            platform::raise(kept.problem);
         while (!lines.isEmpty()) {
             writeKeptLine(course_, lines.front());
             lines.removeFirst();
         }
     };
+    bool told = false; // the student was asked, and chose to go on with it kept here
     if (!finished.record.gradeProblem.isEmpty() && index > 0) {
         QList<UnsavedGrade> pending{{index,
                                      finished.result.grade,
@@ -135,17 +146,23 @@ QString FolderStore::saveAgain(quiz::Finished &finished, const QByteArray &user,
             finished.storedGrade = grade;
             finished.record.gradeProblem.clear();
         };
-        if (saveGrades(user, pending, stored, writeLines, ask).status == quiz::SaveOutcome::Lost)
+        const quiz::SaveOutcome outcome = saveGrades(user, pending, stored, writeLines, ask);
+        if (outcome.status == quiz::SaveOutcome::Lost)
             unsaved_.append(pending);
+        told = outcome.status != quiz::SaveOutcome::Saved;
     }
     if (lines.isEmpty())
         return {}; // all written: nothing is missing
     try {
         quiz::keepLines(quiz::keptLinesFile(), lines);
     } catch (const platform::PlatformError &e) {
+        if (told)
+            return QStringLiteral("Строки журнала тестов не сохранены и на этом компьютере: %1.").arg(e.message());
         return finished.record.logProblem
                + QStringLiteral(" Сохранить эти строки на этом компьютере тоже не удалось: %1.").arg(e.message());
     }
+    if (told)
+        return {}; // the question said what becomes of the run's record: it goes with the grade
     return finished.record.logProblem
            + QStringLiteral(" Строки сохранены на этом компьютере и будут дописаны при следующем запуске программы.");
 }

@@ -53,7 +53,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
 
     centreOnScreen(this);
 
-    closeButton_ = new QPushButton(QStringLiteral("Закрыть"), this);
+    closeButton_ = new QPushButton(QStringLiteral("&Закрыть"), this);
     closeButton_->setObjectName(QStringLiteral("OKBtn"));
     closeButton_->setFont(formFont("MS Sans Serif", 13, true));
     closeButton_->setGeometry((559 - 100) / 2, 246, 100, 30);

@@ -18,7 +18,7 @@ class MainMenu {
 public:
     using Chosen = std::function<void(const larendo::shell::MenuEntry &)>;
 
-    // mnemonics: the window's Alt-letters, shared by the top-level items and the views' buttons.
+    // mnemonics: takes the Alt-letters of the top-level items, which the views' controls then leave to them.
     MainMenu(QMenuBar *bar, QString &mnemonics, const Chosen &chosen);
 
     // The item of that object name (exact), or nullptr.

@@ -45,7 +45,7 @@ MainWindow::MainWindow(session::Session &session, QWidget *parent) : QMainWindow
     setWindowTitle(QStringLiteral("ЭУИ \"Ларендо\""));
     setFont(desktop::formFont("MS Sans Serif", 11));
     desktop::installMnemonicsOnAnyLayout(); // every window's Alt-letters, on the English layout too
-    QString mnemonics; // Alt-letters of the menu bar and the views' buttons: one window, no letter twice
+    QString mnemonics; // Alt-letters of the menu bar; a view's controls take others, no letter twice in sight
     menu_ = std::make_unique<MainMenu>(menuBar(), mnemonics, [this](const shell::MenuEntry &e) { choose(e); });
     views_ = new ViewStack(session_, mnemonics, this);
     setCentralWidget(views_);
@@ -329,7 +329,7 @@ void MainWindow::saveOnLeaving()
 {
     if (session_.running())
         views_->test()->leave(); // as the question said: a timed run is finished and recorded, another dropped
-    session_.saveOnLeaving([this](const QString &question) { return shell::askRetryOrLeave(this, question); });
+    session_.saveOnLeaving([this](const QString &question) { return shell::askRetryOrLeave(this, question, true); });
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

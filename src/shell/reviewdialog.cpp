@@ -35,7 +35,7 @@ ReviewDialog::ReviewDialog(const QString &caption, const QList<larendo::quiz::Re
         entry->setData(Qt::AccessibleTextRole, lines.join(u' '));
     }
     layout->addWidget(list_, 1);
-    closeButton_ = new QPushButton(QStringLiteral("Закрыть"), this);
+    closeButton_ = new QPushButton(QStringLiteral("&Закрыть"), this);
     closeButton_->setObjectName(QStringLiteral("CloseButton"));
     closeButton_->setDefault(true); // Enter closes from the list too
     layout->addWidget(closeButton_, 0, Qt::AlignRight);

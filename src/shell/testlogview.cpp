@@ -36,6 +36,7 @@ TestLogView::TestLogView(session::Session &session, QString &mnemonics, QWidget 
 
 void TestLogView::load() { logText_->setLines(session_.store().testLogLines(session_.testLogPath())); }
 
-QWidget *TestLogView::firstControl() const { return backButton_; }
+// The text, where a screen reader starts reading and Ctrl+End goes to the latest runs.
+QWidget *TestLogView::firstControl() const { return logText_; }
 
 } // namespace larendo::shell

@@ -244,7 +244,7 @@ void TestView::present(const quiz::Finished &finished)
     }
     Q_EMIT ended(!left);
     const QString unwritten = session_.saveFinishedGrade(
-        finished, [this](const QString &question) { return larendo::shell::askRetryOrLeave(this, question); });
+        finished, [this](const QString &question) { return larendo::shell::askRetryOrLeave(this, question, false); });
     if (!unwritten.isEmpty())
         showBox(this, MessageKind::Warning, unwritten);
 }

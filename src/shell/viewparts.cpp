@@ -18,10 +18,10 @@ QLineEdit *makeEdit(QWidget *parent, const char *name, int x, int y, int w, int 
     return edit;
 }
 
-quiz::SaveChoice askRetryOrLeave(QWidget *parent, const QString &question)
+quiz::SaveChoice askRetryOrLeave(QWidget *parent, const QString &question, bool leaving)
 {
     const desktop::Message box{desktop::MessageKind::Warning, QStringLiteral("Оценки не сохранены"), question,
-                               desktop::MessageButtons::RetryLeave};
+                               leaving ? desktop::MessageButtons::RetryLeave : desktop::MessageButtons::RetryContinue};
     return desktop::showMessage(parent, box) == desktop::MessageAnswer::Ok ? quiz::SaveChoice::Retry
                                                                            : quiz::SaveChoice::LeaveUnsaved;
 }

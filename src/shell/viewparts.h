@@ -16,6 +16,8 @@ QLineEdit *makeEdit(QWidget *parent, const char *name, int x, int y, int w, int 
 
 // Asks whether a grade save that failed is to be tried again or left, the
 // grades then kept on this computer.
-quiz::SaveChoice askRetryOrLeave(QWidget *parent, const QString &question);
+// leaving: the student is leaving the program or the computer («Выйти без
+// сохранения»); else the program goes on («Продолжить»).
+quiz::SaveChoice askRetryOrLeave(QWidget *parent, const QString &question, bool leaving);
 
 } // namespace larendo::shell

@@ -36,7 +36,8 @@ private:
     QSize needed_;
 };
 
-ViewStack::ViewStack(larendo::session::Session &session, QString &mnemonics, QWidget *parent) : QScrollArea(parent)
+ViewStack::ViewStack(larendo::session::Session &session, const QString &menuLetters, QWidget *parent)
+    : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("ClientScroller"));
     setFrameShape(QFrame::NoFrame);
@@ -46,10 +47,14 @@ ViewStack::ViewStack(larendo::session::Session &session, QString &mnemonics, QWi
     stack_->setObjectName(QStringLiteral("ClientArea"));
     larendo::desktop::setBackground(stack_, larendo::desktop::colors::BtnFace);
     setWidget(stack_);
-    signIn_ = new SignInView(session, mnemonics);
-    progress_ = new ProgressView(session, mnemonics);
-    testLog_ = new TestLogView(session, mnemonics);
-    settings_ = new SettingsView(session, mnemonics);
+    // One view is seen at a time: each takes its letters from those the menu bar left, so
+    // that every "Назад" has the same one.
+    QString signInLetters = menuLetters, progressLetters = menuLetters, testLogLetters = menuLetters,
+            settingsLetters = menuLetters;
+    signIn_ = new SignInView(session, signInLetters);
+    progress_ = new ProgressView(session, progressLetters);
+    testLog_ = new TestLogView(session, testLogLetters);
+    settings_ = new SettingsView(session, settingsLetters);
     content_ = new ContentView(session.course());
     test_ = new TestView(session);
     blank_ = new QWidget;

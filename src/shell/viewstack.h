@@ -26,8 +26,8 @@ class TestView;
 class ViewStack : public QScrollArea {
     Q_OBJECT
 public:
-    // mnemonics: the window's Alt-letters; the views' buttons take theirs in the order the views are made.
-    ViewStack(larendo::session::Session &session, QString &mnemonics, QWidget *parent = nullptr);
+    // menuLetters: the Alt-letters of the menu bar; each view's controls take others.
+    ViewStack(larendo::session::Session &session, const QString &menuLetters, QWidget *parent = nullptr);
     ~ViewStack() override;
 
     larendo::shell::ViewFlags &flags() { return flags_; }

@@ -239,6 +239,22 @@ TEST_F(IniFile, AFailedWriteSaysWhyInRussian)
     }
     QFile::setPermissions(path(QStringLiteral("ro")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // A disk mounted read-only is told apart from a folder without the right to write:
+    // no right given on the folder would mend it.
+    const QString mounted = path(QStringLiteral("mounted"));
+    QDir().mkpath(mounted);
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("ro,size=64k"), QStringLiteral("tmpfs"), mounted})
+        != 0)
+        GTEST_SKIP() << "this machine does not let a test mount a read-only file system";
+    const QString file = mounted + QStringLiteral("/users.ini");
+    const QString message = messageOfWrite(file);
+    QProcess::execute(QStringLiteral("umount"), {mounted});
+    EXPECT_EQ(message,
+              QStringLiteral("Unable to write to %1. Файл не записан: папка \"%2\" лежит на диске, подключённом "
+                             "только для чтения. Попросите администратора подключить его с правом записи")
+                  .arg(file, QDir::toNativeSeparators(mounted)));
 }
 
 TEST_F(IniFile, KilledWriterLeavesAWholeFile)

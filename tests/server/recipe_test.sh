@@ -24,9 +24,17 @@ pgbin="$(pg_config --bindir 2>/dev/null || true)"
 work="$(mktemp -d /tmp/larendo-recipe.XXXXXX)"
 chmod 755 "$work"
 gateway_pid=""
+# runuser and the gateway it started: runuser does not hand a signal on.
+stop_gateway() {
+  [ -n "$1" ] || return 0
+  pkill -TERM -P "$1" 2>/dev/null || true
+  kill "$1" 2>/dev/null || true
+  while kill -0 "$1" 2>/dev/null; do sleep 0.05; done
+}
 cleanup() {
   status=$?
-  [ -n "$gateway_pid" ] && kill "$gateway_pid" 2>/dev/null && wait "$gateway_pid" 2>/dev/null || true
+  # The guide's commands run in a subshell: the gateway they started is known by its file.
+  stop_gateway "$(cat "$work/gateway.pid" 2>/dev/null)"
   [ -f "$work/data/postmaster.pid" ] && runuser -u postgres -- "$pgbin/pg_ctl" -D "$work/data" -m immediate -w stop >/dev/null 2>&1 || true
   if [ $status -ne 0 ]; then
     echo "---- script run"; cat "$work/recipe.sh" 2>/dev/null || true
@@ -84,7 +92,7 @@ systemctl() {
 }
 journalctl() { cat "$work/journal"; }
 start_gateway() {
-  [ -n "$gateway_pid" ] && kill "$gateway_pid" 2>/dev/null && wait "$gateway_pid" 2>/dev/null || true
+  stop_gateway "$gateway_pid"
   local unit="$src/packaging/larendo-server.service"
   local user exec
   user="$(sed -n 's/^User=//p' "$unit")"
@@ -96,6 +104,7 @@ start_gateway() {
   runuser -u "$user" -- env PGHOST="$PGHOST" PGPORT="$PGPORT" PATH="$PATH" bash -c \
     "set -a; . '$work/etc/larendo-server/larendo-server.conf'; set +a; exec $exec" >>"$work/journal" 2>&1 &
   gateway_pid=$!
+  echo "$gateway_pid" >"$work/gateway.pid"
   for _ in $(seq 100); do
     grep -q '^server=' "$work/journal" && return 0
     kill -0 "$gateway_pid" 2>/dev/null || return 1

@@ -490,7 +490,7 @@ TEST_F(Session, AFinishedRunIsKeptWhole)
         QDir().mkpath(path(QStringLiteral("users.ini")));
         const Finished f = take(*s, kAllRight);
         EXPECT_FALSE(f.record.gradeProblem.isEmpty());
-        EXPECT_EQ(f.record.unwritten.size(), 3);
+        EXPECT_EQ(f.record.unwritten.size(), 2) << "the run's end waits here behind its steps, not among these";
         int asked = 0;
         const QString warning = s->saveFinishedGrade(f, [&](const QString &) {
             ++asked;
@@ -521,12 +521,16 @@ TEST_F(Session, AFinishedRunIsKeptWhole)
         EXPECT_TRUE(warning.endsWith(QStringLiteral("Строки сохранены на этом компьютере и будут дописаны при "
                                                     "следующем запуске программы.")))
             << warning.toStdString();
-        EXPECT_EQ(readKeptLines(keptLinesFile()).size(), 3);
+        // The three answers the runs record refused, the run's end after them, the log and answers lines.
+        EXPECT_EQ(readKeptLines(keptLinesFile()).size(), 3 + 1 + 2);
     }
     QDir().mkpath(path(QStringLiteral("logs")));
     session::Session next(course(), std::make_unique<session::FolderStore>(course()));
     EXPECT_EQ(next.writeKeptGrades(),
-              QStringLiteral("Дописаны строки журнала тестов, сохранённые на этом компьютере: 3."));
+              QStringLiteral("Дописаны строки журнала тестов, сохранённые на этом компьютере: 6."));
+    const QByteArray runs = readFile(QStringLiteral("logs/otchet.txt.runs"));
+    EXPECT_EQ(runs.count("answer | "), 3) << "no answer of the run is lost from its record";
+    EXPECT_LT(runs.lastIndexOf("answer | "), runs.lastIndexOf("ended | "));
     EXPECT_EQ(readFile(QStringLiteral("logs/otchet.txt")), testLogLine(kUser, kFinishedAt, "test1", 5) + "\r\n");
     EXPECT_TRUE(readFile(QStringLiteral("logs/otchet.txt.answers")).startsWith("ivanov | "));
     EXPECT_TRUE(readKeptLines(keptLinesFile()).isEmpty());

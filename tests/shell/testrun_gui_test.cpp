@@ -648,13 +648,13 @@ TEST_F(TestRun, AGradeTheCourseRefusesIsRetriedOrKeptAndNeverTrapsTheStudent)
     messages.clear();
     using larendo::desktop::MessageAnswer;
     answers = {MessageAnswer::Ok, MessageAnswer::Ok,
-               MessageAnswer::Cancel}; // the result; «Повторить»; «Выйти без сохранения»
+               MessageAnswer::Cancel}; // the result; «Повторить»; «Продолжить»: no second box after it
     answer(1);
     answer(2);
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Тестирование №1")));
     for (std::size_t i : {1u, 2u}) {
-        EXPECT_EQ(messages[i].buttons, larendo::desktop::MessageButtons::RetryLeave);
+        EXPECT_EQ(messages[i].buttons, larendo::desktop::MessageButtons::RetryContinue);
         EXPECT_EQ(messages[i].caption, QStringLiteral("Оценки не сохранены"));
         EXPECT_TRUE(messages[i].text.startsWith(QStringLiteral("Оценки не записаны в папку курса: ")))
             << messages[i].text.toStdString();
