@@ -82,14 +82,15 @@ press(first(box, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON))
 until(lambda: None if box_in_sight(app) else True, "the box closed")
 press(first(main, named(pyatspi.ROLE_PUSH_BUTTON, "Далее>>")))
 
-# What a screen reader is sent while the test runs: an alert shown, and any renaming.
+# What a screen reader is sent while the test runs: a notification shown (an
+# alert shown without a window of its own Orca passes over), and any renaming.
 heard = []
 renamed = []
 
 
 def on_showing(event):
     try:
-        if event.detail1 == 1 and event.source.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_NOTIFICATION):
+        if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
             heard.append(event.source.name)
     except Exception:
         pass
@@ -127,10 +128,14 @@ for a in answers:
 
 # Test 1 has one minute: its last minute is announced at the first tick, and
 # the clock, ticking meanwhile, renames nothing.
-check(hear("Осталась одна минута"), "the last minute is announced as an alert: heard %r" % heard)
+check(hear("Осталась одна минута"), "the last minute is announced as a notification: heard %r" % heard)
 timer = first(main, lambda a: a.getRole() == pyatspi.ROLE_LABEL and a.name == "Оставшееся время")
 check(timer is not None, "the time left is a label named «Оставшееся время»")
 check(not any(n.startswith("Осталось времени") for n in renamed), "the clock renames nothing: %r" % renamed[:5])
+
+# An answer by its digit leaves the focus where it was: the next question is announced.
+Atspi.generate_keyboard_event(ord("2"), None, Atspi.KeySynthType.SYM)
+check(hear("Вопрос 2 из"), "the next question is announced after an answer: heard %r" % heard)
 
 print("checked; %d failures" % len(failures), flush=True)
 sys.exit(1 if failures else 0)
