@@ -186,5 +186,7 @@ orca.hear("Ivanov")
 orca.wait(lambda: grade in [u.rstrip(".") for u in orca.said()],
           "moving up reads the row with the grade under the cursor (%r)" % grade, 20)
 
-print("skipped: a lecture read by Orca (the document viewer's part)", flush=True)
+# A lecture read whole by Orca (say-all, Tab to its links) is the document
+# viewer's to add here once it shows lectures as text.
+print("skipped: lecture_read_by_orca (the document viewer's part)", flush=True)
 done()
