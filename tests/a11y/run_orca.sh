@@ -59,7 +59,22 @@ dbus-run-session -- bash -c '
   set -e
   WORK="$1" PROGRAM="$2" HERE="$3"
   pids=()
-  trap "kill \${pids[*]} 2>/dev/null || true" EXIT
+  # Last started, first ended; one that outlives its term (Orca, saying
+  # goodbye to a bus that is going) is killed.
+  stop() {
+    local i pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+      pid=${pids[i]}
+      kill "$pid" 2> /dev/null || continue
+      for _ in $(seq 1 50); do
+        case "$(ps -o stat= -p "$pid")" in "" | Z*) break ;; esac
+        sleep 0.1
+      done
+      kill -KILL "$pid" 2> /dev/null || true
+      wait "$pid" 2> /dev/null || true
+    done
+  }
+  trap stop EXIT
   speech-dispatcher --run-single --timeout 0 --communication-method unix_socket \
     --socket-path "$XDG_RUNTIME_DIR/speechd.sock" --config-dir "$XDG_CONFIG_HOME/speech-dispatcher" \
     > "$WORK/speechd.log" 2>&1 &
