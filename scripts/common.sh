@@ -14,6 +14,7 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core qt6-translations-l10n
   dpkg-dev file desktop-file-utils appstream
   xvfb xauth x11-utils dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  orca speech-dispatcher openbox xdotool
   postgresql-15 libpq-dev libcpp-httplib-dev libssl-dev adduser
 )
 

@@ -38,6 +38,18 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent *event) override { QCoreApplication::sendEvent(table_->viewport(), event); }
+    // The table tells a screen reader of the current cell and the selection the
+    // two views share; this view, telling the same of its own cells, would
+    // draw the screen reader to a cell of its hidden columns, and the row
+    // read from there would be the first column alone.
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
+    {
+        QAbstractItemView::currentChanged(current, previous); // not QTableView's: it tells
+    }
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override
+    {
+        QAbstractItemView::selectionChanged(selected, deselected);
+    }
 
 private:
     QTableView *table_;

@@ -1,5 +1,7 @@
 #include "look.h"
 
+#include "passwordecho.h"
+
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -69,6 +71,7 @@ void showAsStars(QLineEdit *edit)
 {
     edit->setEchoMode(QLineEdit::Password);
     edit->setStyle(formStyle());
+    tellPasswordsAsStars(); // and a screen reader hears the stars, not the letters
 }
 
 void reachByAltKey(QMenuBar *menuBar) { menuBar->setStyle(formStyle()); }

@@ -33,6 +33,7 @@ QFont formFont(const char *family, int pixelHeight, bool bold = false, bool ital
 void setBackground(QWidget *widget, const QColor &color);
 
 // Shows a one-line edit's text as "*" for every character, as the forms did.
+// A screen reader hears a star for each character typed, too.
 void showAsStars(QLineEdit *edit);
 
 // Alt alone takes the keyboard to the menu bar, as on the desktop the forms were drawn for.

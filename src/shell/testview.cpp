@@ -10,6 +10,7 @@
 #include "viewparts.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -61,6 +62,8 @@ TestView::TestView(session::Session &session, QWidget *parent) : QFrame(parent),
     alertColour.setColor(QPalette::WindowText, colors::Red);
     announcer_->setPalette(alertColour);
     column->addWidget(announcer_);
+    questionAnnouncer_ = new Announcer(this, Announcer::Sight::Unseen);
+    questionAnnouncer_->setObjectName(QStringLiteral("QuestionAnnouncer"));
     questionText_ = new QPlainTextEdit(this);
     questionCaption->setBuddy(questionText_);
     questionText_->setObjectName(QStringLiteral("Memo1"));
@@ -148,15 +151,26 @@ void TestView::showQuestion()
     answerPanel_->setAccessibleName(told);
     for (AnswerButton *button : answerButtons_)
         button->setAccessibleDescription(told);
+    QWidget *const focused = QApplication::focusWidget();
     for (AnswerButton *button : answerButtons_) {
         if (!button->isHidden()) {
             button->setFocus(Qt::OtherFocusReason);
             break;
         }
     }
+    // A screen reader tells the question when the focus comes to an answer;
+    // where the focus stays on the answer that was just chosen, it hears of
+    // no change, so the question and its answers are announced.
+    if (QApplication::focusWidget() == focused) {
+        QStringList spoken{told};
+        for (AnswerButton *button : answerButtons_) {
+            if (!button->isHidden())
+                spoken << button->text();
+        }
+        questionAnnouncer_->announce(spoken.join(u'\n'));
+    }
 }
 
-// The time left, each second.
 // The time left, each second; a screen reader that reaches the label reads
 // it in whole minutes, changed once a minute.
 void TestView::showTime(const QString &remaining)

@@ -53,9 +53,10 @@ private:
     void warnOfLastMinute(const QString &warning);
 
     larendo::session::Session &session_;
-    QLabel *questionCountLabel_ = nullptr;             // "Вопрос N из M"
-    QLabel *timeLabel_ = nullptr;                      // the time left, when the test has a limit
-    larendo::desktop::Announcer *announcer_ = nullptr; // the last minute, the end of the time
+    QLabel *questionCountLabel_ = nullptr;                     // "Вопрос N из M"
+    QLabel *timeLabel_ = nullptr;                              // the time left, when the test has a limit
+    larendo::desktop::Announcer *announcer_ = nullptr;         // the last minute, the end of the time
+    larendo::desktop::Announcer *questionAnnouncer_ = nullptr; // the next question where the focus stays put
     QPlainTextEdit *questionText_ = nullptr;
     QFrame *answerPanel_ = nullptr;
     std::array<larendo::desktop::AnswerButton *, 5> answerButtons_{}; // A ... E
