@@ -269,8 +269,15 @@ void GradeSheetDialog::showSheet(const GradeSheet &sheet)
     for (const GradeRow &row : sheet.rows) {
         QList<QStandardItem *> cells{item(row.name, row.name)};
         cells.back()->setToolTip(row.name); // whole also when its column is made narrower
-        for (const int grade : row.grades)
-            cells.append(item(cellText(grade), grade, Qt::AlignHCenter));
+        for (qsizetype i = 0; i < row.grades.size(); ++i) {
+            const int grade = row.grades[i];
+            const QString text = cellText(grade);
+            cells.append(item(text, grade, Qt::AlignHCenter));
+            // A screen reader says the grade with its test; a dash alone it would drop.
+            cells.back()->setData(
+                QStringLiteral("%1: %2").arg(header[i + 1], text == u"\u2014" ? QStringLiteral("нет оценки") : text),
+                Qt::AccessibleTextRole);
+        }
         cells.append(item(row.problem, row.problem));
         cells.back()->setToolTip(row.problem); // a long note is cut in the cell
         model_->appendRow(cells);

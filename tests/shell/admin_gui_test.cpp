@@ -804,6 +804,8 @@ TEST_P(GradeSheetBothStores, ShowsTheClassSortsExportsAndPrints)
         ASSERT_TRUE(cell && cell->tableCellInterface());
         EXPECT_EQ(cell->tableCellInterface()->rowIndex(), 1);
         EXPECT_EQ(cell->tableCellInterface()->columnIndex(), 1);
+        EXPECT_TRUE(cell->text(QAccessible::Name).startsWith(QStringLiteral("Тест №1: ")))
+            << "the grade is said with its test: " << cell->text(QAccessible::Name).toStdString();
 
         fileAnswers.push_back(QDir::toNativeSeparators(path(QStringLiteral("out/class.csv"))));
         QDir().mkpath(path(QStringLiteral("out")));
