@@ -8,6 +8,10 @@
 
 class QProcess;
 
+// The folder of the certificate and key the tests' gateways serve, made once
+// for the cluster's tests (larendo-server --make-certificate).
+QString gatewayCertificates();
+
 class ClassGateway {
 public:
     // database: the class role's connection string.
