@@ -79,9 +79,8 @@ ClassDatabase::ClassDatabase(const QString &key, const server::FolderContent &co
 {
     // The original's name: the key's hash, digits and letters.
     const QString original =
-        QStringLiteral("k") + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256)
-                                                      .toHex()
-                                                      .left(24));
+        QStringLiteral("k")
+        + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
     // The tests of one key that start together: one makes the original, the
     // others wait for it. The lock would go with the connection if the test died.
     postgres_->query("SELECT pg_advisory_lock(hashtext($1))", {original});
