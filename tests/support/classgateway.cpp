@@ -46,7 +46,11 @@ QString gatewayCertificates()
     return folder;
 }
 
-ClassGateway::ClassGateway(QString database) : database_(std::move(database)) { startOn(0); }
+ClassGateway::ClassGateway(QString database, QStringList options)
+    : database_(std::move(database)), options_(std::move(options))
+{
+    startOn(0);
+}
 
 ClassGateway::~ClassGateway()
 {
@@ -79,12 +83,14 @@ void ClassGateway::startOn(int port)
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel); // its log beside the test's
     // Limits far above a class's: a test's calls come from one address as fast as it can make them.
     process_->start(QStringLiteral(LARENDO_GATEWAY),
-                    {QStringLiteral("--database"), database_, QStringLiteral("--listen"),
-                     QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--certificate"),
-                     certificates + QStringLiteral("/larendo-server.crt"), QStringLiteral("--key"),
-                     certificates + QStringLiteral("/larendo-server.key"), QStringLiteral("--requests-per-second"),
-                     QStringLiteral("100000"), QStringLiteral("--request-burst"), QStringLiteral("100000"),
-                     QStringLiteral("--connections-per-address"), QStringLiteral("1000")});
+                    QStringList{QStringLiteral("--database"), database_, QStringLiteral("--listen"),
+                                QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--certificate"),
+                                certificates + QStringLiteral("/larendo-server.crt"), QStringLiteral("--key"),
+                                certificates + QStringLiteral("/larendo-server.key"),
+                                QStringLiteral("--requests-per-second"), QStringLiteral("100000"),
+                                QStringLiteral("--request-burst"), QStringLiteral("100000"),
+                                QStringLiteral("--connections-per-address"), QStringLiteral("1000")}
+                        + options_);
     const QDeadlineTimer deadline(30000);
     while (!process_->canReadLine() && process_->state() != QProcess::NotRunning && !deadline.hasExpired())
         process_->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));

@@ -3,6 +3,7 @@
 // class's technician starts it (on 127.0.0.1, a free port), and stopped when
 // it goes. The certificate is made once for the test program.
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -14,8 +15,9 @@ QString gatewayCertificates();
 
 class ClassGateway {
 public:
-    // database: the class role's connection string.
-    explicit ClassGateway(QString database);
+    // database: the class role's connection string; options: the gateway's
+    // own beyond the test's (limits far above a class's), which they override.
+    explicit ClassGateway(QString database, QStringList options = {});
     ~ClassGateway();
     ClassGateway(const ClassGateway &) = delete;
     ClassGateway &operator=(const ClassGateway &) = delete;
@@ -32,6 +34,7 @@ private:
     void startOn(int port);
 
     QString database_;
+    QStringList options_;
     std::unique_ptr<QProcess> process_;
     QString server_;
     int port_ = 0;
