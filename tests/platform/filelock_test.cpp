@@ -44,6 +44,13 @@ protected:
         setLockWaitHook({});
         InTempDir::TearDown();
     }
+    // A give-up the test waits for, sooner than the fixture's, still well past the stale time.
+    static void soonerGiveUp()
+    {
+        LockTimings t = lockTimings();
+        t.giveUpAfter = 1000ms;
+        setLockTimings(t);
+    }
     QString target() const { return path(QStringLiteral("users.ini")); }
     QString lock() const { return target() + QStringLiteral(".lock"); }
     // A change of the target under its lock.
@@ -256,6 +263,7 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
 // also when the computers share a machine id (cloned disk images).
 TEST_F(FileLock, ALiveHolderElsewhereIsNeverRobbed)
 {
+    soonerGiveUp();
     LockHolder elsewhere = holderHere(QCoreApplication::applicationPid());
     elsewhere.computer = "0123456789ab";
     plantLock(lock(), elsewhere);
@@ -297,6 +305,7 @@ qint64 elapsedSince(const QDateTime &start) { return start.msecsTo(QDateTime::cu
 // wait pauses between tries all along.
 TEST_F(FileLock, LocksThatCannotBeTakenOverAreReportedNeverSpunOn)
 {
+    soonerGiveUp();
     struct Case {
         const char *name;
         std::function<bool(const QString &)> make; // false: not possible here
@@ -347,10 +356,11 @@ TEST_F(FileLock, LocksThatCannotBeTakenOverAreReportedNeverSpunOn)
         c.undo(lock());
         EXPECT_FALSE(ran);
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << message.toStdString();
-        EXPECT_GE(waited, 1500);
-        EXPECT_LT(waited, 4000);
+        const qint64 giveUp = lockTimings().giveUpAfter.count();
+        EXPECT_GE(waited, giveUp);
+        EXPECT_LT(waited, giveUp + 2500);
         // Every try pauses at least the shortest pause (4 ms): a spinning wait tries thousands of times.
-        EXPECT_LE(tries, 1500 / 4 + 10);
+        EXPECT_LE(tries, giveUp / 4 + 10);
     }
 }
 
@@ -443,8 +453,8 @@ TEST_F(FileLock, AFrozenHolderLosesNothing)
         ASSERT_TRUE(frozen.ready());
         bool resumed = false;
         setLockWaitHook([&](const LockWait &w) {
-            // Well past the stale time and still waiting: the frozen holder here was not robbed.
-            if (!resumed && w.waited >= 1000ms) {
+            // Twice the stale time and still waiting: the frozen holder here was not robbed.
+            if (!resumed && w.waited >= 2 * lockTimings().staleAfter) {
                 resumed = true;
                 frozen.resume();
             }
