@@ -380,7 +380,7 @@ TEST_F(GatewayTest, SlowDatabaseAnswersBusyAndTimedOut)
     asOwner("CREATE OR REPLACE FUNCTION larendo.course_settings() RETURNS jsonb LANGUAGE sql SECURITY DEFINER "
             "AS $$ SELECT pg_sleep(30); SELECT '{}'::jsonb $$");
     startGateway({QStringLiteral("--pool"), QStringLiteral("1"), QStringLiteral("--pool-wait"), QStringLiteral("200"),
-                  QStringLiteral("--statement-timeout"), QStringLiteral("1500")});
+                  QStringLiteral("--statement-timeout"), QStringLiteral("1000")});
     auto slow = std::async(std::launch::async, [&] { return post("course_settings", QJsonObject{}); });
     // While the one connection sleeps, another request finds none free.
     server::Connection owner(database_->ownerInfo());
