@@ -1,7 +1,7 @@
 #pragma once
 // The class gateway, larendo-server, started for one test database as a
 // class's technician starts it (on 127.0.0.1, a free port), and stopped when
-// it goes. The certificate is made once for the test program.
+// it goes. The certificate is made once for the tests on a cluster.
 #include <QString>
 #include <QStringList>
 
