@@ -87,7 +87,7 @@ TEST_F(Managing, ActionsWaitForTheLockAndChangeNothingWhenItIsNeverFreed)
     // Another computer holds the lock and keeps it fresh: give up quickly here.
     const larendo::platform::LockTimings saved = larendo::platform::lockTimings();
     larendo::platform::LockTimings quick = saved;
-    quick.giveUpAfter = std::chrono::milliseconds(300);
+    quick.giveUpAfter = std::chrono::milliseconds(150);
     larendo::platform::setLockTimings(quick);
     const auto restore = qScopeGuard([&] { larendo::platform::setLockTimings(saved); });
     writeFile(QStringLiteral("users.ini.lock"), "other-host 1 2 boot\n");

@@ -5,6 +5,7 @@
 #include "access/userregistry.h"
 
 #include "platform/error.h"
+#include "platform/filelock.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -68,6 +69,12 @@ int main(int argc, char **argv)
 {
     if (argc < 3)
         return 2;
+    // A busy lock is tried again at once, not at a network share's pace: the
+    // programs take their turns as often as the machine lets them.
+    larendo::platform::LockTimings quick = larendo::platform::lockTimings();
+    quick.tryMin = std::chrono::milliseconds(1);
+    quick.tryMax = std::chrono::milliseconds(2);
+    larendo::platform::setLockTimings(quick);
     try {
         if (std::strcmp(argv[1], "churn") == 0 && argc >= 4)
             churn(argv[2], std::atoi(argv[3]));

@@ -181,17 +181,12 @@ protected:
     {
         InTempDir::SetUp();
         ASSERT_FALSE(qEnvironmentVariable("LARENDO_PG").isEmpty()) << "LARENDO_PG names the test cluster's folder";
-        database_ = std::make_unique<ClassDatabase>();
         server::FolderContent content;
         content.adminLogin = QStringLiteral("admin");
         content.adminPassword = kAdminPassword;
         content.users.append({QStringLiteral("Иванов"), QStringLiteral("пароль"), {}, {}});
-        database_->initialise(content);
-        QProcess make;
-        make.start(QStringLiteral(LARENDO_SERVER_PROGRAM), {QStringLiteral("--make-certificate"), dir()});
-        ASSERT_TRUE(make.waitForFinished(30000));
-        ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
-        madeLine_ = QString::fromUtf8(make.readAllStandardOutput()).trimmed();
+        database_ = std::make_unique<ClassDatabase>(QStringLiteral("gateway tests"), content);
+        certificates_ = gatewayCertificates();
     }
 
     void TearDown() override
@@ -201,8 +196,8 @@ protected:
         InTempDir::TearDown();
     }
 
-    QString certificateFile() const { return path(QStringLiteral("larendo-server.crt")); }
-    QString keyFile() const { return path(QStringLiteral("larendo-server.key")); }
+    QString certificateFile() const { return certificates_ + QStringLiteral("/larendo-server.crt"); }
+    QString keyFile() const { return certificates_ + QStringLiteral("/larendo-server.key"); }
 
     // Starts the gateway on a free port of 127.0.0.1 and reads its first line.
     void startGateway(const QStringList &extra = {}, const QString &conninfo = {})
@@ -293,7 +288,7 @@ protected:
 
     std::unique_ptr<ClassDatabase> database_;
     std::unique_ptr<QProcess> gateway_;
-    QString madeLine_;
+    QString certificates_; // the gateway's certificate and key: the tests' own
     QString settingLine_;
     int port_ = 0;
     QString pin_;
@@ -301,8 +296,13 @@ protected:
 
 TEST_F(GatewayTest, CertificateAndSettingLineCarryOnePin)
 {
+    QProcess make;
+    make.start(QStringLiteral(LARENDO_SERVER_PROGRAM), {QStringLiteral("--make-certificate"), dir()});
+    ASSERT_TRUE(make.waitForFinished(30000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    certificates_ = dir();
     const QString fileFingerprint = sha256Hex(certificateDer(certificateFile()));
-    EXPECT_EQ(madeLine_, QStringLiteral("sha256=") + fileFingerprint);
+    EXPECT_EQ(QString::fromUtf8(make.readAllStandardOutput()).trimmed(), QStringLiteral("sha256=") + fileFingerprint);
     struct stat key {};
     ASSERT_EQ(::stat(QFile::encodeName(keyFile()).constData(), &key), 0);
     EXPECT_EQ(key.st_mode & 0777, 0600u);
@@ -380,7 +380,7 @@ TEST_F(GatewayTest, SlowDatabaseAnswersBusyAndTimedOut)
     asOwner("CREATE OR REPLACE FUNCTION larendo.course_settings() RETURNS jsonb LANGUAGE sql SECURITY DEFINER "
             "AS $$ SELECT pg_sleep(30); SELECT '{}'::jsonb $$");
     startGateway({QStringLiteral("--pool"), QStringLiteral("1"), QStringLiteral("--pool-wait"), QStringLiteral("200"),
-                  QStringLiteral("--statement-timeout"), QStringLiteral("3000")});
+                  QStringLiteral("--statement-timeout"), QStringLiteral("1000")});
     auto slow = std::async(std::launch::async, [&] { return post("course_settings", QJsonObject{}); });
     // While the one connection sleeps, another request finds none free.
     server::Connection owner(database_->ownerInfo());

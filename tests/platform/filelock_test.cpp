@@ -15,8 +15,11 @@
 
 #include <atomic>
 #include <csignal>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 using namespace larendo::platform;
 using namespace std::chrono_literals;
@@ -44,6 +47,13 @@ protected:
         setLockWaitHook({});
         InTempDir::TearDown();
     }
+    // A give-up the test waits for, sooner than the fixture's, still well past the stale time.
+    static void soonerGiveUp()
+    {
+        LockTimings t = lockTimings();
+        t.giveUpAfter = 1000ms;
+        setLockTimings(t);
+    }
     QString target() const { return path(QStringLiteral("users.ini")); }
     QString lock() const { return target() + QStringLiteral(".lock"); }
     // A change of the target under its lock.
@@ -59,6 +69,8 @@ bool realCreate(const QString &lockPath, const QByteArray &content)
     QFile f(lockPath);
     return f.open(QIODevice::WriteOnly | QIODevice::NewOnly) && f.write(content) == content.size();
 }
+
+qint64 elapsedSince(const QDateTime &start) { return start.msecsTo(QDateTime::currentDateTimeUtc()); }
 
 QByteArray holderLine(qint64 pid, const QByteArray &host, const QByteArray &boot, const QByteArray &token = "token")
 {
@@ -233,22 +245,44 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
          },
          false},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+    // Each in a folder of its own (what a change looks for beside its lock is
+    // looked for once a stale time in a folder), the cases wait side by side.
+    struct Outcome {
+        bool ran = false;
+        qint64 waited = 0;
+    };
+    const auto targetOf = [this](const Case &c) {
+        return path(QString::fromLatin1(c.name) + QStringLiteral("/users.ini"));
+    };
+    std::vector<Outcome> outcomes(std::size(cases));
+    std::vector<std::thread> waiters;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        if (!cases[k].madeHere)
+            continue;
+        QDir().mkpath(QFileInfo(targetOf(cases[k])).absolutePath());
+        cases[k].make(targetOf(cases[k]) + QStringLiteral(".lock"));
+        waiters.emplace_back([&o = outcomes[k], target = targetOf(cases[k])] {
+            FileMemory memory;
+            const QDateTime start = QDateTime::currentDateTimeUtc();
+            withFileLock(target, memory, [&](FileChange &) { o.ran = true; });
+            o.waited = elapsedSince(start);
+        });
+    }
+    for (std::thread &t : waiters)
+        t.join();
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case &c = cases[k];
         if (!c.madeHere)
             continue;
-        c.make(lock());
-        const QDateTime start = QDateTime::currentDateTimeUtc();
-        bool ran = false;
-        withTargetLock([&](FileChange &) { ran = true; });
-        EXPECT_TRUE(ran);
-        const qint64 waited = start.msecsTo(QDateTime::currentDateTimeUtc());
+        SCOPED_TRACE(c.name);
+        const QString lock = targetOf(c) + QStringLiteral(".lock");
+        EXPECT_TRUE(outcomes[k].ran);
         if (c.atOnce)
-            EXPECT_LT(waited, 300);
+            EXPECT_LT(outcomes[k].waited, 300);
         else
-            EXPECT_GE(waited, 300);
-        EXPECT_FALSE(QFileInfo(lock()).isSymLink() || QFile::exists(lock()));
-        EXPECT_EQ(tagsBeside(lock()), QStringList()) << "a take-over or the next holder removes the tag";
+            EXPECT_GE(outcomes[k].waited, 300);
+        EXPECT_FALSE(QFileInfo(lock).isSymLink() || QFile::exists(lock));
+        EXPECT_EQ(tagsBeside(lock), QStringList()) << "a take-over or the next holder removes the tag";
     }
 }
 
@@ -256,6 +290,7 @@ TEST_F(FileLock, LeftOverLocksAreTakenOver)
 // also when the computers share a machine id (cloned disk images).
 TEST_F(FileLock, ALiveHolderElsewhereIsNeverRobbed)
 {
+    soonerGiveUp();
     LockHolder elsewhere = holderHere(QCoreApplication::applicationPid());
     elsewhere.computer = "0123456789ab";
     plantLock(lock(), elsewhere);
@@ -279,16 +314,33 @@ TEST_F(FileLock, ALiveHolderElsewhereIsNeverRobbed)
 
 namespace {
 
-// Counts the lock's tries, so that a test sees a wait that runs hot.
-std::function<bool(const QString &, const QByteArray &)> countingCreator(int &tries)
-{
-    return [&tries](const QString &p, const QByteArray &c) {
-        ++tries;
-        return realCreate(p, c);
-    };
-}
+// Counts each lock's tries while it stands (a removal lock's with its lock's),
+// so that a test sees a wait that runs hot.
+class TryCounter {
+public:
+    TryCounter()
+    {
+        setLockCreator([this](const QString &p, const QByteArray &content) {
+            {
+                const std::lock_guard<std::mutex> guard(mutex_);
+                ++tries_[p.endsWith(QStringLiteral(".rmlock")) ? p.chopped(7) : p];
+            }
+            return realCreate(p, content);
+        });
+    }
+    ~TryCounter() { setLockCreator({}); }
+    TryCounter(const TryCounter &) = delete;
+    TryCounter &operator=(const TryCounter &) = delete;
+    int of(const QString &lock)
+    {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        return tries_[lock];
+    }
 
-qint64 elapsedSince(const QDateTime &start) { return start.msecsTo(QDateTime::currentDateTimeUtc()); }
+private:
+    std::mutex mutex_;
+    std::map<QString, int> tries_;
+};
 
 } // namespace
 
@@ -297,6 +349,7 @@ qint64 elapsedSince(const QDateTime &start) { return start.msecsTo(QDateTime::cu
 // wait pauses between tries all along.
 TEST_F(FileLock, LocksThatCannotBeTakenOverAreReportedNeverSpunOn)
 {
+    soonerGiveUp();
     struct Case {
         const char *name;
         std::function<bool(const QString &)> make; // false: not possible here
@@ -321,36 +374,64 @@ TEST_F(FileLock, LocksThatCannotBeTakenOverAreReportedNeverSpunOn)
         {"unreadable-changing", [](const QString &l) { return QDir().mkpath(l); }, "занят",
          [](const QString &l) { QDir(l).removeRecursively(); }},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!c.make(lock())) {
-            c.undo(lock());
+    // Each in a folder of its own, the cases wait out the give-up time side by side.
+    struct Outcome {
+        bool made = false;
+        bool ran = false;
+        QString message;
+        qint64 waited = 0;
+    };
+    const auto targetOf = [this](const Case &c) {
+        return path(QString::fromLatin1(c.name) + QStringLiteral("/users.ini"));
+    };
+    const auto lockOf = [&](const Case &c) { return targetOf(c) + QStringLiteral(".lock"); };
+    TryCounter tries;
+    std::vector<Outcome> outcomes(std::size(cases));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> waiters, touchers;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case &c = cases[k];
+        Outcome &o = outcomes[k];
+        QDir().mkpath(QFileInfo(targetOf(c)).absolutePath());
+        o.made = c.make(lockOf(c));
+        if (!o.made) {
             std::fprintf(stderr, "%s: cannot be made here, skipped\n", c.name);
             continue;
         }
-        std::atomic<bool> stop{false};
-        std::thread toucher([&] {
-            for (int n = 0; !stop && std::string(c.name) == "unreadable-changing"; ++n) {
-                QDir(lock()).mkdir(QString::number(n)); // the folder's time changes
-                std::this_thread::sleep_for(20ms);
-            }
+        if (std::string(c.name) == "unreadable-changing") {
+            touchers.emplace_back([&stop, lock = lockOf(c)] {
+                for (int n = 0; !stop; ++n) {
+                    QDir(lock).mkdir(QString::number(n)); // the folder's time changes
+                    std::this_thread::sleep_for(20ms);
+                }
+            });
+        }
+        waiters.emplace_back([&o, target = targetOf(c)] {
+            FileMemory memory;
+            const QDateTime start = QDateTime::currentDateTimeUtc();
+            o.message = messageOf([&] { withFileLock(target, memory, [&](FileChange &) { o.ran = true; }); });
+            o.waited = elapsedSince(start);
         });
-        int tries = 0;
-        setLockCreator(countingCreator(tries));
-        bool ran = false;
-        const QDateTime start = QDateTime::currentDateTimeUtc();
-        const QString message = messageOf([&] { withTargetLock([&](FileChange &) { ran = true; }); });
-        const qint64 waited = elapsedSince(start);
-        stop = true;
-        toucher.join();
-        setLockCreator({});
-        c.undo(lock());
-        EXPECT_FALSE(ran);
-        EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << message.toStdString();
-        EXPECT_GE(waited, 1500);
-        EXPECT_LT(waited, 4000);
+    }
+    for (std::thread &t : waiters)
+        t.join();
+    stop = true;
+    for (std::thread &t : touchers)
+        t.join();
+    const qint64 giveUp = lockTimings().giveUpAfter.count();
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case &c = cases[k];
+        const Outcome &o = outcomes[k];
+        SCOPED_TRACE(c.name);
+        c.undo(lockOf(c));
+        if (!o.made)
+            continue;
+        EXPECT_FALSE(o.ran);
+        EXPECT_TRUE(o.message.contains(QString::fromUtf8(c.message))) << o.message.toStdString();
+        EXPECT_GE(o.waited, giveUp);
+        EXPECT_LT(o.waited, giveUp + 2500);
         // Every try pauses at least the shortest pause (4 ms): a spinning wait tries thousands of times.
-        EXPECT_LE(tries, 1500 / 4 + 10);
+        EXPECT_LE(tries.of(lockOf(c)), giveUp / 4 + 10);
     }
 }
 
@@ -443,8 +524,8 @@ TEST_F(FileLock, AFrozenHolderLosesNothing)
         ASSERT_TRUE(frozen.ready());
         bool resumed = false;
         setLockWaitHook([&](const LockWait &w) {
-            // Well past the stale time and still waiting: the frozen holder here was not robbed.
-            if (!resumed && w.waited >= 1000ms) {
+            // Twice the stale time and still waiting: the frozen holder here was not robbed.
+            if (!resumed && w.waited >= 2 * lockTimings().staleAfter) {
                 resumed = true;
                 frozen.resume();
             }

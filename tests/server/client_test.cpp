@@ -335,7 +335,7 @@ TEST_F(Client, TheClassNowShowsWhoIsWhere)
 TEST_F(Client, AnUnreachableServerIsNamedInRussianOnceItsTimeToRetryIsOut)
 {
     server::GatewayLimits soon;
-    soon.retrying = std::chrono::milliseconds(1000);
+    soon.retrying = std::chrono::milliseconds(500);
     // The gateway's own address, with the gateway gone.
     server::ClassServer unreachable(serverSetting(), soon);
     gateway().kill();

@@ -83,6 +83,19 @@ TEST(GatewayReply, EachRefusalSaysWhatTheUserIsToSee)
 
 class Gateway : public ServerDb {};
 
+// A computer that asks faster than the gateway allows one is told when to ask
+// again, and asks once more then: the call goes through.
+TEST_F(Gateway, ACallBeyondTheRateIsMadeAgainWhenTheGatewaySays)
+{
+    ClassGateway strict(classInfo(), {QStringLiteral("--requests-per-second"), QStringLiteral("1"),
+                                      QStringLiteral("--request-burst"), QStringLiteral("1")});
+    server::ClassServer client(strict.server());
+    for (int n = 0; n < 2; ++n)
+        EXPECT_EQ(messageOf([&] { client.userNames(); }), QString());
+    // Asked again at its own pace (a quarter second, then half), it would have been refused twice more.
+    EXPECT_EQ(client.gateway().retries(), 1) << "asked again once, after the second the gateway named";
+}
+
 TEST_F(Gateway, ACertificateOtherThanTheOneNamedIsRefusedBeforeAnythingIsSent)
 {
     // The gateway's address with another fingerprint: a stranger answering in its place.

@@ -24,7 +24,7 @@ start)
   "$0" stop "$dir" >/dev/null 2>&1 || true
   mkdir -p "$dir"
   [ "$(id -u)" -eq 0 ] && chown nobody "$dir"
-  as_owner "$bin/initdb" -D "$dir/data" -U larendo_owner -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
+  as_owner "$bin/initdb" -D "$dir/data" -U larendo_owner -A trust -E UTF8 --locale=C.UTF-8 --no-sync >"$dir/initdb.log" 2>&1 \
     || { cat "$dir/initdb.log" >&2; exit 1; }
   # A socket in the folder, and 127.0.0.1 on a port drawn until a free one is
   # found, for the Windows build's tests under Wine. Durability means nothing here.

@@ -21,20 +21,25 @@ id postgres >/dev/null 2>&1 || { echo "skipped: no postgres account"; exit 77; }
 pgbin="$(pg_config --bindir 2>/dev/null || true)"
 [ -x "$pgbin/initdb" ] || pgbin=/usr/lib/postgresql/15/bin
 
-work="$(mktemp -d /tmp/larendo-recipe.XXXXXX)"
+# In memory where the machine has room there: a cluster's files are written
+# and removed by the thousand, and durability means nothing here.
+scratch=/tmp
+[ "$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 && $1 == "tmpfs" { print $4 }')" -gt 1048576 ] 2>/dev/null && scratch=/dev/shm
+work="$(mktemp -d "$scratch/larendo-recipe.XXXXXX")"
 chmod 755 "$work"
-gateway_pid=""
-# runuser and the gateway it started: runuser does not hand a signal on.
+# Stops the gateway and waits until it has gone. Its process is kept in a
+# file: the guide's commands start it in a subshell.
 stop_gateway() {
-  [ -n "$1" ] || return 0
-  pkill -TERM -P "$1" 2>/dev/null || true
-  kill "$1" 2>/dev/null || true
-  while kill -0 "$1" 2>/dev/null; do sleep 0.05; done
+  local pid
+  pid="$(cat "$work/gateway.pid" 2>/dev/null)" && [ -n "$pid" ] && kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
 }
 cleanup() {
   status=$?
-  # The guide's commands run in a subshell: the gateway they started is known by its file.
-  stop_gateway "$(cat "$work/gateway.pid" 2>/dev/null)"
+  stop_gateway
   [ -f "$work/data/postmaster.pid" ] && runuser -u postgres -- "$pgbin/pg_ctl" -D "$work/data" -m immediate -w stop >/dev/null 2>&1 || true
   if [ $status -ne 0 ]; then
     echo "---- script run"; cat "$work/recipe.sh" 2>/dev/null || true
@@ -50,7 +55,7 @@ trap cleanup EXIT
 mkdir -p "$work/data" "$work/sock" "$work/etc" "$work/xdg"
 chown postgres "$work/data" "$work/sock"
 runuser -u postgres -- "$pgbin/initdb" -D "$work/data" --auth-local=peer --auth-host=scram-sha-256 -E UTF8 \
-  --locale=C.UTF-8 >"$work/initdb.log"
+  --locale=C.UTF-8 --no-sync >"$work/initdb.log"
 for try in 1 2 3 4 5 6; do
   port=$((20000 + RANDOM % 40000))
   runuser -u postgres -- "$pgbin/pg_ctl" -D "$work/data" -l "$work/data/server.log" -w -t 60 \
@@ -69,7 +74,11 @@ id larendo-server >/dev/null 2>&1 || adduser --system --group --quiet --no-creat
 sed -e "s|/etc/larendo-server|$work/etc/larendo-server|g" -e "s|/usr/share/larendo-server/|$src/packaging/server/|g" \
   "$src/packaging/server/postinst" >"$work/postinst"
 sh "$work/postinst" configure
+# The class of three runs on this one computer: the limits the gateway sets each
+# class computer's address are lifted, as three computers would have three
+# addresses (a call beyond them is tried in the server tests).
 sed -i -e "s|/var/run/postgresql|$work/sock|g" -e "s|/run/postgresql|$work/sock|g" -e "s|^LISTEN=.*|LISTEN=127.0.0.1:0|" \
+  -e "s|^OPTIONS=.*|OPTIONS=\"--requests-per-second 1000 --request-burst 1000\"|" \
   -e "s|/etc/larendo-server|$work/etc/larendo-server|g" "$work/etc/larendo-server/larendo-server.conf"
 
 # The stand-ins.
@@ -92,23 +101,26 @@ systemctl() {
 }
 journalctl() { cat "$work/journal"; }
 start_gateway() {
-  stop_gateway "$gateway_pid"
+  stop_gateway
   local unit="$src/packaging/larendo-server.service"
   local user exec
   user="$(sed -n 's/^User=//p' "$unit")"
   # systemd's ${X} is one argument, $X is split at blanks: bash says the same with "${X}" and $X.
   exec="$(sed -n 's/^ExecStart=//p' "$unit" | sed -e 's|\${\([A-Z_]*\)}|"${\1}"|g' -e 's|^/usr/bin/||')"
   : >"$work/journal"
-  chmod 666 "$work/journal"
-  # The unit's settings file, read as systemd reads EnvironmentFile=, then its command line.
+  : >"$work/gateway.pid"
+  chmod 666 "$work/journal" "$work/gateway.pid"
+  # The unit's settings file, read as systemd reads EnvironmentFile=, then its
+  # command line; the gateway's own process is the one stopped (runuser would
+  # pass the signal on, and take seconds).
   runuser -u "$user" -- env PGHOST="$PGHOST" PGPORT="$PGPORT" PATH="$PATH" bash -c \
-    "set -a; . '$work/etc/larendo-server/larendo-server.conf'; set +a; exec $exec" >>"$work/journal" 2>&1 &
-  gateway_pid=$!
-  echo "$gateway_pid" >"$work/gateway.pid"
-  for _ in $(seq 100); do
+    "echo \$\$ >'$work/gateway.pid'; set -a; . '$work/etc/larendo-server/larendo-server.conf'; set +a; exec $exec" \
+    >>"$work/journal" 2>&1 &
+  local runner=$!
+  for _ in $(seq 200); do
     grep -q '^server=' "$work/journal" && return 0
-    kill -0 "$gateway_pid" 2>/dev/null || return 1
-    sleep 0.1
+    kill -0 "$runner" 2>/dev/null || return 1
+    sleep 0.05
   done
   return 1
 }
@@ -141,7 +153,7 @@ done
 runuser -u larendo-server -- psql -w "host=$work/sock port=$port dbname=larendo user=larendo_class" -qAt -c 'SELECT 1' >/dev/null
 
 # A class of three takes test 1 through the gateway, graded on the server.
-out="$(classroom_bench --processes 3 --seed 10 --server "$server" --admin-password 'новый пароль администратора' 2>&1 | tail -n1)"
+out="$(TMPDIR="$work" classroom_bench --processes 3 --seed 10 --server "$server" --admin-password 'новый пароль администратора' 2>&1 | tail -n1)"
 echo "$out"
 grep -q "^server classroom: 3 of 3 registered, 9 of 9 runs, 0 failed, 0 lost" <<<"$out"
 

@@ -9,9 +9,8 @@ void ServerDb::SetUp()
 {
     InTempDir::SetUp();
     ASSERT_FALSE(qEnvironmentVariable("LARENDO_PG").isEmpty()) << "LARENDO_PG names the test cluster's folder";
-    database_ = std::make_unique<ClassDatabase>();
-    if (initialised_)
-        database_->initialise(initialContent());
+    database_ = initialised_ ? std::make_unique<ClassDatabase>(QStringLiteral("server tests"), initialContent())
+                             : std::make_unique<ClassDatabase>();
 }
 
 void ServerDb::TearDown()

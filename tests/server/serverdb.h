@@ -32,8 +32,9 @@ protected:
     void asOwner(const char *sql, const QList<larendo::server::Value> &params = {});
 
     // What the database is initialised with: administrator admin/12345, two
-    // tests (test1: three questions, correct answers 2, 3, 1; test2: two), no users.
-    virtual larendo::server::FolderContent initialContent() const;
+    // tests (test1: three questions, correct answers 2, 3, 1; test2: two), no
+    // users. The same for every test: each gets a copy of one import.
+    larendo::server::FolderContent initialContent() const;
     bool initialised_ = true; // false: the database is left empty, for --server-init
 
 private:

@@ -211,7 +211,7 @@ TEST_F(StoreOnServer, AStudentSignedInIsKeptInTheClassByTheHeartbeat)
 TEST(ServerStoreConnection, AnUnreachableOrWronglyNamedServerIsSaidAndNotWaitedFor)
 {
     server::GatewayLimits soon;
-    soon.retrying = std::chrono::milliseconds(1500);
+    soon.retrying = std::chrono::milliseconds(500);
     const QString problem = messageOf(
         [&] { server::ServerStore(QStringLiteral("https://127.0.0.1:1/#sha256=%1").arg(QString(64, u'a')), soon); });
     EXPECT_TRUE(problem.startsWith(QStringLiteral("Сервер класса недоступен: "))) << qPrintable(problem);

@@ -32,8 +32,8 @@ protected:
         if (!onServer())
             return nullptr;
 #ifdef LARENDO_WITH_SERVER
-        database_ = std::make_unique<ClassDatabase>();
-        database_->initialiseFrom(this->course().root());
+        const larendo::server::FolderContent content = larendo::server::readCourseFolder(this->course().root());
+        database_ = std::make_unique<ClassDatabase>(folderKey(content), content);
         return std::make_unique<larendo::server::ServerStore>(database_->server());
 #else
         return nullptr;

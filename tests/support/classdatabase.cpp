@@ -3,6 +3,7 @@
 #include "server/connection.h"
 #include "server/setup.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -27,24 +28,82 @@ QString clusterInfo(const QString &cluster, const QString &role, const QString &
     return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(host, port, role, database);
 }
 
+QString clusterFolder()
+{
+    const QString cluster = qEnvironmentVariable("LARENDO_PG");
+    if (cluster.isEmpty())
+        throw std::runtime_error("LARENDO_PG names the test cluster's folder");
+    return cluster;
+}
+
+// A name of digits and letters the test drew: no user text in it.
+QString drawnName()
+{
+    return QStringLiteral("t%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+void initialiseDatabase(const QString &ownerInfo, const server::FolderContent &content)
+{
+    server::Connection owner(ownerInfo);
+    // The tests sign the administrator in with the folder's password, which --server-init would refuse.
+    if (!server::initialise(owner, content, {content.adminPassword, {}}).changed)
+        throw std::runtime_error("the database was initialised already");
+}
+
 } // namespace
 
-ClassDatabase::ClassDatabase() : cluster_(qEnvironmentVariable("LARENDO_PG"))
+QString folderKey(const server::FolderContent &content)
 {
-    if (cluster_.isEmpty())
-        throw std::runtime_error("LARENDO_PG names the test cluster's folder");
-    database_ = QStringLiteral("t%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-    server::Connection postgres(clusterInfo(cluster_, QStringLiteral("larendo_owner"), QStringLiteral("postgres")));
-    // A name of digits and letters the test drew: no user text in it.
-    postgres.runScript(QStringLiteral("CREATE DATABASE %1").arg(database_).toUtf8());
+    QCryptographicHash files(QCryptographicHash::Sha256);
+    for (const server::FolderFile &file : content.originals) {
+        for (const QByteArray &part : {file.path.toUtf8(), file.bytes}) {
+            files.addData(QByteArray::number(part.size()) + ':');
+            files.addData(part);
+        }
+    }
+    return QStringLiteral("folder ") + QString::fromLatin1(files.result().toHex());
+}
+
+ClassDatabase::ClassDatabase()
+    : cluster_(clusterFolder()), database_(drawnName()),
+      postgres_(std::make_unique<server::Connection>(
+          clusterInfo(cluster_, QStringLiteral("larendo_owner"), QStringLiteral("postgres"))))
+{
+    postgres_->runScript(QStringLiteral("CREATE DATABASE %1").arg(database_).toUtf8());
+}
+
+ClassDatabase::ClassDatabase(const QString &key, const server::FolderContent &content)
+    : cluster_(clusterFolder()), database_(drawnName()),
+      postgres_(std::make_unique<server::Connection>(
+          clusterInfo(cluster_, QStringLiteral("larendo_owner"), QStringLiteral("postgres"))))
+{
+    // The original's name: the key's hash, digits and letters.
+    const QString original =
+        QStringLiteral("k")
+        + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
+    // The tests of one key that start together: one makes the original, the
+    // others wait for it. The lock would go with the connection if the test died.
+    postgres_->query("SELECT pg_advisory_lock(hashtext($1))", {original});
+    if (postgres_->query("SELECT 1 FROM pg_database WHERE datname = $1", {original}).size() == 0) {
+        postgres_->runScript(QStringLiteral("CREATE DATABASE %1").arg(original).toUtf8());
+        try {
+            initialiseDatabase(clusterInfo(cluster_, QStringLiteral("larendo_owner"), original), content);
+        } catch (...) {
+            postgres_->runScript(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(original).toUtf8());
+            throw;
+        }
+    }
+    postgres_->query("SELECT pg_advisory_unlock(hashtext($1))", {original});
+    // File by file: for a small database faster than block by block through the write-ahead log.
+    postgres_->runScript(
+        QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(database_, original).toUtf8());
 }
 
 ClassDatabase::~ClassDatabase()
 {
     gateway_.reset();
     try {
-        server::Connection postgres(clusterInfo(cluster_, QStringLiteral("larendo_owner"), QStringLiteral("postgres")));
-        postgres.runScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database_).toUtf8());
+        postgres_->runScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database_).toUtf8());
     } catch (...) {
         // the cluster is removed whole after the suite
     }
@@ -53,16 +112,6 @@ ClassDatabase::~ClassDatabase()
 QString ClassDatabase::ownerInfo() const { return clusterInfo(cluster_, QStringLiteral("larendo_owner"), database_); }
 
 QString ClassDatabase::classInfo() const { return clusterInfo(cluster_, QStringLiteral("larendo_class"), database_); }
-
-void ClassDatabase::initialise(const server::FolderContent &content)
-{
-    server::Connection owner(ownerInfo());
-    // The tests sign the administrator in with the folder's password, which --server-init would refuse.
-    if (!server::initialise(owner, content, {content.adminPassword, {}}).changed)
-        throw std::runtime_error("the database was initialised already");
-}
-
-void ClassDatabase::initialiseFrom(const QString &courseFolder) { initialise(server::readCourseFolder(courseFolder)); }
 
 ClassGateway &ClassDatabase::gateway()
 {

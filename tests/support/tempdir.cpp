@@ -6,6 +6,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+
+QString scratchTemplate()
+{
+    static const QString root = [] {
+#ifdef Q_OS_LINUX
+        const QString memory = QStringLiteral("/dev/shm");
+        const QStorageInfo storage(memory);
+        if (storage.isValid() && storage.fileSystemType() == "tmpfs" && storage.bytesAvailable() >= (qint64(1) << 30)
+            && QFileInfo(memory).isWritable())
+            return memory;
+#endif
+        return QDir::tempPath();
+    }();
+    return root + QStringLiteral("/larendo-test-XXXXXX");
+}
 
 void InTempDir::SetUp() { ASSERT_TRUE(temp_.isValid()); }
 

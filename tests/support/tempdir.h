@@ -13,6 +13,11 @@
 #include <functional>
 #include <ostream>
 
+// Where the tests' folders are made: in memory where the machine has room
+// there. The tests write, sync and remove thousands of small files; on a disk
+// that builds share that is most of their time, and none of it what they test.
+QString scratchTemplate();
+
 class InTempDir : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -29,7 +34,7 @@ protected:
     QByteArray readFile(const QString &relative) const;
 
 private:
-    QTemporaryDir temp_;
+    QTemporaryDir temp_{scratchTemplate()};
     larendo::platform::Course course_{temp_.path()};
 };
 
