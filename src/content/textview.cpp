@@ -231,8 +231,8 @@ TextView::TextView(QWidget *parent) : QTextBrowser(parent)
     setOpenLinks(false);
     setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
     // What a page that sets no font of its own is shown in, as browsers show it;
-    // not the windows' small font.
-    document()->setDefaultFont(QFont(QStringLiteral("Times New Roman"), 12));
+    // not the windows' small font. The view's own: each page's document takes it.
+    setFont(QFont(QStringLiteral("Times New Roman"), 12));
     document()->setDocumentMargin(8);
     connect(this, &QTextBrowser::anchorClicked, this, &TextView::follow);
 }

@@ -122,6 +122,11 @@ TEST_F(Viewer, ShowsAPageAsItsAuthorMadeIt)
     EXPECT_FALSE(
         text()->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("Pics/P.PNG"))).isNull());
     EXPECT_EQ(viewer->page(), page("data/a.htm"));
+    // A page without a style of its own in a browser's font, not the windows' small one.
+    viewer->open(page("data/B.HTM"));
+    const QFontInfo font(QTextCursor(text()->document()).charFormat().font());
+    EXPECT_EQ(font.pointSize(), 12);
+    EXPECT_EQ(font.family(), QFontInfo(QFont(QStringLiteral("Times New Roman"))).family());
     EXPECT_TRUE(outside.isEmpty());
     EXPECT_TRUE(boxes.isEmpty());
 }
