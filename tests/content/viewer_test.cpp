@@ -85,6 +85,8 @@ protected:
     }
 
     QUrl page(const char *relative) const { return QUrl::fromLocalFile(path(QString::fromUtf8(relative))); }
+    // The file an address names; Windows finds it in any letter case, and leaves the name as asked.
+    static QString fileOf(const QUrl &url) { return url.toLocalFile().toLower(); }
     QWidget *shown() const { return static_cast<QStackedWidget *>(viewer->widget())->currentWidget(); }
     TextView *text() const { return qobject_cast<TextView *>(shown()); }
 
@@ -201,13 +203,13 @@ TEST_F(Viewer, TheKeyboardReachesAndFollowsTheLinks)
     tab();
     tab();
     QTest::keyClick(text(), Qt::Key_Return);
-    EXPECT_EQ(viewer->page(), page("data/B.HTM"));
+    EXPECT_EQ(fileOf(viewer->page()), fileOf(page("data/B.HTM")));
     EXPECT_EQ(text()->toPlainText(), QStringLiteral("Вторая страница"));
     EXPECT_EQ(QApplication::focusWidget(), text());
 
     viewer->open(QUrl(QStringLiteral("https://example.org/")));
     EXPECT_EQ(outside, QList<QUrl>{QUrl(QStringLiteral("https://example.org/"))});
-    EXPECT_EQ(viewer->page(), page("data/B.HTM")); // the page read stays in the view
+    EXPECT_EQ(fileOf(viewer->page()), fileOf(page("data/B.HTM"))); // the page read stays in the view
     EXPECT_TRUE(boxes.isEmpty());
 }
 
@@ -218,7 +220,8 @@ TEST_F(Viewer, ShowsABook)
     viewer->widget()->setFocus();
     viewer->open(page("data/BOOK.pdf"));
     if (!content::showsPdfInside()) {
-        EXPECT_EQ(outside, QList<QUrl>{page("data/book.pdf")});
+        ASSERT_EQ(outside.size(), 1);
+        EXPECT_EQ(fileOf(outside[0]), fileOf(page("data/book.pdf")));
         return;
     }
 #ifdef LARENDO_WITH_PDF
