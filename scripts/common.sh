@@ -8,8 +8,8 @@ JOBS="$(nproc)"
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-qpa-plugins
-  libqt6webenginecore6-bin libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-pdf-dev qt6-qpa-plugins
+  qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libinih-dev
   fonts-liberation fonts-dejavu-core qt6-translations-l10n
   dpkg-dev file desktop-file-utils appstream

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiles the program, the rooms' and the windows'
 # tests for Windows x86-64 into build-windows/ and runs them under Wine (the
-# windows offscreen, with the Qt-only document viewer), with the same rule as
-# on Linux: every test passes.
+# windows offscreen, with the document viewer of Linux, PDF books left to the
+# system), with the same rule as on Linux: every test passes.
 source "$(dirname "$0")/common.sh"
 # A Windows class computer's test goes through the Linux class gateway: the
 # Linux build's program sets its database up and its larendo-server serves it

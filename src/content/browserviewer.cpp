@@ -1,5 +1,6 @@
-// The embedded browser: course pages and PDF books inside the window. A module
-// of its own, loaded when the first page is shown (documentviewer.cpp).
+// The browser engine, for the pages that need a browser (scripts, frames,
+// embedded objects). A module of its own, loaded when the first such page is
+// shown (documentviewer.cpp); built with LARENDO_BROWSER.
 #include "documentviewer.h"
 
 #include <QWebEngineHistory>

@@ -1,25 +1,28 @@
 #include "documentviewer.h"
 
 #include "desktop/dialogs.h"
-#include "platform/codec.h"
 #include "platform/system.h"
+#include "textview.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QTextBrowser>
+#include <QStackedWidget>
+
+#ifdef LARENDO_WITH_PDF
+#include "pdfview.h"
+#endif
 
 #ifdef LARENDO_WITH_BROWSER
+#include <QFile>
 #include <QLibrary>
 #include <QOpenGLContext>
 
 // Qt's GL context that every other one shares, exported by QtGui. The
 // browser engine draws through it; Qt makes it with the application object
 // when asked beforehand, a cost every start would pay. It is made here, before
-// the first page is shown, as Qt would.
+// the engine's first page is shown, as Qt would.
 QOpenGLContext *qt_gl_global_share_context();
 void qt_gl_set_global_share_context(QOpenGLContext *context);
 #endif
@@ -43,7 +46,7 @@ void makeSharedGlContext()
 }
 
 // The browser module's entry, loaded once (browserviewer.cpp); nullptr when the
-// module is missing or broken: pages are then shown by the Qt-only viewer.
+// module is missing or broken: every page is then shown as text.
 using MakeBrowser = DocumentViewer *(*)();
 MakeBrowser browserMaker()
 {
@@ -57,6 +60,12 @@ MakeBrowser browserMaker()
         return entry; // a QLibrary leaves its library loaded
     }();
     return make;
+}
+
+bool pageNeedsBrowser(const QUrl &page)
+{
+    QFile file(page.toLocalFile());
+    return file.open(QIODevice::ReadOnly) && needsBrowser(pageText(file.readAll()));
 }
 #endif
 
@@ -74,72 +83,106 @@ bool openOutside(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-bool isCoursePage(const QUrl &url)
+QString suffixOf(const QUrl &url)
 {
-    if (!url.isLocalFile())
-        return false;
-    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
-    return suffix == u"htm" || suffix == u"html";
+    return url.isLocalFile() ? QFileInfo(url.toLocalFile()).suffix().toLower() : QString();
 }
 
-// The course's pages are Windows-1251, as their meta tags say; a page that
-// declares UTF-8 is read as UTF-8.
-QString decodePage(const QByteArray &bytes)
-{
-    static const QRegularExpression utf8(QStringLiteral("charset\\s*=\\s*[\"']?utf-8"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (utf8.match(QString::fromLatin1(bytes.left(2048))).hasMatch())
-        return QString::fromUtf8(bytes);
-    return platform::fromAnsi(bytes);
-}
-
-// Course pages inside the view; links to other documents and to the web go
-// to the system's programs.
-class TextViewer final : public QTextBrowser, public DocumentViewer {
+// The documents shown in the window, one view for each kind, made when first
+// needed; the view in front has the keyboard focus the viewer is given.
+class Viewer final : public QStackedWidget, public DocumentViewer {
 public:
-    TextViewer()
+    Viewer() : text_(new TextView)
     {
-        setOpenLinks(false);
-        connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &link) { follow(link); });
+        addWidget(text_);
+        setFocusProxy(text_);
+        connect(text_, &TextView::linkFollowed, this, [this](const QUrl &target) { open(target); });
     }
 
     QWidget *widget() override { return this; }
 
-    void open(const QUrl &url) override
+    void open(const QUrl &requested) override
     {
-        if (isCoursePage(url))
-            setSource(url, QTextDocument::HtmlResource);
+        const QUrl url = resolvedIgnoringCase(requested);
+        const QString suffix = suffixOf(url);
+        if (suffix == u"htm" || suffix == u"html")
+            showPage(url);
+        else if (suffix == u"pdf" && showBook(url))
+            return;
         else if (!openOutside(url))
             desktop::showBox(this, desktop::MessageKind::Warning, notOpenedMessage(url));
     }
 
-    QUrl page() const override { return source(); }
-
-    void clearHistory() override { QTextBrowser::clearHistory(); }
-
-    QVariant loadResource(int type, const QUrl &name) override
+    QUrl page() const override
     {
-        if (type != QTextDocument::HtmlResource || !name.isLocalFile())
-            return QTextBrowser::loadResource(type, name);
-        QFile file(name.toLocalFile());
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringLiteral("<p>Файл «%1» не найден.</p>")
-                .arg(QDir::toNativeSeparators(name.toLocalFile()).toHtmlEscaped());
-        return decodePage(file.readAll());
+#ifdef LARENDO_WITH_PDF
+        if (pdf_ && currentWidget() == pdf_)
+            return pdf_->book();
+#endif
+        if (browser_ && currentWidget() == browser_->widget())
+            return browser_->page();
+        return text_->source();
     }
+
+    void clearHistory() override
+    {
+        text_->clearHistory();
+        if (browser_)
+            browser_->clearHistory();
+    }
+
+    bool drawsThroughGl() const override { return browser_ != nullptr; }
 
 private:
-    void follow(const QUrl &link)
+    void showPage(const QUrl &page)
     {
-        const QUrl target = source().resolved(link);
-        if (target.adjusted(QUrl::RemoveFragment) == source().adjusted(QUrl::RemoveFragment) && target.hasFragment()) {
-            scrollToAnchor(target.fragment());
+#ifdef LARENDO_WITH_BROWSER
+        if (pageNeedsBrowser(page) && hasBrowser()) {
+            if (!browser_) {
+                browser_ = browserMaker()();
+                addWidget(browser_->widget());
+            }
+            browser_->open(page);
+            bringToFront(browser_->widget());
             return;
         }
-        open(target);
+#endif
+        text_->showPage(page);
+        bringToFront(text_);
     }
+
+    // False when the book is for the system's program.
+    bool showBook(const QUrl &book)
+    {
+#ifdef LARENDO_WITH_PDF
+        if (!pdf_) {
+            pdf_ = new PdfView;
+            addWidget(pdf_);
+        }
+        if (pdf_->showBook(book)) {
+            bringToFront(pdf_);
+            return true;
+        }
+#else
+        Q_UNUSED(book);
+#endif
+        return false;
+    }
+
+    void bringToFront(QWidget *view)
+    {
+        const bool focused = hasFocus() || isAncestorOf(QApplication::focusWidget());
+        setCurrentWidget(view);
+        setFocusProxy(view);
+        if (focused)
+            view->setFocus(Qt::OtherFocusReason);
+    }
+
+    TextView *text_;
+#ifdef LARENDO_WITH_PDF
+    PdfView *pdf_ = nullptr;
+#endif
+    DocumentViewer *browser_ = nullptr; // owned by its widget, in the stack
 };
 
 } // namespace
@@ -156,36 +199,24 @@ QString notOpenedMessage(const QUrl &url)
 
 void setOutsideOpener(OutsideOpener opener) { outsideOpener = std::move(opener); }
 
-ViewerKind defaultViewerKind()
+bool showsPdfInside()
 {
-#if defined(LARENDO_WITH_BROWSER) && !defined(LARENDO_TEXT_VIEWER)
-    return ViewerKind::Browser;
-#else
-    return ViewerKind::Text;
-#endif
-}
-
-bool viewerAvailable(ViewerKind kind)
-{
-#ifdef LARENDO_WITH_BROWSER
-    Q_UNUSED(kind);
+#ifdef LARENDO_WITH_PDF
     return true;
 #else
-    return kind == ViewerKind::Text;
+    return false;
 #endif
 }
 
-std::unique_ptr<DocumentViewer> makeDocumentViewer(ViewerKind kind)
+bool hasBrowser()
 {
 #ifdef LARENDO_WITH_BROWSER
-    if (kind == ViewerKind::Browser) {
-        if (const MakeBrowser make = browserMaker())
-            return std::unique_ptr<DocumentViewer>(make());
-    }
+    return browserMaker() != nullptr;
 #else
-    Q_UNUSED(kind);
+    return false;
 #endif
-    return std::make_unique<TextViewer>();
 }
+
+std::unique_ptr<DocumentViewer> makeDocumentViewer() { return std::make_unique<Viewer>(); }
 
 } // namespace larendo::content

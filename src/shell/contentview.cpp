@@ -18,10 +18,9 @@ ContentView::ContentView(platform::Course course, QWidget *parent) : QFrame(pare
 {
     desktop::setPanelLook(this, "Panel1", desktop::colors::BtnFace);
     (new QVBoxLayout(this))->setContentsMargins(2, 2, 2, 2);
-    // The browser is made when its view first comes in front (placeBrowser): the
-    // web engine's processes start then, not while only the title screen or the
-    // sign-in view is seen. Afterwards it may leave the window, hidden and
-    // without a parent; its page loads all the same.
+    // The viewer is made when its view first comes in front (placeBrowser), not
+    // while only the title screen or the sign-in view is seen. Afterwards it may
+    // leave the window, hidden and without a parent; its page loads all the same.
     navigator_ = [this](const QUrl &url) {
         if (documents_)
             documents_->open(url);
@@ -58,11 +57,12 @@ void ContentView::clearHistory()
         documents_->clearHistory();
 }
 
-// The browser is drawn through GL: while it is in the window, every repaint of
-// the window, a text cursor's blink included, is composed through GL, in software
-// on most classroom computers. So it is out of the window while a view with a
-// text cursor is in front; the window then takes a new native window that draws
-// plainly again (browserTakenOut).
+// The browser engine draws through GL: while it is in the window, every
+// repaint of the window, a text cursor's blink included, is composed through
+// GL, in software on most classroom computers. So once it has shown a page,
+// the viewer is out of the window while a view with a text cursor is in front;
+// the window then takes a new native window that draws plainly again
+// (browserTakenOut). Without it the viewer stays.
 void ContentView::placeBrowser(bool inWindow)
 {
     if (browserInWindow() == inWindow || (!browser_ && !inWindow))
@@ -74,6 +74,8 @@ void ContentView::placeBrowser(bool inWindow)
         browser_->show();
         return;
     }
+    if (!documents_->drawsThroughGl())
+        return;
     layout()->removeWidget(browser_);
     browser_->setParent(nullptr);
     Q_EMIT browserTakenOut();

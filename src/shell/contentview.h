@@ -19,7 +19,7 @@ public:
     explicit ContentView(larendo::platform::Course course, QWidget *parent = nullptr);
     ~ContentView() override;
 
-    // The browser fits any window.
+    // The viewer fits any window.
     QSize minimumSizeHint() const override { return {0, 0}; }
 
     // The page of a content-table target ("\data\help\sod.htm" ...); the start page.
@@ -27,26 +27,27 @@ public:
     void showStartPage();
     // Nothing of the last reader's pages stays to go back to.
     void clearHistory();
-    // Whether the browser is in the window; see placeBrowser. The first time
-    // it comes in, the browser is made and opens the page asked for last.
+    // Whether the document viewer is in the window; see placeBrowser. The
+    // first time it comes in, the viewer is made and opens the page asked for
+    // last. It leaves only once the browser engine has shown a page.
     void placeBrowser(bool inWindow);
     bool browserInWindow() const { return browser_ && browser_->parentWidget() == this; }
 
-    // Both nullptr until the browser is first in the window.
+    // Both nullptr until the viewer is first in the window.
     QWidget *browser() const { return browser_; }
     larendo::content::DocumentViewer *documents() const { return documents_; }
-    // How an address reaches the browser; tests record it instead of loading it.
+    // How an address reaches the viewer; tests record it instead of loading it.
     void setNavigator(std::function<void(const QUrl &)> navigator) { navigator_ = std::move(navigator); }
 
 Q_SIGNALS:
-    // The browser left the window, whose native window still composes through GL.
+    // The viewer left the window, whose native window still composes through GL.
     void browserTakenOut();
 
 private:
     void makeBrowser();
 
     larendo::platform::Course course_;
-    larendo::content::DocumentViewer *documents_ = nullptr; // owned by its widget, the browser
+    larendo::content::DocumentViewer *documents_ = nullptr; // owned by its widget, browser_
     QWidget *browser_ = nullptr;
     std::function<void(const QUrl &)> navigator_;
     QUrl pending_; // asked for before the browser was made

@@ -89,10 +89,10 @@ TEST_F(Menu, EveryItemDoesWhatItsRowSays)
             larendo::content::setOutsideOpener({});
             const larendo::content::DocumentItem *doc = larendo::content::findDocument(e.name);
             const QUrl url = QUrl::fromLocalFile(larendo::content::documentPath(course(), doc->target));
-            // In the view, or where the view has no place for it (a book without the browser engine), by the
-            // system's program.
+            // In the view, or a book the view does not show (no PDF view in the build, or no PDF it can read:
+            // this course has none) by the system's program.
             if (documents()->page() != url) {
-                EXPECT_EQ(larendo::content::defaultViewerKind(), larendo::content::ViewerKind::Text);
+                EXPECT_TRUE(url.path().endsWith(QStringLiteral(".pdf"))) << url.toString().toStdString();
                 EXPECT_EQ(outside, QList<QUrl>{url});
             }
             EXPECT_TRUE(shown(View::Content));

@@ -236,38 +236,62 @@ TEST_F(Shell, EveryContentItemAsksForItsFileWhateverItsCase)
                                        "Data\\prezent\\Методология научного исследования.pps"));
 }
 
-#ifdef HAVE_BROWSER
-// The engine shows a PDF document of the menu with its own viewer.
-TEST_F(Shell, PdfDocumentLoadsInTheBrowser)
+// The PDF book of the menu shows in the window where the build has Qt PDF
+// (elsewhere the system's PDF program opens it: viewer_tests).
+TEST_F(Shell, ThePdfBookShowsInTheWindow)
 {
+    if (!larendo::content::showsPdfInside())
+        GTEST_SKIP() << "no PDF view in this build";
     writeFile(QStringLiteral("data/info/nwpi293.pdf"), kSmallPdf);
+    QList<QUrl> outside;
+    larendo::content::setOutsideOpener([&](const QUrl &url) {
+        outside.append(url);
+        return true;
+    });
     start();
-    trigger("N28"); // the browser is made as its view comes in front, and loads the book later
-    auto *browser = qobject_cast<QWebEngineView *>(this->browser());
-    if (!browser)
-        GTEST_SKIP() << "the Qt-only viewer hands a PDF book to the system (viewer_tests)";
-    QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
-    const QString expected = path(QStringLiteral("data/info/nwpi293.pdf"));
-    // The start page's load, cut short by this one, may report first.
-    EXPECT_TRUE(waitUntil([&] { return !loaded.isEmpty() && loaded.last().at(0).toBool(); }, 10000));
-    EXPECT_EQ(browser->url().toLocalFile().toStdString(), expected.toStdString());
-    ASSERT_FALSE(loaded.isEmpty());
-    EXPECT_TRUE(loaded.last().at(0).toBool());
+    trigger("N28"); // the viewer is made as its view comes in front
+    larendo::content::setOutsideOpener({});
+    EXPECT_EQ(documents()->page().toLocalFile(), path(QStringLiteral("data/info/nwpi293.pdf")));
+    EXPECT_TRUE(outside.isEmpty());
+    EXPECT_EQ(frontView(), View::Content);
 }
-#endif
 
-// The browser is drawn through GL: it is in the window only while its view is in
-// front, so the other views repaint plainly; its page stays loaded meanwhile.
-TEST_F(Shell, BrowserLeavesTheWindowForTheViewsWithATextCursor)
+// Text draws without GL: the viewer stays in the window whatever view is in
+// front, and the window keeps its native window (a new one flickers, and
+// moves a screen reader's focus).
+TEST_F(Shell, TheViewerOfTextStaysInTheWindow)
 {
     start();
-    mainWindow->views()->content()->setNavigator([](const QUrl &) {});
+    const auto inWindow = [&] { return browser() && browser()->parent() == ui().contentView; };
+    trigger("N13");
+    ASSERT_TRUE(inWindow());
+    const WId native = mainWindow->winId();
+    trigger("Ntun");
+    EXPECT_TRUE(inWindow());
+    trigger("NaFormuAvtorizazii");
+    EXPECT_TRUE(inWindow());
+    QTest::qWait(0);
+    EXPECT_EQ(mainWindow->winId(), native);
+    EXPECT_EQ(frontView(), View::SignIn);
+}
+
+#ifdef HAVE_BROWSER
+// The browser engine draws through GL: once it has shown a page, the viewer is
+// in the window only while its view is in front, so the other views repaint
+// plainly; its page stays loaded meanwhile.
+TEST_F(Shell, TheBrowserLeavesTheWindowForTheViewsWithATextCursor)
+{
+    if (!larendo::content::hasBrowser())
+        GTEST_SKIP() << "no browser engine in this build";
+    writeFile(QStringLiteral("data/prak/sillabus.htm"), "<p id=p></p><script>p.textContent = 'x'</script>");
+    start();
     const auto inWindow = [&] {
         return browser() && browser()->parent() == ui().contentView && !browser()->isHidden();
     };
     EXPECT_FALSE(inWindow());
-    trigger("N13");
+    trigger("N13"); // a page that needs the engine
     EXPECT_TRUE(inWindow());
+    EXPECT_TRUE(documents()->drawsThroughGl());
     trigger("Ntun");
     EXPECT_FALSE(inWindow());
     click(ui().settingsBackButton);
@@ -279,14 +303,15 @@ TEST_F(Shell, BrowserLeavesTheWindowForTheViewsWithATextCursor)
     EXPECT_TRUE(mainWindow->isVisible());
     EXPECT_EQ(frontView(), View::SignIn);
 }
+#endif
 
-// The engine starts only for a page to show: neither the sign-in view nor the
+// The viewer is made only for a page to show: neither the sign-in view nor the
 // settings view has one.
 TEST_F(Shell, TheBrowserIsMadeWithTheStartPageWhenItsViewFirstComesInFront)
 {
     start();
     EXPECT_EQ(browser(), nullptr);
-    trigger("Ntun"); // the settings view: a view that sends the browser out
+    trigger("Ntun"); // the settings view: a view that would send the browser engine out
     EXPECT_EQ(browser(), nullptr);
     click(ui().settingsBackButton);
     mainWindow->switchViews(larendo::shell::ViewSwitch::SignedIn);
@@ -489,13 +514,15 @@ TEST_F(Shell, AboutDialogNamesTheCourseFolderInUse)
 #ifdef HAVE_BROWSER
 TEST_F(Shell, TheBrowserSpeaksRussian)
 {
+    if (!larendo::content::hasBrowser())
+        GTEST_SKIP() << "no browser engine in this build";
     EXPECT_EQ(QLocale().language(), QLocale::Russian); // the engine's locale: its error pages
     larendo::desktop::installRussianTexts();
+    writeFile(QStringLiteral("data/help/sod.htm"), "<script></script><p>page</p>"); // a start page for the engine
     start();
     mainWindow->switchViews(larendo::shell::ViewSwitch::SignedIn);
-    auto *browser = qobject_cast<QWebEngineView *>(this->browser());
-    if (!browser)
-        GTEST_SKIP() << "no browser in this build";
+    auto *browser = this->browser()->findChild<QWebEngineView *>();
+    ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->pageAction(QWebEnginePage::Copy)->text().toStdString(), "Копировать");
     EXPECT_EQ(browser->pageAction(QWebEnginePage::Back)->text().toStdString(), "Назад");
     for (QTranslator *texts : QCoreApplication::instance()->findChildren<QTranslator *>()) {
