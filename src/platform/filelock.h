@@ -40,8 +40,12 @@ namespace larendo::platform {
 // (missing, read-only, or refusing every try while no lock stands there), and
 // a Russian message when the lock has not changed hands for the give-up time
 // ("busy", or naming a stale lock that cannot be removed and why); change has
-// not run then. change may run more than once (RedoChange): it reads what it
-// changes afresh each time.
+// not run then. A change that another program's open file keeps from writing
+// (RedoChange::Cause::HeldOpen) lets the lock go, pauses and runs again, until
+// LockTimings::heldOpenFor has passed since withFileLock began; then it raises
+// ErrorKind::HeldOpen, naming the programs that hold the file where the system
+// tells them, with nothing written. change may run more than once
+// (RedoChange): it reads what it changes afresh each time.
 void withFileLock(const QString &fullPath, FileMemory &memory, const RepeatableChange &change);
 
 // What a wait looks like to whoever shows it: called between tries while the
@@ -65,8 +69,15 @@ struct LockTimings {
     std::chrono::milliseconds refreshEvery{5000}; // a holder touches its lock this often
     std::chrono::milliseconds tryMin{4};          // a busy lock is tried again after
     std::chrono::milliseconds tryMax{16};         // a random pause within [tryMin, tryMax]
-    // A replacement that another program's open file blocks is tried this long.
+    // A replacement without a lock (replaceFile) that another program's open
+    // file blocks is tried this long.
     std::chrono::milliseconds replaceFor{10000};
+    // A change that another program's open file keeps from writing lets the
+    // lock go and is done again after a pause (one to three times this,
+    // growing with the wait), the others going on meanwhile, for this long
+    // since it began; then it reports that program.
+    std::chrono::milliseconds heldOpenFor{10000};
+    std::chrono::milliseconds heldOpenPause{100};
 };
 void setLockTimings(const LockTimings &timings); // for tests
 LockTimings lockTimings();
