@@ -28,6 +28,13 @@
 // line follows the folder's:
 //   server classroom: N of N registered, M of M runs, F failed, L lost, slowest X s
 //
+// With --hold MODE (Windows) another program holds users.ini open while the
+// class works, through a handle of its own: sharing reading and writing as C's
+// fopen does ("rw"), also removal ("rwd"), or reading only, denying writing as
+// a spreadsheet program does ("r"); or it opens and closes it every 50 ms
+// ("flicker"). With --hold-for S it lets go S seconds after the start. It is
+// the bench's own process, a program other than the class's.
+//
 // With --kills K the kill test runs instead: rounds of the class in which a
 // random half of the programs is killed at a random instant, until K are
 // killed. A killed program's student must be whole or absent, any other whole;
@@ -59,9 +66,16 @@
 
 #include "platform/course.h"
 #include <QDir>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <thread>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 // The benchmarks work in a course folder made their current directory; one
 // course per folder, as the program keeps it (with what it knows of the files).
@@ -90,6 +104,8 @@ struct Options {
     QString server;
     QString adminPassword = QStringLiteral("12345");
     bool onServer = false; // this class works against the server
+    QString hold;          // how another program holds users.ini open; empty: none does
+    double holdFor = -1;   // seconds after the start it lets go; < 0: once the class is done
     int child = 0;         // k of a child program; 0 in the parent
 };
 
@@ -122,6 +138,10 @@ Options parse(const QStringList &args)
             o.adminPassword = value;
         else if (key == u"--on-server")
             o.onServer = value == u"1";
+        else if (key == u"--hold")
+            o.hold = value;
+        else if (key == u"--hold-for")
+            o.holdFor = value.toDouble();
     }
     return o;
 }
@@ -200,7 +220,8 @@ int runServerChild(const Options &o)
 #endif
 
 // One program of the class: waits for the start, then works; prints
-// "done <registered> <saves> <seconds> <seconds waiting for the lock>".
+// "done <registered> <saves> <seconds> <seconds waiting for the lock>
+// <seconds until its registration's answer>".
 int runChild(const Options &o)
 {
 #ifdef LARENDO_WITH_SERVER
@@ -219,8 +240,10 @@ int runChild(const Options &o)
     timer.start();
     const QByteArray name = studentName(o, o.child);
     int registered = 0, saves = 0;
+    double registering = 0;
     try {
         registered = registerUser(here(), name, "pw" + name).status == Registration::Registered ? 1 : 0;
+        registering = timer.nsecsElapsed() / 1e9;
         for (int round = 1; round <= kSaves; ++round) {
             GradeArray grades{};
             for (int n = 1; n <= 12; ++n)
@@ -231,7 +254,9 @@ int runChild(const Options &o)
     } catch (const larendo::platform::PlatformError &e) {
         std::fprintf(stderr, "%s: %s\n", name.constData(), e.what());
     }
-    std::printf("done %d %d %.3f %.3f\n", registered, saves, timer.nsecsElapsed() / 1e9, waited);
+    if (registered == 0)
+        registering = timer.nsecsElapsed() / 1e9; // its answer was a refusal
+    std::printf("done %d %d %.3f %.3f %.3f\n", registered, saves, timer.nsecsElapsed() / 1e9, waited, registering);
     return 0;
 }
 
@@ -345,11 +370,78 @@ int runKillTest(const Options &o, const QString &self)
     return lost == 0 && copies == 0 ? 0 : 1;
 }
 
+// Another program that holds users.ini open while the class works (--hold).
+class OtherProgram {
+public:
+    OtherProgram(const Options &o, const QString &file) : mode_(o.hold), holdFor_(o.holdFor)
+    {
+        if (mode_.isEmpty())
+            return;
+#ifdef Q_OS_WIN
+        DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        if (mode_ == u"rwd")
+            share |= FILE_SHARE_DELETE;
+        else if (mode_ == u"r")
+            share = FILE_SHARE_READ;
+        const std::wstring name = QDir::toNativeSeparators(file).toStdWString();
+        const auto open = [name, share] {
+            return ::CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+        };
+        const bool flicker = mode_ == u"flicker";
+        HANDLE held = flicker ? INVALID_HANDLE_VALUE : open();
+        if (!flicker && held == INVALID_HANDLE_VALUE)
+            std::fprintf(stderr, "hold: %s cannot be opened\n", qPrintable(file));
+        thread_ = std::thread([this, held, flicker, open] {
+            while (!stop_ && (holdFor_ < 0 || !started_ || since_.elapsed() < holdFor_ * 1000)) {
+                if (flicker) {
+                    const HANDLE h = open();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5)); // it reads
+                    if (h != INVALID_HANDLE_VALUE)
+                        ::CloseHandle(h);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(45));
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+            if (held != INVALID_HANDLE_VALUE)
+                ::CloseHandle(held);
+            if (started_)
+                std::printf("the other program let go %.2f s after the start\n", since_.elapsed() / 1e3);
+        });
+#else
+        Q_UNUSED(file);
+        std::puts("hold: only a Windows build holds a file open so that it matters");
+#endif
+    }
+    ~OtherProgram() { letGo(); }
+    void started()
+    {
+        since_.start();
+        started_ = true;
+    }
+    void letGo()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    QString mode_;
+    double holdFor_;
+    QElapsedTimer since_;
+    std::atomic<bool> started_{false};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // What the programs of a class reported.
 struct ClassRun {
     int registered = 0;
     int steps = 0; // saves, or runs on the server
     double slowest = 0;
+    double slowestRegistration = 0;  // the folder's programs
     double working = 0, waiting = 0; // the folder's programs: all their time, and waiting for another's lock
     QList<bool> claimed;             // [k]: program k reported every step done
     QList<int> kept;                 // [k]: the grade it was told was kept (on the server)
@@ -358,6 +450,7 @@ struct ClassRun {
 // Starts the class, sets it going at once, and collects what each program reported.
 ClassRun runPrograms(const Options &o, const QString &self)
 {
+    OtherProgram other(o, QDir(o.folder).filePath(QStringLiteral("users.ini")));
     const QList<QProcess *> programs = startClass(o, self);
     if (!o.startWhen.isEmpty()) {
         std::puts("class ready");
@@ -367,6 +460,7 @@ ClassRun runPrograms(const Options &o, const QString &self)
     }
     QElapsedTimer wall;
     wall.start();
+    other.started();
     // All at once: QProcess holds written bytes until asked to pass them on.
     for (QProcess *p : programs) {
         p->write("g");
@@ -395,16 +489,19 @@ ClassRun runPrograms(const Options &o, const QString &self)
             } else {
                 run.working += words[3].toDouble();
                 run.waiting += words.value(4).toDouble();
+                run.slowestRegistration = qMax(run.slowestRegistration, words.value(5).toDouble());
             }
         }
         delete p;
     }
     std::printf("all programs done %.2f s after the start\n", wall.nsecsElapsed() / 1e9);
+    other.letGo();
     if (!o.onServer) {
         // Where the programs' time went: waiting for another's lock, or their own
         // work (reading, writing, syncing, taking the lock).
         std::printf("programs' time %.2f s: %.2f s waiting for the lock, %.2f s their own work\n", run.working,
                     run.waiting, run.working - run.waiting);
+        std::printf("slowest registration's answer %.2f s\n", run.slowestRegistration);
     }
     return run;
 }

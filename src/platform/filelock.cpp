@@ -632,7 +632,8 @@ namespace {
 // timings' and growing by a tenth of the time waited so far (at most a
 // second more), lets the others go on meanwhile without a class of waiters
 // taking turns at the lock for nothing. It never runs past the give-up time.
-void pauseForHolder(Clock::time_point began, Clock::time_point giveUp)
+// Gives the time it paused.
+milliseconds pauseForHolder(Clock::time_point began, Clock::time_point giveUp)
 {
     const Clock::time_point now = Clock::now();
     const qint64 base = currentTimings.heldOpenPause.count();
@@ -648,6 +649,7 @@ void pauseForHolder(Clock::time_point began, Clock::time_point giveUp)
         }
         std::this_thread::sleep_for(std::min<Clock::duration>(until - t, milliseconds(20)));
     }
+    return std::chrono::duration_cast<milliseconds>(Clock::now() - now);
 }
 
 } // namespace
@@ -657,10 +659,10 @@ void withFileLock(const QString &fullPath, FileMemory &memory, const RepeatableC
     const QString lockPath = fullPath + QStringLiteral(".lock");
     const Clock::time_point began = Clock::now();
     const Clock::time_point giveUp = began + currentTimings.heldOpenFor;
-    bool paused = false;
+    std::optional<milliseconds> paused; // for another program's open file, all pauses together
     const auto endPauses = qScopeGuard([&] {
         if (paused && waitHook)
-            waitHook({std::chrono::duration_cast<milliseconds>(Clock::now() - began), milliseconds(0), true});
+            waitHook({*paused, milliseconds(0), true});
     });
     QString heldOpen; // the file another program's open handle kept the change's last try from writing
     for (int attempt = 1;;) {
@@ -708,8 +710,7 @@ void withFileLock(const QString &fullPath, FileMemory &memory, const RepeatableC
             continue;
         if (Clock::now() >= giveUp)
             throw PlatformError(heldOpenMessage(heldOpen), ErrorKind::HeldOpen);
-        pauseForHolder(began, giveUp);
-        paused = true;
+        paused = paused.value_or(milliseconds(0)) + pauseForHolder(began, giveUp);
     }
 }
 

@@ -49,7 +49,9 @@ namespace larendo::platform {
 void withFileLock(const QString &fullPath, FileMemory &memory, const RepeatableChange &change);
 
 // What a wait looks like to whoever shows it: called between tries while the
-// lock is busy, and once with finished set when a wait that called it ends.
+// lock is busy, and while a change pauses for another program's open file;
+// once with finished set when a wait that called it ends (the pauses of one
+// change count as one wait, of their time together).
 struct LockWait {
     std::chrono::milliseconds waited{0};        // since the wait began
     std::chrono::milliseconds sinceProgress{0}; // since the lock last changed hands

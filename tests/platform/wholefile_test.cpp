@@ -26,6 +26,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <QDir>
+
+#include <windows.h>
+#endif
 
 using namespace larendo::platform;
 
@@ -359,23 +364,33 @@ TEST_F(Replacing, AFileChangedUnderTheChangeIsReadAgain)
 
 // A reader that does not share the removal (an older version of the
 // program, an antivirus) blocks a rename over the file on Windows while it
-// reads: the save waits for it under the lock, and one held past the retry
-// time is reported as such, with nothing written. Elsewhere nothing blocks.
-TEST_F(Replacing, AnUnsharedReaderDelaysASaveAndIsNamedWhenItLasts)
+// reads. A save without a lock (replaceFile) waits for it, and one held past
+// the retry time is reported as such, with nothing written; a change under
+// the lock writes the file through its own handle instead, since the reader
+// shares writing. Elsewhere nothing blocks.
+TEST_F(Replacing, AnUnsharedReaderDelaysASaveWithoutALockAndIsNamedWhenItLasts)
 {
     const QString file = path(QStringLiteral("users.ini"));
     writeIniValue(file, "s", "k", "0");
+    const auto withoutLock = [&](const QByteArray &value) {
+        QByteArray content = readIniContent(file);
+        iniSetValue(content, "s", "k", value);
+        replaceFile(file, content);
+    };
     struct Case {
         const char *name;
+        std::function<void(const QByteArray &value)> save;
         std::chrono::milliseconds held; // how long the reader keeps the file open
         bool saved;
     } cases[] = {
-        {"lets-go", std::chrono::milliseconds(200), true},
+        {"lets-go", withoutLock, std::chrono::milliseconds(200), true},
 #ifdef Q_OS_WIN
-        {"holds-on", std::chrono::milliseconds(3000), false},
+        {"holds-on", withoutLock, std::chrono::milliseconds(3000), false},
 #else
-        {"holds-on", std::chrono::milliseconds(3000), true},
+        {"holds-on", withoutLock, std::chrono::milliseconds(3000), true},
 #endif
+        {"holds-on-under-lock", [&](const QByteArray &value) { saveUnderLock(file, value); },
+         std::chrono::milliseconds(3000), true},
     };
     retryFor(std::chrono::milliseconds(1000));
     for (const Case &c : cases) {
@@ -391,7 +406,7 @@ TEST_F(Replacing, AnUnsharedReaderDelaysASaveAndIsNamedWhenItLasts)
             saveOver.wait_for(lock, c.held, [&] { return over; });
             reader.close();
         });
-        const QString message = messageOf([&] { saveUnderLock(file, c.name); });
+        const QString message = messageOf([&] { c.save(c.name); });
         {
             const std::lock_guard lock(m);
             over = true;
@@ -586,6 +601,56 @@ TEST_F(BesideAnotherProgram, AWriteEndedInTheMiddleIsFinishedByTheNextChange)
         EXPECT_EQ(leftBeside(), QStringList());
     }
 }
+
+#ifdef Q_OS_WIN
+// Another Windows program holding users.ini open through a handle of its own,
+// shared as it chooses: one that shares writing (C's fopen does) has every
+// change in the file at once, and reads it through its handle; one that
+// denies writing (a spreadsheet program) keeps every change out, and the
+// change says so once its wait is over.
+TEST_F(BesideAnotherProgram, AWindowsProgramsHandleIsSharedAsItChooses)
+{
+    struct Holder {
+        const char *name;
+        DWORD share;
+        bool saved;
+    } const holders[] = {
+        {"read and write", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {"read, write and delete", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+        {"read only", FILE_SHARE_READ, false},
+    };
+    LockTimings t = lockTimings();
+    t.heldOpenFor = std::chrono::milliseconds(300);
+    setLockTimings(t);
+    for (const Holder &h : holders) {
+        for (const Change &c : kChanges) {
+            SCOPED_TRACE(std::string(h.name) + ", " + c.name);
+            writeFile(QStringLiteral("users.ini"), c.before);
+            const HANDLE held = ::CreateFileW(QDir::toNativeSeparators(file_).toStdWString().c_str(), GENERIC_READ,
+                                              h.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+            const QString message = messageOf([&] { replaceUnderLock(c.after); });
+            QByteArray seen(4096, '\0');
+            DWORD n = 0;
+            ::ReadFile(held, seen.data(), static_cast<DWORD>(seen.size()), &n, nullptr);
+            ::CloseHandle(held);
+            seen.truncate(n);
+            if (h.saved) {
+                EXPECT_EQ(message, QString());
+                EXPECT_EQ(readFile(QStringLiteral("users.ini")), c.after);
+                if (!(h.share & FILE_SHARE_DELETE)) { // no rename can replace it: its handle reads the change
+                    EXPECT_EQ(seen, c.after);
+                }
+            } else {
+                EXPECT_TRUE(message.contains(QStringLiteral("другая программа держит его открытым")))
+                    << message.toStdString();
+                EXPECT_EQ(readFile(QStringLiteral("users.ini")), c.before);
+            }
+            EXPECT_EQ(leftBeside(), QStringList());
+        }
+    }
+}
+#endif
 
 TEST(Decoder, LargeTextsDecodeWhole)
 {
