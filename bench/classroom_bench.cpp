@@ -475,10 +475,15 @@ ClassRun runPrograms(const Options &o, const QString &self)
     for (int k = 1; k <= o.processes; ++k) {
         QProcess *p = programs[k - 1];
         p->waitForFinished(600000);
-        const QList<QByteArray> words = p->readAllStandardOutput().trimmed().split(' ');
+        const QByteArray output = p->readAllStandardOutput().trimmed();
+        const QList<QByteArray> words = output.split(' ');
         const QByteArray errors = p->readAllStandardError();
         if (!errors.isEmpty())
             std::fprintf(stderr, "%s", errors.constData());
+        if (words.size() < 4 || words[0] != "done")
+            std::fprintf(stderr, "program %d: no answer (%s, exit code %d): %s\n", k,
+                         p->state() == QProcess::NotRunning ? "ended" : "still running", p->exitCode(),
+                         output.constData());
         if (words.size() >= 4 && words[0] == "done") {
             run.registered += words[1].toInt();
             run.steps += words[2].toInt();

@@ -51,7 +51,7 @@ for mode in "${modes[@]}"; do
   line="$(grep '^classroom:' "$WORK/$mode.out" || echo "classroom: no summary")"
   registration="$(grep "^slowest registration" "$WORK/$mode.out" || true)"
   echo "$mode: $line; $registration"
-  sort "$WORK/$mode.err" | uniq -c | sort -rn | head -3 | sed 's/^/  /' >&2
+  { sort "$WORK/$mode.err" | uniq -c | sort -rn | head -3 | sed "s/^/  /" >&2; } || true
   case "$mode:$line" in r:*) ;; *" 0 failed, 0 lost"*) ;; *) status=1 ;; esac
 done
 exit $status

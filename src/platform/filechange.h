@@ -10,9 +10,16 @@
 // done again under a fresh lock. A file the change read in part
 // (readKnownPart) may be written only in place; a change that cannot be
 // written so raises RedoChange too, and is done again at once on the file
-// read whole. A change is therefore a RepeatableChange: it works only on what
-// it reads through the FileChange, and sets anything it tells its caller
-// anew each time it runs.
+// read whole. A change that another program's open file keeps from writing
+// raises RedoChange too, and is done again after a pause with the lock let
+// go. A change is therefore a RepeatableChange: it works only on what it
+// reads through the FileChange, and sets anything it tells its caller anew
+// each time it runs.
+//
+// A file that no rename can replace (another program holds it open) is
+// written over its own bytes, after a journal beside it ("<file>.journal")
+// from which the next change of the file finishes a write that ended in the
+// middle (filechange.cpp, docs/architecture.md).
 #include "system.h"
 #include "wholefile.h"
 
