@@ -106,6 +106,7 @@ struct Options {
     bool onServer = false; // this class works against the server
     QString hold;          // how another program holds users.ini open; empty: none does
     double holdFor = -1;   // seconds after the start it lets go; < 0: once the class is done
+    QString results;       // a folder where each program leaves its last line too
     int child = 0;         // k of a child program; 0 in the parent
 };
 
@@ -142,6 +143,8 @@ Options parse(const QStringList &args)
             o.hold = value;
         else if (key == u"--hold-for")
             o.holdFor = value.toDouble();
+        else if (key == u"--results")
+            o.results = value;
     }
     return o;
 }
@@ -166,6 +169,18 @@ void seed(const QString &folder, int users)
     }
     writeEncodedValues(writes, here().path(QByteArray(larendo::access::kUserRegistryFile)));
     larendo::platform::saveText(here().path(QByteArray("users")), larendo::platform::joinLines(names));
+}
+
+// A program's last line: printed, and left in the results folder, which
+// keeps it where a pipe does not (under Wine the output of a program that
+// ran long was lost at times).
+void answer(const Options &o, const QByteArray &line)
+{
+    std::printf("%s\n", line.constData());
+    std::fflush(stdout);
+    QFile file(QDir(o.results).filePath(QString::number(o.child)));
+    if (!o.results.isEmpty() && file.open(QIODevice::WriteOnly))
+        file.write(line);
 }
 
 // Says the program is ready and waits for the start; false when the class was called off.
@@ -214,7 +229,12 @@ int runServerChild(const Options &o)
     } catch (const larendo::platform::PlatformError &e) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(name), e.what());
     }
-    std::printf("done %d %d %.3f %d\n", registered, runs, timer.nsecsElapsed() / 1e9, kept);
+    answer(o, QStringLiteral("done %1 %2 %3 %4")
+                  .arg(registered)
+                  .arg(runs)
+                  .arg(timer.nsecsElapsed() / 1e9, 0, 'f', 3)
+                  .arg(kept)
+                  .toUtf8());
     return 0;
 }
 #endif
@@ -256,7 +276,13 @@ int runChild(const Options &o)
     }
     if (registered == 0)
         registering = timer.nsecsElapsed() / 1e9; // its answer was a refusal
-    std::printf("done %d %d %.3f %.3f %.3f\n", registered, saves, timer.nsecsElapsed() / 1e9, waited, registering);
+    answer(o, QStringLiteral("done %1 %2 %3 %4 %5")
+                  .arg(registered)
+                  .arg(saves)
+                  .arg(timer.nsecsElapsed() / 1e9, 0, 'f', 3)
+                  .arg(waited, 0, 'f', 3)
+                  .arg(registering, 0, 'f', 3)
+                  .toUtf8());
     return 0;
 }
 
@@ -267,6 +293,8 @@ QProcess *startChild(const Options &o, int k, const QString &self)
                      QStringLiteral("--folder"), second ? o.folder2 : o.folder};
     if (o.onServer)
         args << QStringLiteral("--on-server") << QStringLiteral("1") << QStringLiteral("--server") << o.server;
+    if (!o.results.isEmpty())
+        args << QStringLiteral("--results") << o.results;
     auto *p = new QProcess;
     if (second && !o.host2.isEmpty()) {
         // Another computer: its own host name in its own name space.
@@ -448,8 +476,10 @@ struct ClassRun {
 };
 
 // Starts the class, sets it going at once, and collects what each program reported.
-ClassRun runPrograms(const Options &o, const QString &self)
+ClassRun runPrograms(Options o, const QString &self)
 {
+    QTemporaryDir results;
+    o.results = results.path();
     OtherProgram other(o, QDir(o.folder).filePath(QStringLiteral("users.ini")));
     const QList<QProcess *> programs = startClass(o, self);
     if (!o.startWhen.isEmpty()) {
@@ -469,15 +499,33 @@ ClassRun runPrograms(const Options &o, const QString &self)
     for (QProcess *p : programs)
         p->closeWriteChannel();
 
+    // Every program's output read while they all run: under Wine the output of
+    // one that ended while another was waited for alone was lost.
+    QList<QByteArray> outputs(o.processes), errorOutputs(o.processes);
+    for (bool running = true; running && wall.elapsed() < 600000;) {
+        running = false;
+        for (qsizetype k = 0; k < programs.size(); ++k) {
+            QProcess *p = programs[k];
+            if (p->state() != QProcess::NotRunning)
+                p->waitForFinished(10);
+            outputs[k] += p->readAllStandardOutput();
+            errorOutputs[k] += p->readAllStandardError();
+            running = running || p->state() != QProcess::NotRunning;
+        }
+    }
     ClassRun run;
     run.claimed = QList<bool>(o.processes + 1, false);
     run.kept = QList<int>(o.processes + 1, 0);
     for (int k = 1; k <= o.processes; ++k) {
         QProcess *p = programs[k - 1];
-        p->waitForFinished(600000);
-        const QByteArray output = p->readAllStandardOutput().trimmed();
+        QByteArray output = outputs[k - 1].trimmed();
+        QFile left(QDir(o.results).filePath(QString::number(k)));
+        if (!output.startsWith("done") && left.open(QIODevice::ReadOnly)) {
+            output = left.readAll().trimmed();
+            std::fprintf(stderr, "program %d: its output lost on the way, its results file read\n", k);
+        }
         const QList<QByteArray> words = output.split(' ');
-        const QByteArray errors = p->readAllStandardError();
+        const QByteArray &errors = errorOutputs[k - 1];
         if (!errors.isEmpty())
             std::fprintf(stderr, "%s", errors.constData());
         if (words.size() < 4 || words[0] != "done")
