@@ -32,8 +32,20 @@
 // class works, through a handle of its own: sharing reading and writing as C's
 // fopen does ("rw"), also removal ("rwd"), or reading only, denying writing as
 // a spreadsheet program does ("r"); or it opens and closes it every 50 ms
-// ("flicker"). With --hold-for S it lets go S seconds after the start. It is
-// the bench's own process, a program other than the class's.
+// ("flicker"). With --hold-from S it opens it S seconds after the start, with
+// --hold-for S it lets go S seconds after the start. It is the bench's own
+// process, a program other than the class's.
+//
+// With --runs 1 (the folder's class) the students are registered before the
+// start, and each program signs its student in and takes test1 (three
+// questions, answered right) through the session over the course folder, as
+// a class computer does: the grade into users.ini, or kept on this computer
+// when the file cannot take it, and written by the program as soon as it can.
+// With --think S a student takes S seconds over the test before answering.
+// A program waits (at most 120 s) until its student's grade 5 is in the
+// file; it prints when the result's answer came and when the grade was in
+// the file. Its line follows:
+//   runs: N of N graded in the file, slowest answer X s after finishing, last grade in the file Y s after the start
 //
 // With --kills K the kill test runs instead: rounds of the class in which a
 // random half of the programs is killed at a random instant, until K are
@@ -45,24 +57,33 @@
 #include "access/userlist.h"
 #include "access/userregistry.h"
 
+#include "access/adminsettings.h"
 #include "platform/codec.h"
 #include "platform/error.h"
 #include "platform/filelock.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
+#include "quiz/pendinggrades.h"
+#include "quiz/testfile.h"
+#include "session/folderstore.h"
+#include "session/session.h"
 #ifdef LARENDO_WITH_SERVER
 #include "server/client.h"
 #endif
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include "platform/course.h"
 #include <QDir>
@@ -105,8 +126,11 @@ struct Options {
     QString adminPassword = QStringLiteral("12345");
     bool onServer = false; // this class works against the server
     QString hold;          // how another program holds users.ini open; empty: none does
+    double holdFrom = 0;   // seconds after the start it opens the file
     double holdFor = -1;   // seconds after the start it lets go; < 0: once the class is done
+    double think = 0;      // with --runs: seconds a student takes over the test
     QString results;       // a folder where each program leaves its last line too
+    bool runs = false;     // the programs take test1 through the session (--runs 1)
     int child = 0;         // k of a child program; 0 in the parent
 };
 
@@ -143,8 +167,14 @@ Options parse(const QStringList &args)
             o.hold = value;
         else if (key == u"--hold-for")
             o.holdFor = value.toDouble();
+        else if (key == u"--hold-from")
+            o.holdFrom = value.toDouble();
+        else if (key == u"--think")
+            o.think = value.toDouble();
         else if (key == u"--results")
             o.results = value;
+        else if (key == u"--runs")
+            o.runs = value == u"1";
     }
     return o;
 }
@@ -286,6 +316,113 @@ int runChild(const Options &o)
     return 0;
 }
 
+// test1 of a class that takes it (--runs): three questions, B, C and A right.
+const QList<QByteArray> kTest1{"Q1",    "A) a1",  "B) b1*", "C) c1",  "Q2",   "A) a2",
+                               "B) b2", "C) c2*", "Q3",     "A) a3*", "B) b3"};
+const QMap<QString, QString> kRightAnswers{{QStringLiteral("Q1"), QStringLiteral("b1")},
+                                           {QStringLiteral("Q2"), QStringLiteral("c2")},
+                                           {QStringLiteral("Q3"), QStringLiteral("a3")}};
+
+void prepareRuns(const Options &o)
+{
+    QDir::setCurrent(o.folder);
+    QDir().mkpath(QStringLiteral("data/tests"));
+    QDir().mkpath(QStringLiteral("data/info"));
+    if (!larendo::quiz::buildTestFile(kTest1, here().path(QByteArray("\\data\\tests\\test1.ini"))).ok)
+        std::fprintf(stderr, "test1 not written\n");
+    larendo::access::writeAdminSettings(here(), "admin", "12345", "otchet.txt");
+    for (int k = 1; k <= o.processes; ++k)
+        registerUser(here(), studentName(o, k), "pw" + studentName(o, k));
+}
+
+bool gradeInFile(const QByteArray &name)
+{
+    try {
+        return gradeOf(readUserRecord(here(), name).gradeTexts[1]) == 5;
+    } catch (const larendo::platform::PlatformError &) {
+        return false;
+    }
+}
+
+// One program of a class that takes test1 (--runs): prints "done <signed in>
+// <runs> <seconds from finishing to the result's answer> <seconds waiting for
+// the lock> <seconds from the start until the grade was in the file, or -1>".
+int runTestChild(const Options &o)
+{
+    QDir::setCurrent(o.folder);
+    // Its own kept files: the programs of the class share one account here, a class's computers do not.
+    QCoreApplication::setApplicationName(QStringLiteral("classroom_bench-%1").arg(o.child));
+    QFile::remove(larendo::quiz::pendingGradesFile());
+    QFile::remove(larendo::quiz::keptLinesFile());
+    double waited = 0;
+    larendo::platform::setLockWaitHook([&](const larendo::platform::LockWait &w) {
+        if (w.finished)
+            waited += w.waited.count() / 1e3;
+    });
+    larendo::session::Session session(here(), std::make_unique<larendo::session::FolderStore>(here()));
+    if (!readyAndStarted())
+        return 2;
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray name = studentName(o, o.child);
+    int signedIn = 0, runs = 0;
+    double answered = 0, inFile = -1;
+    try {
+        session.readAdminSettings();
+        signedIn = session.signIn(larendo::platform::fromAnsi(name), larendo::platform::fromAnsi("pw" + name))
+                           == larendo::session::SignInResult::Student
+                       ? 1
+                       : 0;
+        const QString refusal = session.beginRun("test1");
+        if (!refusal.isEmpty())
+            larendo::platform::raise(refusal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(qint64(o.think * 1000)));
+        while (session.running()) {
+            const larendo::quiz::ShownQuestion q = session.question();
+            int position = 1;
+            for (int p = 1; p <= 5; ++p) {
+                if (q.answers[size_t(p - 1)].trimmed().endsWith(kRightAnswers.value(q.text)))
+                    position = p;
+            }
+            if (session.answer(position))
+                break;
+        }
+        const double finishing = timer.nsecsElapsed() / 1e9;
+        const larendo::quiz::Finished finished = session.finishRun(larendo::quiz::Ending::Answered);
+        const QString warning = session.saveFinishedGrade(finished, [&](const QString &question) {
+            std::fprintf(stderr, "%s: asked: %s\n", name.constData(), qPrintable(question));
+            return larendo::quiz::SaveChoice::LeaveUnsaved;
+        });
+        answered = timer.nsecsElapsed() / 1e9 - finishing;
+        if (!warning.isEmpty())
+            std::fprintf(stderr, "%s: %s\n", name.constData(), qPrintable(warning));
+        ++runs;
+        // The program goes on: a grade kept here is written as soon as it can be.
+        const QDeadlineTimer deadline(120000);
+        QEventLoop loop;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (gradeInFile(name) || deadline.hasExpired())
+                loop.quit();
+        });
+        look.start(50);
+        if (!gradeInFile(name))
+            loop.exec();
+        if (gradeInFile(name))
+            inFile = timer.nsecsElapsed() / 1e9;
+    } catch (const larendo::platform::PlatformError &e) {
+        std::fprintf(stderr, "%s: %s\n", name.constData(), e.what());
+    }
+    answer(o, QStringLiteral("done %1 %2 %3 %4 %5")
+                  .arg(signedIn)
+                  .arg(runs)
+                  .arg(answered, 0, 'f', 3)
+                  .arg(waited, 0, 'f', 3)
+                  .arg(inFile, 0, 'f', 3)
+                  .toUtf8());
+    return 0;
+}
+
 QProcess *startChild(const Options &o, int k, const QString &self)
 {
     const bool second = !o.folder2.isEmpty() && k > o.processes / 2;
@@ -295,6 +432,9 @@ QProcess *startChild(const Options &o, int k, const QString &self)
         args << QStringLiteral("--on-server") << QStringLiteral("1") << QStringLiteral("--server") << o.server;
     if (!o.results.isEmpty())
         args << QStringLiteral("--results") << o.results;
+    if (o.runs)
+        args << QStringLiteral("--runs") << QStringLiteral("1") << QStringLiteral("--think")
+             << QString::number(o.think);
     auto *p = new QProcess;
     if (second && !o.host2.isEmpty()) {
         // Another computer: its own host name in its own name space.
@@ -401,7 +541,7 @@ int runKillTest(const Options &o, const QString &self)
 // Another program that holds users.ini open while the class works (--hold).
 class OtherProgram {
 public:
-    OtherProgram(const Options &o, const QString &file) : mode_(o.hold), holdFor_(o.holdFor)
+    OtherProgram(const Options &o, const QString &file) : mode_(o.hold), holdFrom_(o.holdFrom), holdFor_(o.holdFor)
     {
         if (mode_.isEmpty())
             return;
@@ -417,11 +557,16 @@ public:
                                  nullptr);
         };
         const bool flicker = mode_ == u"flicker";
-        HANDLE held = flicker ? INVALID_HANDLE_VALUE : open();
-        if (!flicker && held == INVALID_HANDLE_VALUE)
-            std::fprintf(stderr, "hold: %s cannot be opened\n", qPrintable(file));
-        thread_ = std::thread([this, held, flicker, open] {
+        HANDLE held = flicker || holdFrom_ > 0 ? INVALID_HANDLE_VALUE : open();
+        thread_ = std::thread([this, held, flicker, open, file]() mutable {
             while (!stop_ && (holdFor_ < 0 || !started_ || since_.elapsed() < holdFor_ * 1000)) {
+                if (!flicker && held == INVALID_HANDLE_VALUE && started_ && since_.elapsed() >= holdFrom_ * 1000) {
+                    held = open();
+                    if (held == INVALID_HANDLE_VALUE)
+                        std::fprintf(stderr, "hold: %s cannot be opened\n", qPrintable(file));
+                    else if (holdFrom_ > 0)
+                        std::printf("the other program opened it %.2f s after the start\n", since_.elapsed() / 1e3);
+                }
                 if (flicker) {
                     const HANDLE h = open();
                     std::this_thread::sleep_for(std::chrono::milliseconds(5)); // it reads
@@ -457,6 +602,7 @@ public:
 
 private:
     QString mode_;
+    double holdFrom_;
     double holdFor_;
     QElapsedTimer since_;
     std::atomic<bool> started_{false};
@@ -470,6 +616,8 @@ struct ClassRun {
     int steps = 0; // saves, or runs on the server
     double slowest = 0;
     double slowestRegistration = 0;  // the folder's programs
+    double lastInFile = 0;           // with --runs: when the last grade was in the file
+    int inFile = 0;                  // with --runs: the programs whose grade was in the file
     double working = 0, waiting = 0; // the folder's programs: all their time, and waiting for another's lock
     QList<bool> claimed;             // [k]: program k reported every step done
     QList<int> kept;                 // [k]: the grade it was told was kept (on the server)
@@ -543,6 +691,10 @@ ClassRun runPrograms(Options o, const QString &self)
                 run.working += words[3].toDouble();
                 run.waiting += words.value(4).toDouble();
                 run.slowestRegistration = qMax(run.slowestRegistration, words.value(5).toDouble());
+                if (o.runs && words.value(5).toDouble() >= 0) {
+                    ++run.inFile;
+                    run.lastInFile = qMax(run.lastInFile, words.value(5).toDouble());
+                }
             }
         }
         delete p;
@@ -554,7 +706,8 @@ ClassRun runPrograms(Options o, const QString &self)
         // work (reading, writing, syncing, taking the lock).
         std::printf("programs' time %.2f s: %.2f s waiting for the lock, %.2f s their own work\n", run.working,
                     run.waiting, run.working - run.waiting);
-        std::printf("slowest registration's answer %.2f s\n", run.slowestRegistration);
+        if (!o.runs)
+            std::printf("slowest registration's answer %.2f s\n", run.slowestRegistration);
     }
     return run;
 }
@@ -606,6 +759,14 @@ int runClass(Options o, const QString &self)
     std::printf("folder %s\n", qPrintable(o.folder));
     if (o.kills > 0)
         return runKillTest(o, self);
+    if (o.runs) {
+        prepareRuns(o);
+        const ClassRun runs = runPrograms(o, self);
+        std::printf("runs: %d of %d graded in the file, slowest answer %.2f s after finishing, last grade in the "
+                    "file %.2f s after the start\n",
+                    runs.inFile, o.processes, runs.slowest, runs.lastInFile);
+        return runs.inFile == o.processes ? 0 : 1;
+    }
 
     const ClassRun folder = runPrograms(o, self);
     QDir::setCurrent(o.folder);
@@ -636,6 +797,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const Options o = parse(app.arguments());
     if (o.child > 0)
-        return runChild(o);
+        return o.runs ? runTestChild(o) : runChild(o);
     return runClass(o, QCoreApplication::applicationFilePath());
 }

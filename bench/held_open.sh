@@ -12,7 +12,12 @@
 #   DLL_PATHS      folders of the Windows DLLs, colon-separated
 #   PROGRAMS       programs of the class (default 20)
 #   SEED           users before the class starts (default 100)
+#   HOLD_FROM      seconds after the start the holder opens the file (default 0)
 #   HOLD_FOR       seconds after the start the holder lets go (default: when the class is done)
+#   THINK          with RUNS: seconds each student takes over the test (default 0)
+#   RUNS           1: the students are registered before and take test1 through
+#                  the session (classroom_bench --runs 1); its "runs:" line is
+#                  printed, and every run must end with the grade in the file
 #   WORK           work folder (default: a new temporary one, removed afterwards)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -46,12 +51,20 @@ for mode in "${modes[@]}"; do
   hold=()
   [ "$mode" = none ] || hold=(--hold "$mode")
   [ -n "${HOLD_FOR:-}" ] && hold+=(--hold-for "$HOLD_FOR")
+  [ -n "${HOLD_FROM:-}" ] && hold+=(--hold-from "$HOLD_FROM")
+  [ "${RUNS:-}" = 1 ] && hold+=(--runs 1 --think "${THINK:-0}")
   "$ROOT/scripts/wine-run.sh" "${dlls[@]}" "$WINDOWS_BENCH" --folder "Z:$folder" --seed "$SEED" \
     --processes "$PROGRAMS" "${hold[@]}" >"$WORK/$mode.out" 2>"$WORK/$mode.err" || true
+  { sort "$WORK/$mode.err" | uniq -c | sort -rn | head -3 | sed "s/^/  /" >&2; } || true
+  if [ "${RUNS:-}" = 1 ]; then
+    line="$(grep '^runs:' "$WORK/$mode.out" || echo "runs: no summary")"
+    echo "$mode: $line"
+    case "$line" in "runs: $PROGRAMS of $PROGRAMS "*) ;; *) status=1 ;; esac
+    continue
+  fi
   line="$(grep '^classroom:' "$WORK/$mode.out" || echo "classroom: no summary")"
   registration="$(grep "^slowest registration" "$WORK/$mode.out" || true)"
   echo "$mode: $line; $registration"
-  { sort "$WORK/$mode.err" | uniq -c | sort -rn | head -3 | sed "s/^/  /" >&2; } || true
   case "$mode:$line" in r:*) ;; *" 0 failed, 0 lost"*) ;; *) status=1 ;; esac
 done
 exit $status

@@ -43,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 LockTimings currentTimings;
+thread_local std::optional<milliseconds> heldOpenPatience; // HeldOpenPatience's, in this thread
 LockWaitHook waitHook;
 LockCreator lockCreator;
 QByteArray hostOverride;
@@ -605,6 +606,10 @@ void setLockTimings(const LockTimings &t) { currentTimings = t; }
 
 LockTimings lockTimings() { return currentTimings; }
 
+HeldOpenPatience::HeldOpenPatience(milliseconds wait) : outer_(heldOpenPatience) { heldOpenPatience = wait; }
+
+HeldOpenPatience::~HeldOpenPatience() { heldOpenPatience = outer_; }
+
 void setLockCreator(LockCreator c) { lockCreator = std::move(c); }
 
 bool createLockFile(const QString &lockPath, const QByteArray &content)
@@ -658,7 +663,7 @@ void withFileLock(const QString &fullPath, FileMemory &memory, const RepeatableC
 {
     const QString lockPath = fullPath + QStringLiteral(".lock");
     const Clock::time_point began = Clock::now();
-    const Clock::time_point giveUp = began + currentTimings.heldOpenFor;
+    const Clock::time_point giveUp = began + heldOpenPatience.value_or(currentTimings.heldOpenFor);
     std::optional<milliseconds> paused; // for another program's open file, all pauses together
     const auto endPauses = qScopeGuard([&] {
         if (paused && waitHook)

@@ -84,6 +84,20 @@ struct LockTimings {
 void setLockTimings(const LockTimings &timings); // for tests
 LockTimings lockTimings();
 
+// While it stands, the changes this thread makes wait this long for another
+// program's open file instead of LockTimings::heldOpenFor: a try in the
+// background, for what waits on this computer anyway, waits for none.
+class HeldOpenPatience {
+public:
+    explicit HeldOpenPatience(std::chrono::milliseconds wait);
+    ~HeldOpenPatience();
+    HeldOpenPatience(const HeldOpenPatience &) = delete;
+    HeldOpenPatience &operator=(const HeldOpenPatience &) = delete;
+
+private:
+    std::optional<std::chrono::milliseconds> outer_;
+};
+
 // Creates the lock file exclusively with content; false when it could not be
 // made for any reason. Replaceable so a test can inject a failing file system.
 using LockCreator = std::function<bool(const QString &lockPath, const QByteArray &content)>;
