@@ -550,6 +550,9 @@ TEST_F(Session, AFinishedRunIsKeptWhole)
 TEST_F(Session, AGradeKeptOutByAnotherProgramWaitsHereAndIsWrittenOnceItLetsGo)
 {
     QStandardPaths::setTestModeEnabled(true);
+    // Kept files of its own: the other tests of kept files run beside it, as programs of their own.
+    const QString application = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(application + QStringLiteral("-held-open"));
     QFile::remove(pendingGradesFile());
     QFile::remove(keptLinesFile());
     writeCourse();
@@ -561,6 +564,7 @@ TEST_F(Session, AGradeKeptOutByAnotherProgramWaitsHereAndIsWrittenOnceItLetsGo)
     const auto restore = qScopeGuard([&] {
         platform::setWritePlay({});
         platform::setLockTimings(timings);
+        QCoreApplication::setApplicationName(application);
         QStandardPaths::setTestModeEnabled(false);
     });
     const auto s = signedIn();
