@@ -26,6 +26,7 @@ void raise(ErrorKind kind)
         throw PlatformError(QStringLiteral("Access denied"), kind);
     case ErrorKind::IoError:
     case ErrorKind::NotWritten:
+    case ErrorKind::HeldOpen:
     case ErrorKind::Other:
         break;
     }

@@ -14,6 +14,7 @@ enum class ErrorKind {
     AccessDenied, // a folder, or a file the program may not read or write
     IoError,      // any other failure of sequential reading or appending
     NotWritten,   // "Unable to write to <path>": a file or the lock beside it could not be written
+    HeldOpen,     // another program holds the file open and lets nobody write it; nothing was written
 };
 
 class PlatformError : public std::exception {

@@ -3,6 +3,9 @@
 #include "filelock.h"
 #include "wholefile_p.h"
 
+#include "error.h"
+
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +17,139 @@ namespace larendo::platform {
 namespace {
 
 QString fileKey(const QString &fullPath) { return QFileInfo(fullPath).absoluteFilePath(); }
+
+// The journal of a change written over a file's own bytes ("<file>.journal"):
+// made durable before the first of those bytes is written, removed once the
+// last one is. It holds the bytes the file held from the first that differs
+// on, and the bytes it is to hold, so that a program that finds it under the
+// lock (its writer ended in the middle) can tell whether the file is still
+// what that write left, and finish it:
+//   larendo change 1 LF
+//   <from> <old size> <new size> <SHA-256 of the bytes before from, hex> LF
+//   <the old bytes from `from` on><the new bytes from `from` on>
+//   <SHA-256 of all the above, hex> LF
+constexpr char kJournalHead[] = "larendo change 1";
+constexpr qsizetype kHashHex = 64;
+
+QString journalOf(const QString &key) { return key + QStringLiteral(".journal"); }
+
+QByteArray hashHex(QByteArrayView bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+
+struct Journal {
+    qsizetype from = 0;
+    QByteArray headHash; // of the bytes before from
+    QByteArray oldTail, newTail;
+};
+
+QByteArray journalBytes(const QByteArray &before, const QByteArray &after, qsizetype from)
+{
+    QByteArray body = QByteArray(kJournalHead) + '\n' + QByteArray::number(from) + ' '
+                      + QByteArray::number(before.size()) + ' ' + QByteArray::number(after.size()) + ' '
+                      + hashHex(QByteArrayView(before).first(from)) + '\n';
+    body += QByteArrayView(before).sliced(from);
+    body += QByteArrayView(after).sliced(from);
+    return body + hashHex(body) + '\n';
+}
+
+// Nothing for a journal cut short: its writer ended before the file's bytes were touched.
+std::optional<Journal> readJournal(QByteArrayView bytes)
+{
+    if (bytes.size() < kHashHex + 1 || !bytes.endsWith('\n'))
+        return std::nullopt;
+    const QByteArrayView body = bytes.first(bytes.size() - kHashHex - 1);
+    if (hashHex(body) != bytes.sliced(body.size(), kHashHex))
+        return std::nullopt;
+    const qsizetype headEnd = body.indexOf('\n');
+    const qsizetype sizesEnd = headEnd < 0 ? -1 : body.indexOf('\n', headEnd + 1);
+    if (sizesEnd < 0 || body.first(headEnd) != kJournalHead)
+        return std::nullopt;
+    const QList<QByteArray> fields = body.sliced(headEnd + 1, sizesEnd - headEnd - 1).toByteArray().split(' ');
+    if (fields.size() != 4)
+        return std::nullopt;
+    bool ok[3] = {};
+    const qint64 from = fields[0].toLongLong(&ok[0]), oldSize = fields[1].toLongLong(&ok[1]),
+                 newSize = fields[2].toLongLong(&ok[2]);
+    const QByteArrayView tails = body.sliced(sizesEnd + 1);
+    if (!ok[0] || !ok[1] || !ok[2] || from < 0 || oldSize < from || newSize < from
+        || tails.size() != (oldSize - from) + (newSize - from))
+        return std::nullopt;
+    return Journal{from, fields[3], tails.first(oldSize - from).toByteArray(),
+                   tails.sliced(oldSize - from).toByteArray()};
+}
+
+// Whether file is what the journal's write may have left at any moment of
+// it: the bytes before from as they were, and each one after it the old one,
+// the new one, or zero (a block that a power cut kept from the disk). Any
+// other file was changed since, by a program that knows no journal.
+bool leftByItsWrite(const QByteArray &file, const Journal &j)
+{
+    const qsizetype oldSize = j.from + j.oldTail.size(), newSize = j.from + j.newTail.size();
+    if (file.size() < std::min(oldSize, newSize) || file.size() > std::max(oldSize, newSize)
+        || hashHex(QByteArrayView(file).first(j.from)) != j.headHash)
+        return false;
+    for (qsizetype i = j.from; i < file.size(); ++i) {
+        const qsizetype k = i - j.from;
+        const char c = file[i];
+        if (c != 0 && !(k < j.oldTail.size() && c == j.oldTail[k]) && !(k < j.newTail.size() && c == j.newTail[k]))
+            return false;
+    }
+    return true;
+}
+
+// Written and synced through the door the file's own bytes take, then its
+// folder synced: after a power cut a journal whose write began is found.
+bool writeJournal(const QString &journal, const QByteArray &bytes, QString *reason)
+{
+    QFile file(journal);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    adoptNewFileMode(file.handle(), journal); // another account of the class may have to finish it
+    file.close();
+    if (writeInPlace(journal, 0, bytes, bytes.size()) != InPlace::Written) {
+        if (reason)
+            *reason = QStringLiteral("I/O error");
+        return false;
+    }
+    syncFolderOf(journal);
+    return true;
+}
+
+// The files whose journal this program has looked for since it started and
+// found none (or finished it). A writer that ends in the middle leaves its
+// lock, so another program looks again when it takes over a lock, and when
+// the lock's listing shows a journal; this program looks again after a write
+// of its own that it could neither finish nor undo.
+class NoJournals {
+public:
+    bool contains(const QString &key)
+    {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        return keys_.contains(key);
+    }
+    void insert(const QString &key)
+    {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        keys_.insert(key);
+    }
+    void remove(const QString &key)
+    {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        keys_.remove(key);
+    }
+
+private:
+    std::mutex mutex_;
+    QSet<QString> keys_;
+};
+
+NoJournals &noJournals()
+{
+    static NoJournals files;
+    return files;
+}
 
 // Where after differs from before only within one block of 512 bytes of the
 // file: that span, when it changes no line break (a grade, a count of the
@@ -70,14 +206,22 @@ void FileMemory::forget(const QString &fullPath)
 
 const char *RedoChange::what() const noexcept
 {
-    return cause_ == Cause::LockLost ? "the lock was lost: the change is done again under a fresh one"
-                                     : "a file read in part: the change is done again on it read whole";
+    switch (cause_) {
+    case Cause::LockLost:
+        return "the lock was lost: the change is done again under a fresh one";
+    case Cause::ReadInPart:
+        return "a file read in part: the change is done again on it read whole";
+    case Cause::HeldOpen:
+        break;
+    }
+    return "another program holds a file open: the change is done again after a pause";
 }
 
 FileChange::FileChange(FileMemory &memory, Lock lock) : memory_(memory), lock_(std::move(lock)) {}
 
 FileRead FileChange::read(const QString &fullPath)
 {
+    finishLeftChange(fullPath);
     const SharedRead read = readSharedFile(fullPath, kDataFileLimit);
     if (read.status == SharedRead::Ok)
         noteRead(fileKey(fullPath), read.stamp, read.bytes, false);
@@ -90,6 +234,7 @@ std::optional<QByteArray>
 FileChange::readKnownPart(const QString &fullPath,
                           const std::function<std::optional<Part>(const QByteArray &known)> &part)
 {
+    finishLeftChange(fullPath);
     const std::optional<QByteArray> known = memory_.content(fullPath);
     if (!known)
         return std::nullopt;
@@ -119,6 +264,7 @@ bool FileChange::stillStands(const QString &fullPath, const QByteArray &known, q
 
 bool FileChange::replace(const QString &fullPath, const QByteArray &content, QString *reason)
 {
+    finishLeftChange(fullPath);
     tidyBeforeFirstWrite(fullPath);
     const QString key = fileKey(fullPath);
     switch (patchInPlace(fullPath, content)) {
@@ -138,8 +284,16 @@ bool FileChange::replace(const QString &fullPath, const QByteArray &content, QSt
         }
         break;
     }
-    // A robbed holder stops before its rename; its copy is discarded.
-    const Replaced replaced = replaceWhole(fullPath, content, reason, [&] { confirmLockHeld(fullPath); });
+    const auto throughHandle = [&](QString *why) {
+        return rewriteThroughHandle(fullPath, content, why) ? Replaced::Rewritten : Replaced::Failed;
+    };
+    // A robbed holder stops before its rename; its copy is discarded. A file
+    // held open at the change's last try is most likely held still: no copy
+    // of it is written for a rename bound to fail.
+    const Replaced replaced = lock_.heldOpen == key
+                                  ? throughHandle(reason)
+                                  : replaceWhole(
+                                      fullPath, content, reason, [&] { confirmLockHeld(fullPath); }, throughHandle);
     if (replaced == Replaced::Failed)
         return false;
     if (replaced == Replaced::Renamed)
@@ -161,9 +315,11 @@ FileChange::Patch FileChange::patchInPlace(const QString &fullPath, const QByteA
     if (!span || (span->begin + span->size > before->size() && inPart_.contains(key)))
         return Patch::Whole;
     confirmLockHeld(fullPath); // the file is still the one whose bytes are patched
-    switch (writeInPlace(fullPath, span->begin, QByteArrayView(content).sliced(span->begin, span->size))) {
+    switch (writeOver(fullPath, span->begin, QByteArrayView(content).sliced(span->begin, span->size))) {
     case InPlace::Written:
         break;
+    case InPlace::HeldOpen:
+        throw RedoChange(RedoChange::Cause::HeldOpen, fullPath);
     case InPlace::NotOpened:
         return Patch::Whole; // written whole then, by replacing it
     case InPlace::Failed:
@@ -173,8 +329,127 @@ FileChange::Patch FileChange::patchInPlace(const QString &fullPath, const QByteA
     return Patch::Written;
 }
 
+// The whole file's change written over its own bytes, where no rename can
+// replace it: from the first byte that differs on, in one write, then its end
+// set, and synced; their journal first, and removed once they are written. A
+// write that fails is undone the same way; one that can neither be finished
+// nor undone, or a crash in the middle, leaves the journal, which the next
+// change of the file under its lock finishes (finishLeftChange).
+bool FileChange::rewriteThroughHandle(const QString &fullPath, const QByteArray &content, QString *reason)
+{
+    const QString key = fileKey(fullPath);
+    QByteArray before;
+    if (const auto known = known_.constFind(key); known != known_.cend()) {
+        before = *known;
+    } else { // written without being read: as it stands under the lock
+        const SharedRead now = readSharedFile(fullPath, kDataFileLimit);
+        if (now.status != SharedRead::Ok) {
+            if (reason)
+                *reason = now.reason.isEmpty() ? QStringLiteral("Unknown error") : now.reason;
+            return false;
+        }
+        before = now.bytes;
+    }
+    if (before == content)
+        return true;
+    const qsizetype from =
+        std::mismatch(before.cbegin(), before.cend(), content.cbegin(), content.cend()).first - before.cbegin();
+    const QString journal = journalOf(key);
+    struct NotJournaled {};
+    InPlace written = InPlace::Failed;
+    try {
+        written = writeOver(fullPath, from, QByteArrayView(content).sliced(from), content.size(), [&] {
+            confirmLockHeld(fullPath);
+            noJournals().remove(key); // until it is gone again
+            if (!writeJournal(journal, journalBytes(before, content, from), reason))
+                throw NotJournaled{};
+        });
+    } catch (const NotJournaled &) {
+        if (removeSharedFile(journal))
+            noJournals().insert(key);
+        return false;
+    }
+    switch (written) {
+    case InPlace::Written:
+        if (removeSharedFile(journal))
+            noJournals().insert(key);
+        return true;
+    case InPlace::HeldOpen:
+        throw RedoChange(RedoChange::Cause::HeldOpen, fullPath);
+    case InPlace::NotOpened:
+        if (reason)
+            *reason = QStringLiteral("Access denied");
+        return false;
+    case InPlace::Failed:
+        break;
+    }
+    memory_.forget(fullPath);
+    if (writeOver(fullPath, from, QByteArrayView(before).sliced(from), before.size()) == InPlace::Written
+        && removeSharedFile(journal))
+        noJournals().insert(key);
+    if (reason)
+        *reason = QStringLiteral("I/O error");
+    return false;
+}
+
+// Before a change first reads or writes a file: a journal beside it
+// (rewriteThroughHandle) tells of a write that ended in the middle. The file
+// is brought to what that write was to make of it when it is still what the
+// write may have left; otherwise (a program that knows no journal changed it
+// since) the journal is dropped, and so is one cut short, whose write never
+// began. A file that cannot take the bytes now is waited for like any
+// (RedoChange::Cause::HeldOpen), or fails the change: it is not changed further
+// while it may be torn.
+void FileChange::finishLeftChange(const QString &fullPath)
+{
+    const QString key = fileKey(fullPath);
+    if (looked_.contains(key))
+        return;
+    const QString journal = journalOf(key);
+    const QString journalName = QFileInfo(journal).fileName();
+    const bool listed = lock_.file == key && lock_.listed
+                        && std::any_of(lock_.listed->cbegin(), lock_.listed->cend(),
+                                       [&](const FolderEntry &e) { return e.name == journalName; });
+    if (!lock_.tookOver && !listed && noJournals().contains(key)) {
+        looked_.insert(key);
+        return;
+    }
+    const SharedRead left =
+        freshStamp(journal).present() ? readSharedFile(journal, 2 * kDataFileLimit + 4096) : SharedRead{};
+    if (left.status == SharedRead::Ok) {
+        memory_.forget(fullPath);
+        const std::optional<Journal> j = readJournal(left.bytes);
+        const SharedRead file = j ? readSharedFile(key, kDataFileLimit) : SharedRead{};
+        if (file.status == SharedRead::Unreadable)
+            return; // the change's own read tells why; the journal waits
+        if (j && file.status == SharedRead::Ok && leftByItsWrite(file.bytes, *j)) {
+            const qsizetype size = j->from + j->newTail.size();
+            if (file.bytes.size() != size || QByteArrayView(file.bytes).sliced(j->from) != j->newTail) {
+                if (!lock_.stillHeld())
+                    throw RedoChange(RedoChange::Cause::LockLost);
+                switch (writeOver(key, j->from, j->newTail, size)) {
+                case InPlace::Written:
+                    break;
+                case InPlace::HeldOpen:
+                    throw RedoChange(RedoChange::Cause::HeldOpen, fullPath);
+                case InPlace::NotOpened:
+                case InPlace::Failed:
+                    raiseWriteFailure(fullPath);
+                }
+            }
+        }
+        if (!removeSharedFile(journal))
+            return; // looked for again by the next change
+    } else if (left.status != SharedRead::Missing) {
+        return; // a journal that cannot be read now: looked for again
+    }
+    looked_.insert(key);
+    noJournals().insert(key);
+}
+
 FileChange::Appended FileChange::append(const QString &fullPath, const QByteArray &bytes)
 {
+    finishLeftChange(fullPath);
     tidyBeforeFirstWrite(fullPath);
     confirmLockHeld(fullPath); // before the open, which makes a missing file
     const QFileInfo info(fullPath);

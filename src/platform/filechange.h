@@ -10,9 +10,16 @@
 // done again under a fresh lock. A file the change read in part
 // (readKnownPart) may be written only in place; a change that cannot be
 // written so raises RedoChange too, and is done again at once on the file
-// read whole. A change is therefore a RepeatableChange: it works only on what
-// it reads through the FileChange, and sets anything it tells its caller
-// anew each time it runs.
+// read whole. A change that another program's open file keeps from writing
+// raises RedoChange too, and is done again after a pause with the lock let
+// go. A change is therefore a RepeatableChange: it works only on what it
+// reads through the FileChange, and sets anything it tells its caller anew
+// each time it runs.
+//
+// A file that no rename can replace (another program holds it open) is
+// written over its own bytes, after a journal beside it ("<file>.journal")
+// from which the next change of the file finishes a write that ended in the
+// middle (filechange.cpp, docs/architecture.md).
 #include "system.h"
 #include "wholefile.h"
 
@@ -54,14 +61,29 @@ public:
     enum class Cause {
         LockLost,   // the lock is no longer the change's, or a file not the one it read: under a fresh lock
         ReadInPart, // a file read in part cannot be written in place: at once, on the file read whole
+        HeldOpen,   // another program holds file open and lets nobody write it: after a pause, the lock let go
     };
-    explicit RedoChange(Cause cause) : cause_(cause) {}
+    explicit RedoChange(Cause cause, QString file = {}) : cause_(cause), file_(std::move(file)) {}
     Cause cause() const noexcept { return cause_; }
+    const QString &file() const noexcept { return file_; }
     const char *what() const noexcept override;
 
 private:
     Cause cause_;
+    QString file_;
 };
+
+// What a test plays around a change's writes of a file: asked before each
+// rename over it and each write over its bytes. Empty: the system as it is.
+enum class PlayedWrite {
+    AsItIs,
+    HeldSharingWrites, // another program holds the file open sharing writing: a rename over it is refused
+    HeldDenyingWrites, // the same, denying writing: a write over its bytes is refused too
+    CutShort,          // as HeldSharingWrites; a write over its bytes stops halfway, and PlayedCrash is thrown
+};
+using WritePlay = std::function<PlayedWrite(const QString &fullPath)>;
+void setWritePlay(WritePlay play); // for tests
+struct PlayedCrash {};             // the program "ends" in the middle of a write
 
 class FileChange;
 // The work done under a lock; it may run more than once (see above).
@@ -98,9 +120,14 @@ public:
     // are written over the file, its time set through the handle, and synced:
     // a disk writes such a block whole or not at all. Otherwise as replaceFile
     // does, through a temporary renamed over the file, whose folder is synced
-    // once the lock is let go. A file read in part that cannot be written in
-    // place raises RedoChange. False and the system's reason when the file
-    // could not be written.
+    // once the lock is let go. Where another program's open file refuses the
+    // rename (Windows, a share) and the file can be opened for writing, or a
+    // sticky folder refuses it, the bytes from the first that differs on are
+    // written over the file through its own handle and its end set, after
+    // their journal "<file>.journal" (see finishLeftChange). A file read in
+    // part that cannot be written in place raises RedoChange, and so does a
+    // file that another program holds open denying writing (HeldOpen). False
+    // and the system's reason when the file could not be written.
     bool replace(const QString &fullPath, const QByteArray &content, QString *reason = nullptr);
 
     enum class Appended {
@@ -124,6 +151,8 @@ private:
         // "<file>.*" beside it, as listed when it was taken; nothing when
         // this change looks for no leftovers in that folder.
         std::optional<QList<FolderEntry>> listed;
+        bool tookOver = false; // a lock left by another holder was removed before this one was made
+        QString heldOpen;      // the file another program held open at the change's last try, absolute
     };
     FileChange(FileMemory &memory, Lock lock);
 
@@ -140,6 +169,8 @@ private:
     bool stillStands(const QString &fullPath, const QByteArray &known, qsizetype begin, qsizetype end);
     enum class Patch { Whole, Written, Failed }; // Whole: to be written whole, by replacing it
     Patch patchInPlace(const QString &fullPath, const QByteArray &content);
+    bool rewriteThroughHandle(const QString &fullPath, const QByteArray &content, QString *reason);
+    void finishLeftChange(const QString &fullPath);
 
     FileMemory &memory_;
     Lock lock_;
@@ -147,6 +178,7 @@ private:
     QHash<QString, QByteArray> known_;  // their content, where the change read or wrote it whole
     QSet<QString> inPart_;              // files read in part: written in place only
     QSet<QString> begun_;               // files the change has begun to write
+    QSet<QString> looked_;              // files whose journal the change has looked for (or had no need to)
     QHash<QString, QString> renamedIn_; // folder → a file renamed in it, to sync the folder once
 };
 

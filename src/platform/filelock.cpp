@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "system.h"
+#include "wholefile_p.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -42,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 LockTimings currentTimings;
+thread_local std::optional<milliseconds> heldOpenPatience; // HeldOpenPatience's, in this thread
 LockWaitHook waitHook;
 LockCreator lockCreator;
 QByteArray hostOverride;
@@ -495,7 +497,8 @@ bool folderUnusable(const QString &lockPath)
 
 // Every try, whatever it met, pauses and counts towards the give-up time: a
 // lock that cannot be removed is reported after the same minute, never spun on.
-void acquire(const QString &fullPath, const QString &lockPath, const QByteArray &token)
+// True when a lock left by another holder was taken over on the way.
+bool acquire(const QString &fullPath, const QString &lockPath, const QByteArray &token)
 {
     const QByteArray content = ownContent(token);
     const QString rmPath = lockPath + QStringLiteral(".rmlock");
@@ -514,11 +517,12 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
     Clock::time_point looked{};
     bool lookedOnce = false;
     milliseconds lookingTryCost{0}; // what the last try that looked cost
+    bool tookOver = false;
     for (;;) {
         const Clock::time_point tryStart = Clock::now();
         if (createLockFile(lockPath, content)) {
             finish();
-            return;
+            return tookOver;
         }
         // A lock seen a moment ago is most likely still there: this try was
         // the creation alone, and what is judged from a look waits for the next.
@@ -551,8 +555,10 @@ void acquire(const QString &fullPath, const QString &lockPath, const QByteArray 
             rmWatch.see(rm.present() ? signatureOf(rm) : QByteArray(), {}, 0, now);
             rmStale = rm.present() && now - rmWatch.since >= currentTimings.staleAfter;
         }
-        if (look && stale(lockPath, seen, watch, now))
+        if (look && stale(lockPath, seen, watch, now)) {
             cannotRemove = takeOver(lockPath, seen, token, rmStale);
+            tookOver = true;
+        }
         if (now - watch.progress >= currentTimings.giveUpAfter) {
             finish();
             if (!cannotRemove.isEmpty())
@@ -600,6 +606,10 @@ void setLockTimings(const LockTimings &t) { currentTimings = t; }
 
 LockTimings lockTimings() { return currentTimings; }
 
+HeldOpenPatience::HeldOpenPatience(milliseconds wait) : outer_(heldOpenPatience) { heldOpenPatience = wait; }
+
+HeldOpenPatience::~HeldOpenPatience() { heldOpenPatience = outer_; }
+
 void setLockCreator(LockCreator c) { lockCreator = std::move(c); }
 
 bool createLockFile(const QString &lockPath, const QByteArray &content)
@@ -620,45 +630,92 @@ QString lockTagPath(const QString &lockPath, const LockHolder &holder)
 
 void setLockHostName(const QByteArray &host) { hostOverride = host; }
 
+namespace {
+
+// Between tries of a change that another program's open file keeps from
+// writing: the lock is let go, and the pause, one to three times the
+// timings' and growing by a tenth of the time waited so far (at most a
+// second more), lets the others go on meanwhile without a class of waiters
+// taking turns at the lock for nothing. It never runs past the give-up time.
+// Gives the time it paused.
+milliseconds pauseForHolder(Clock::time_point began, Clock::time_point giveUp)
+{
+    const Clock::time_point now = Clock::now();
+    const qint64 base = currentTimings.heldOpenPause.count();
+    const milliseconds pause =
+        milliseconds(QRandomGenerator::global()->bounded(base, 3 * base + 1))
+        + std::min<milliseconds>(std::chrono::duration_cast<milliseconds>(now - began) / 10, std::chrono::seconds(1));
+    const Clock::time_point until = std::min(now + pause, giveUp);
+    // In steps, so that whoever shows the wait keeps the windows painted.
+    for (Clock::time_point t = Clock::now(); t < until; t = Clock::now()) {
+        if (waitHook) {
+            const auto waited = std::chrono::duration_cast<milliseconds>(t - began);
+            waitHook({waited, waited, false});
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(until - t, milliseconds(20)));
+    }
+    return std::chrono::duration_cast<milliseconds>(Clock::now() - now);
+}
+
+} // namespace
+
 void withFileLock(const QString &fullPath, FileMemory &memory, const RepeatableChange &change)
 {
     const QString lockPath = fullPath + QStringLiteral(".lock");
-    for (int attempt = 1;; ++attempt) {
-        const QByteArray token = newToken();
-        acquire(fullPath, lockPath, token);
-        Holding holding(lockPath, token);
-        FileChange files(memory, {fileKey(fullPath), [&holding] { return holding.owned(); }, std::nullopt});
-        // However the change ends, the lock is let go first, and then the
-        // folders of the files it renamed are synced: others change the files
-        // meanwhile, and the sync makes their renames durable with ours. Once
-        // per folder and change, not per file; before the change is reported done.
-        const auto finish = qScopeGuard([&] {
-            holding.release();
-            files.syncRenamedFolders();
-        });
-        if (leftoversDue(QFileInfo(lockPath).absolutePath()))
-            files.lock_.listed =
-                removeLeftTags(fullPath, lockPath, QFileInfo(lockTagPath(lockPath, lockHolderHere(token))).fileName());
-        try {
-            Refresher refresher(holding);
-            for (int redo = 1;; ++redo) {
-                try {
-                    change(files);
-                    return;
-                } catch (const RedoChange &redone) {
-                    if (redone.cause() == RedoChange::Cause::LockLost)
-                        throw;
-                    if (redo >= kRedoLimit)
-                        throw RedoChange(RedoChange::Cause::LockLost);
-                    files.forgetReads(); // done again at once, on the files read whole
+    const Clock::time_point began = Clock::now();
+    const Clock::time_point giveUp = began + heldOpenPatience.value_or(currentTimings.heldOpenFor);
+    std::optional<milliseconds> paused; // for another program's open file, all pauses together
+    const auto endPauses = qScopeGuard([&] {
+        if (paused && waitHook)
+            waitHook({*paused, milliseconds(0), true});
+    });
+    QString heldOpen; // the file another program's open handle kept the change's last try from writing
+    for (int attempt = 1;;) {
+        {
+            const QByteArray token = newToken();
+            const bool tookOver = acquire(fullPath, lockPath, token);
+            Holding holding(lockPath, token);
+            FileChange files(memory, {fileKey(fullPath), [&holding] { return holding.owned(); }, std::nullopt, tookOver,
+                                      std::exchange(heldOpen, QString())});
+            // However the change ends, the lock is let go first, and then the
+            // folders of the files it renamed are synced: others change the files
+            // meanwhile, and the sync makes their renames durable with ours. Once
+            // per folder and change, not per file; before the change is reported done.
+            const auto finish = qScopeGuard([&] {
+                holding.release();
+                files.syncRenamedFolders();
+            });
+            if (leftoversDue(QFileInfo(lockPath).absolutePath()))
+                files.lock_.listed = removeLeftTags(fullPath, lockPath,
+                                                    QFileInfo(lockTagPath(lockPath, lockHolderHere(token))).fileName());
+            try {
+                Refresher refresher(holding);
+                for (int redo = 1;; ++redo) {
+                    try {
+                        change(files);
+                        return;
+                    } catch (const RedoChange &redone) {
+                        if (redone.cause() != RedoChange::Cause::ReadInPart)
+                            throw;
+                        if (redo >= kRedoLimit)
+                            throw RedoChange(RedoChange::Cause::LockLost);
+                        files.forgetReads(); // done again at once, on the files read whole
+                    }
                 }
+            } catch (const RedoChange &redone) {
+                if (redone.cause() == RedoChange::Cause::HeldOpen)
+                    heldOpen = fileKey(redone.file());
+                else if (++attempt > kRedoLimit) // done again under a fresh lock
+                    raise(QStringLiteral("Файл \"%1\" менялся другой программой, пока эта программа стояла; "
+                                         "изменение не записано. Повторите действие")
+                              .arg(fullPath));
             }
-        } catch (const RedoChange &) { // done again under a fresh lock
-            if (attempt >= kRedoLimit)
-                raise(QStringLiteral("Файл \"%1\" менялся другой программой, пока эта программа стояла; "
-                                     "изменение не записано. Повторите действие")
-                          .arg(fullPath));
-        }
+        } // the lock is let go here
+        if (heldOpen.isEmpty())
+            continue;
+        if (Clock::now() >= giveUp)
+            throw PlatformError(heldOpenMessage(heldOpen), ErrorKind::HeldOpen);
+        paused = paused.value_or(milliseconds(0)) + pauseForHolder(began, giveUp);
     }
 }
 

@@ -40,12 +40,18 @@ namespace larendo::platform {
 // (missing, read-only, or refusing every try while no lock stands there), and
 // a Russian message when the lock has not changed hands for the give-up time
 // ("busy", or naming a stale lock that cannot be removed and why); change has
-// not run then. change may run more than once (RedoChange): it reads what it
-// changes afresh each time.
+// not run then. A change that another program's open file keeps from writing
+// (RedoChange::Cause::HeldOpen) lets the lock go, pauses and runs again, until
+// LockTimings::heldOpenFor has passed since withFileLock began; then it raises
+// ErrorKind::HeldOpen, naming the programs that hold the file where the system
+// tells them, with nothing written. change may run more than once
+// (RedoChange): it reads what it changes afresh each time.
 void withFileLock(const QString &fullPath, FileMemory &memory, const RepeatableChange &change);
 
 // What a wait looks like to whoever shows it: called between tries while the
-// lock is busy, and once with finished set when a wait that called it ends.
+// lock is busy, and while a change pauses for another program's open file;
+// once with finished set when a wait that called it ends (the pauses of one
+// change count as one wait, of their time together).
 struct LockWait {
     std::chrono::milliseconds waited{0};        // since the wait began
     std::chrono::milliseconds sinceProgress{0}; // since the lock last changed hands
@@ -65,11 +71,32 @@ struct LockTimings {
     std::chrono::milliseconds refreshEvery{5000}; // a holder touches its lock this often
     std::chrono::milliseconds tryMin{4};          // a busy lock is tried again after
     std::chrono::milliseconds tryMax{16};         // a random pause within [tryMin, tryMax]
-    // A replacement that another program's open file blocks is tried this long.
+    // A replacement without a lock (replaceFile) that another program's open
+    // file blocks is tried this long.
     std::chrono::milliseconds replaceFor{10000};
+    // A change that another program's open file keeps from writing lets the
+    // lock go and is done again after a pause (one to three times this,
+    // growing with the wait), the others going on meanwhile, for this long
+    // since it began; then it reports that program.
+    std::chrono::milliseconds heldOpenFor{10000};
+    std::chrono::milliseconds heldOpenPause{100};
 };
 void setLockTimings(const LockTimings &timings); // for tests
 LockTimings lockTimings();
+
+// While it stands, the changes this thread makes wait this long for another
+// program's open file instead of LockTimings::heldOpenFor: a try in the
+// background, for what waits on this computer anyway, waits for none.
+class HeldOpenPatience {
+public:
+    explicit HeldOpenPatience(std::chrono::milliseconds wait);
+    ~HeldOpenPatience();
+    HeldOpenPatience(const HeldOpenPatience &) = delete;
+    HeldOpenPatience &operator=(const HeldOpenPatience &) = delete;
+
+private:
+    std::optional<std::chrono::milliseconds> outer_;
+};
 
 // Creates the lock file exclusively with content; false when it could not be
 // made for any reason. Replaceable so a test can inject a failing file system.

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QtGlobal>
 #include <functional>
@@ -123,12 +124,17 @@ struct Replacement {
 Replacement replaceThroughTemporary(const QString &fullPath, const QByteArray &content,
                                     const std::function<void()> &beforeRename);
 // Writes bytes over the existing file at fullPath from offset on, through a
-// handle that shares reading, writing and removal; sets the file's time to now
-// through it (as a replacement does) and syncs it. NotOpened: nothing was
-// written (no right to write, or on Windows a reader that does not share
-// writing); Failed: the file may hold some of the bytes.
-enum class InPlace { Written, NotOpened, Failed };
-InPlace writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes);
+// handle that shares reading, writing and removal, in one write; with size
+// set (not -1) then ends the file there; sets the file's time to now through
+// it (as a replacement does) and syncs it. opened, when given, runs once the
+// file is open for writing, before a byte is written; when it throws, nothing
+// is written. HeldOpen: nothing was written, another program holds the file
+// open and lets nobody write it (on Windows a sharing violation, also through
+// a share); NotOpened: nothing was written (no right to write, or no such
+// file); Failed: the file may hold some of the bytes.
+enum class InPlace { Written, HeldOpen, NotOpened, Failed };
+InPlace writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes, qint64 size = -1,
+                     const std::function<void()> &opened = {});
 // A sticky folder refuses a rename over a file of another account.
 bool renameRefusedInStickyFolder(const QString &fullPath);
 // Makes the folder of fullPath durable: a rename in it survives a power cut.
@@ -140,6 +146,11 @@ void syncFolderOf(const QString &fullPath);
 // older version of this program, an antivirus or a backup, with a sharing
 // violation; on older Windows and under Wine any reader). Never elsewhere.
 bool heldOpenElsewhere(const QString &path);
+// The programs that hold the file open now, as the system tells them
+// ("«name» (процесс <pid>)"), this program left out; empty where the system
+// does not tell (only Windows does, through its Restart Manager; Wine's tells
+// nothing).
+QStringList programsHoldingOpen(const QString &path);
 // True where a rename over the file at path can fail only because someone
 // has it open at that moment, so that trying again is worth it: on Windows,
 // and on Linux in a folder of an SMB share (the server refuses to replace a

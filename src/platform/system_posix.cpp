@@ -399,12 +399,21 @@ SharedRead readSharedRange(const QString &path, qint64 offset, qint64 length)
     return r;
 }
 
-InPlace writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes)
+InPlace writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes, qint64 size,
+                     const std::function<void()> &opened)
 {
     const int fd = ::open(nativePath(fullPath).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return InPlace::NotOpened;
-    bool written = writeAllAt(fd, bytes, offset);
+    if (fd < 0) // a share's client answers a Windows program's refusal to share writing so
+        return errno == EBUSY || errno == ETXTBSY ? InPlace::HeldOpen : InPlace::NotOpened;
+    if (opened) {
+        try {
+            opened();
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+    }
+    bool written = writeAllAt(fd, bytes, offset) && (size < 0 || ::ftruncate(fd, static_cast<off_t>(size)) == 0);
     if (written) {
         stampNow(fd);
         written = ::fdatasync(fd) == 0 || errno == EINVAL;
@@ -435,6 +444,8 @@ void syncFolderOf(const QString &fullPath)
 }
 
 bool heldOpenElsewhere(const QString &) { return false; }
+
+QStringList programsHoldingOpen(const QString &) { return {}; }
 
 bool openFilesBlockRenames(const QString &path)
 {

@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <restartmanager.h>
 #include <shlwapi.h>
 
 namespace larendo::platform {
@@ -311,23 +312,45 @@ SharedRead readSharedRange(const QString &path, qint64 offset, qint64 length)
     return r;
 }
 
-InPlace writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes)
+InPlace writeInPlace(const QString &fullPath, qint64 offset, QByteArrayView bytes, qint64 size,
+                     const std::function<void()> &opened)
 {
-    // A reader that does not share writing (an older version, an antivirus)
-    // refuses this open: the caller then replaces the file whole.
+    // A reader that does not share writing (a spreadsheet program, a backup)
+    // refuses this open with a sharing violation.
     const HANDLE file = ::CreateFileW(nativePath(fullPath).c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return InPlace::NotOpened;
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? InPlace::HeldOpen
+                                                                                 : InPlace::NotOpened;
+    }
+    if (opened) {
+        try {
+            opened();
+        } catch (...) {
+            ::CloseHandle(file);
+            throw;
+        }
+    }
     LARGE_INTEGER at{};
     at.QuadPart = offset;
     bool written = ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+    // One write as a rule: a reader of another program sees the bytes before it or after it.
     for (qsizetype done = 0; written && done < bytes.size();) {
         DWORD n = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<qsizetype>(bytes.size() - done, 1 << 20));
+        const DWORD chunk = static_cast<DWORD>(std::min<qsizetype>(bytes.size() - done, 64 << 20));
         written = ::WriteFile(file, bytes.data() + done, chunk, &n, nullptr) && n > 0;
+        if (!written && done == 0 && ::GetLastError() == ERROR_LOCK_VIOLATION) {
+            ::CloseHandle(file); // another program locked the bytes: none was written
+            return InPlace::HeldOpen;
+        }
         done += n;
+    }
+    if (written && size >= 0) {
+        LARGE_INTEGER end{};
+        end.QuadPart = size;
+        written = ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
     }
     if (written) {
         const FILETIME now = fileTimeOf(QDateTime::currentMSecsSinceEpoch()); // as a replacement's, see system.h
@@ -350,6 +373,43 @@ bool heldOpenElsewhere(const QString &path)
         return false;
     }
     return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+QStringList programsHoldingOpen(const QString &path)
+{
+    QStringList names;
+    DWORD session = 0;
+    WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+    if (::RmStartSession(&session, 0, key) != ERROR_SUCCESS)
+        return names;
+    const std::wstring name = nativePath(QFileInfo(path).absoluteFilePath());
+    LPCWSTR files[] = {name.c_str()};
+    QList<RM_PROCESS_INFO> found;
+    if (::RmRegisterResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
+        // The list may grow between the two calls: asked again then.
+        for (int tries = 0; tries < 3; ++tries) {
+            UINT needed = 0, count = static_cast<UINT>(found.size());
+            DWORD reasons = 0;
+            const DWORD result = ::RmGetList(session, &needed, &count, found.data(), &reasons);
+            if (result == ERROR_SUCCESS) {
+                found.resize(count);
+                break;
+            }
+            found.clear();
+            if (result != ERROR_MORE_DATA)
+                break;
+            found.resize(needed);
+        }
+    }
+    ::RmEndSession(session);
+    const DWORD self = ::GetCurrentProcessId();
+    for (const RM_PROCESS_INFO &p : std::as_const(found)) {
+        if (p.Process.dwProcessId == self)
+            continue;
+        names.append(QStringLiteral("«%1» (процесс %2)")
+                         .arg(QString::fromWCharArray(p.strAppName), QString::number(p.Process.dwProcessId)));
+    }
+    return names;
 }
 
 bool openFilesBlockRenames(const QString &) { return true; }

@@ -85,36 +85,85 @@ std::optional<QByteArray> readRecordFile(const QString &fullPath, const QString 
     return std::move(read.bytes);
 }
 
-Replaced replaceWhole(const QString &fullPath, const QByteArray &content, QString *reason,
-                      const std::function<void()> &beforeWrite)
+namespace {
+
+WritePlay writePlay;
+
+PlayedWrite playedWrite(const QString &fullPath) { return writePlay ? writePlay(fullPath) : PlayedWrite::AsItIs; }
+
+// Under a lock a rename refused for an open file is tried once more after
+// this pause: this program's readers hold the file a moment (under Wine and
+// on a share they block a rename), and a replacement shows readers the old
+// file or the new one, never a mix. Then the file is written through its own
+// handle. (Each try writes the whole file to a temporary.)
+constexpr std::chrono::milliseconds kRenameRetryUnderLock{20};
+
+} // namespace
+
+void setWritePlay(WritePlay play) { writePlay = std::move(play); }
+
+InPlace writeOver(const QString &fullPath, qint64 offset, QByteArrayView bytes, qint64 size,
+                  const std::function<void()> &opened)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + lockTimings().replaceFor;
+    switch (playedWrite(fullPath)) {
+    case PlayedWrite::AsItIs:
+    case PlayedWrite::HeldSharingWrites:
+        break;
+    case PlayedWrite::HeldDenyingWrites:
+        return InPlace::HeldOpen;
+    case PlayedWrite::CutShort:
+        writeInPlace(fullPath, offset, bytes.first(bytes.size() / 2), -1, opened);
+        throw PlayedCrash{};
+    }
+    return writeInPlace(fullPath, offset, bytes, size, opened);
+}
+
+QString heldOpenMessage(const QString &fullPath)
+{
+    const QStringList programs = programsHoldingOpen(fullPath);
+    if (programs.isEmpty())
+        return QStringLiteral("Файл \"%1\" не изменен: другая программа держит его открытым и не дает "
+                              "записать (табличный редактор, антивирус, резервное копирование, другая версия "
+                              "этой программы). Закройте ее и повторите действие")
+            .arg(fullPath);
+    return QStringLiteral("Файл \"%1\" не изменен: другая программа держит его открытым и не дает записать: %2. "
+                          "Закройте ее и повторите действие")
+        .arg(fullPath, programs.join(QStringLiteral(", ")));
+}
+
+Replaced replaceWhole(const QString &fullPath, const QByteArray &content, QString *reason,
+                      const std::function<void()> &beforeWrite, const ThroughHandle &throughHandle)
+{
+    const auto giveUp =
+        std::chrono::steady_clock::now() + (throughHandle ? kRenameRetryUnderLock : lockTimings().replaceFor);
     for (;;) {
-        const Replacement r = replaceThroughTemporary(fullPath, content, beforeWrite);
+        const bool held = playedWrite(fullPath) != PlayedWrite::AsItIs;
+        const Replacement r = held ? Replacement{Replacement::RenameFailed, QStringLiteral("Access denied")}
+                                   : replaceThroughTemporary(fullPath, content, beforeWrite);
         if (r.status == Replacement::Done)
             return Replaced::Renamed;
         if (reason)
             *reason = r.reason;
         // Windows and SMB servers refuse the rename while another program has
         // the file open: a reader of this program for a moment; an older
-        // version of it, an antivirus or a backup that does not share the
-        // file's removal for longer. They let go within moments, as a rule.
-        if (r.status == Replacement::RenameFailed && openFilesBlockRenames(fullPath)) {
+        // version of it, an antivirus, a backup or a spreadsheet program for
+        // longer.
+        if (r.status == Replacement::RenameFailed && (held || openFilesBlockRenames(fullPath))) {
             if (std::chrono::steady_clock::now() < giveUp) {
-                QThread::msleep(20);
+                QThread::msleep(static_cast<unsigned long>(kRenameRetryUnderLock.count()));
                 continue;
             }
+            if (throughHandle)
+                return throughHandle(reason);
             if (heldOpenElsewhere(fullPath))
-                raise(QStringLiteral("Файл \"%1\" не изменен: другая программа держит его открытым и не дает "
-                                     "заменить (другая версия этой программы, антивирус, резервное копирование). "
-                                     "Повторите действие; если сообщение повторяется, проверьте, какая программа "
-                                     "открывает файл")
-                          .arg(fullPath));
+                throw PlatformError(heldOpenMessage(fullPath), ErrorKind::HeldOpen);
         }
         break;
     }
     if (!renameRefusedInStickyFolder(fullPath))
         return Replaced::Failed;
+    if (throughHandle)
+        return throughHandle(reason);
     beforeWrite();
     return rewriteInPlace(fullPath, content, reason) ? Replaced::Rewritten : Replaced::Failed;
 }

@@ -16,13 +16,24 @@ enum class Replaced {
     Rewritten, // in place, in a sticky folder that refuses the rename
     Failed,    // the reason says why
 };
-// Replaces the file whole through a temporary beside it. A rename that
-// another program's open file blocks is tried again for
-// LockTimings::replaceFor, then raises a Russian message naming that cause;
-// where the folder is sticky and refuses the rename, the file is rewritten in
-// place. beforeWrite runs just before the rename or the rewrite; when it
-// throws, the file is as it was.
+// Replaces the file whole through a temporary beside it. beforeWrite runs
+// just before the rename or the rewrite; when it throws, the file is as it
+// was. Without throughHandle, a rename that another program's open file
+// blocks is tried again for LockTimings::replaceFor, then raises a Russian
+// message naming that cause, and where the folder is sticky and refuses the
+// rename the file is rewritten in place. With it (a change under a lock),
+// such a rename is tried again for a moment only, and then, as in a sticky
+// folder, throughHandle writes the file and its answer is given.
+using ThroughHandle = std::function<Replaced(QString *reason)>;
 Replaced replaceWhole(const QString &fullPath, const QByteArray &content, QString *reason,
-                      const std::function<void()> &beforeWrite);
+                      const std::function<void()> &beforeWrite, const ThroughHandle &throughHandle = {});
+
+// writeInPlace as the test's play (setWritePlay) has it.
+InPlace writeOver(const QString &fullPath, qint64 offset, QByteArrayView bytes, qint64 size = -1,
+                  const std::function<void()> &opened = {});
+
+// The Russian text of a file that another program holds open and lets
+// nobody change, naming the programs where the system tells them.
+QString heldOpenMessage(const QString &fullPath);
 
 } // namespace larendo::platform

@@ -38,6 +38,7 @@ QString inRussian(const platform::PlatformError &error)
     case platform::ErrorKind::IoError:
         return QStringLiteral("ошибка ввода-вывода");
     case platform::ErrorKind::NotWritten:
+    case platform::ErrorKind::HeldOpen:
     case platform::ErrorKind::Other:
         break;
     }

@@ -99,9 +99,10 @@ enum class Ending { Answered, TimeUp, Left };
 
 // What went wrong while a finished run was recorded; empty when nothing did.
 struct RunRecord {
-    QString gradeProblem;      // the grade could not be stored (the window offers to retry or keep it)
-    QString logProblem;        // the log or the answers file could not take the line; names its path
-    QList<KeptLine> unwritten; // the lines beside the log that were not written, in order
+    QString gradeProblem;       // the grade could not be stored (the window offers to retry or keep it)
+    bool gradeHeldOpen = false; // because another program holds the file open, letting nobody write it
+    QString logProblem;         // the log or the answers file could not take the line; names its path
+    QList<KeptLine> unwritten;  // the lines beside the log that were not written, in order
     // One text for one box, or empty.
     QString problemText() const;
 };

@@ -165,6 +165,7 @@ quiz::Finished FolderRun::finish(quiz::Ending ending)
                                 .grade;
         } catch (const platform::PlatformError &e) {
             f.record.gradeProblem = QStringLiteral("Оценка не записана в файл пользователей: %1.").arg(e.message());
+            f.record.gradeHeldOpen = e.kind() == platform::ErrorKind::HeldOpen;
         }
     }
     QList<quiz::KeptLine> lines{{course_.root(), quiz::KeptKind::LogLine, logPath_,

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/codec.h"
 #include "platform/error.h"
+#include "platform/filelock.h"
 #include "platform/inifile.h"
 #include "platform/wholefile.h"
 #include "quiz/answerlog.h"
@@ -137,7 +138,25 @@ QString FolderStore::saveAgain(quiz::Finished &finished, const QByteArray &user,
         }
     };
     bool told = false; // the student was asked, and chose to go on with it kept here
-    if (!finished.record.gradeProblem.isEmpty() && index > 0) {
+    QString waits;     // the grade waits here for users.ini, which another program holds open
+    if (!finished.record.gradeProblem.isEmpty() && index > 0 && finished.record.gradeHeldOpen) {
+        // A program that lets nobody write users.ini (a spreadsheet program)
+        // was waited for already: the grade is kept here at once, without a
+        // question, and written as soon as the file is free
+        // (writeWaitingRecords); the student goes on meanwhile.
+        try {
+            quiz::keepPendingGrades(quiz::pendingGradesFile(),
+                                    {{course_.root(), user, finished.result.testName, held, finished.at}});
+            waiting_ = true;
+            waits = QStringLiteral("Оценка %1 сохранена на этом компьютере: файл пользователей держит открытым другая "
+                                   "программа и не дает записать. Оценка будет записана в него, как только он "
+                                   "освободится.")
+                        .arg(held);
+        } catch (const platform::PlatformError &e) {
+            std::fprintf(stderr, "larendo: %s\n", qPrintable(e.message())); // asked as any refused grade then
+        }
+    }
+    if (!finished.record.gradeProblem.isEmpty() && index > 0 && waits.isEmpty()) {
         QList<UnsavedGrade> pending{{index,
                                      finished.result.grade,
                                      finished.policy,
@@ -152,18 +171,19 @@ QString FolderStore::saveAgain(quiz::Finished &finished, const QByteArray &user,
         told = outcome.status != quiz::SaveOutcome::Saved;
     }
     if (lines.isEmpty())
-        return {}; // all written: nothing is missing
+        return waits; // all written, or waiting with the grade: nothing is missing
+    const QString logProblem = waits.isEmpty() ? finished.record.logProblem : waits + u' ' + finished.record.logProblem;
     try {
         quiz::keepLines(quiz::keptLinesFile(), lines);
     } catch (const platform::PlatformError &e) {
         if (told)
             return QStringLiteral("Строки журнала тестов не сохранены и на этом компьютере: %1.").arg(e.message());
-        return finished.record.logProblem
+        return logProblem
                + QStringLiteral(" Сохранить эти строки на этом компьютере тоже не удалось: %1.").arg(e.message());
     }
     if (told)
         return {}; // the question said what becomes of the run's record: it goes with the grade
-    return finished.record.logProblem
+    return logProblem
            + QStringLiteral(" Строки сохранены на этом компьютере и будут дописаны при следующем запуске программы.");
 }
 
@@ -265,22 +285,42 @@ QString FolderStore::finishCutShortRuns(const QByteArray &user, const QByteArray
     return told.join(u' ');
 }
 
-QString FolderStore::writeKeptRecords()
+QString FolderStore::writeKept(quiz::PendingReplay &replay, quiz::LinesReplay &lines)
 {
     QByteArray logPath; // without the settings no log says what is newer
     try {
         logPath = adminSettings().testLogPath;
     } catch (const platform::PlatformError &) {
     }
-    const quiz::PendingReplay replay = quiz::replayPendingGrades(quiz::pendingGradesFile(), course_, logPath);
-    // Still refused: they stay kept for a later start, and the student is not held up.
-    if (!replay.problem.isEmpty())
-        std::fprintf(stderr, "larendo: %s\n", qPrintable(replay.problem));
+    replay = quiz::replayPendingGrades(quiz::pendingGradesFile(), course_, logPath);
     // The lines of those runs follow their grades.
-    const quiz::LinesReplay lines = quiz::replayKeptLines(
-        quiz::keptLinesFile(), course_, [this](const quiz::KeptLine &l) { writeKeptLine(course_, l); });
-    if (!lines.problem.isEmpty())
-        std::fprintf(stderr, "larendo: %s\n", qPrintable(lines.problem));
+    lines = quiz::replayKeptLines(quiz::keptLinesFile(), course_,
+                                  [this](const quiz::KeptLine &l) { writeKeptLine(course_, l); });
+    return replay.problem;
+}
+
+bool FolderStore::writeWaitingRecords()
+{
+    if (!waiting_)
+        return false;
+    // A try between the student's doings: it meets a file still held open once, and lets go.
+    const platform::HeldOpenPatience none(std::chrono::milliseconds(0));
+    quiz::PendingReplay replay;
+    quiz::LinesReplay lines;
+    waiting_ = !writeKept(replay, lines).isEmpty();
+    return waiting_;
+}
+
+QString FolderStore::writeKeptRecords()
+{
+    quiz::PendingReplay replay;
+    quiz::LinesReplay lines;
+    writeKept(replay, lines);
+    // Still refused: they stay kept for a later start, and the student is not held up.
+    for (const QString &problem : {replay.problem, lines.problem}) {
+        if (!problem.isEmpty())
+            std::fprintf(stderr, "larendo: %s\n", qPrintable(problem));
+    }
     QString note = replay.note();
     if (lines.written > 0)
         note +=

@@ -35,6 +35,7 @@ public:
     // the next sign-in.
     QString finishCutShortRuns(const QByteArray &user, const QByteArray &logPath, access::GradeArray &grades) override;
     QString writeKeptRecords() override;
+    bool writeWaitingRecords() override;
     std::optional<quiz::TestTakers> testTakers(const QByteArray &logPath, const QByteArray &testName) override;
     Capabilities capabilities() const override { return {}; }
     void signOut() override { unsaved_.clear(); }
@@ -65,8 +66,12 @@ private:
                                  const std::function<void(int index, int stored)> &stored,
                                  const std::function<void()> &afterwards, const AskRetry &ask);
 
+    // The kept grades written, then the kept lines; the problem that stopped the grades, or empty.
+    QString writeKept(quiz::PendingReplay &grades, quiz::LinesReplay &lines);
+
     platform::Course course_;
     QList<UnsavedGrade> unsaved_; // neither the folder nor the recovery file took them
+    bool waiting_ = false;        // a grade kept here because users.ini was held open: see writeWaitingRecords
 };
 
 } // namespace larendo::session

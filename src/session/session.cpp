@@ -14,11 +14,25 @@
 
 namespace larendo::session {
 
+namespace {
+
+// How often what waits on this computer for a file another program holds
+// open is tried again: each try takes the lock for a moment.
+constexpr int kWaitingRetryMs = 3000;
+
+} // namespace
+
 Session::Session(platform::Course course, std::unique_ptr<Store> store, QObject *parent)
-    : QObject(parent), course_(std::move(course)), store_(std::move(store)), clock_(new QTimer(this))
+    : QObject(parent), course_(std::move(course)), store_(std::move(store)), clock_(new QTimer(this)),
+      waiting_(new QTimer(this))
 {
     clock_->setInterval(1000);
     connect(clock_, &QTimer::timeout, this, &Session::tick);
+    waiting_->setInterval(kWaitingRetryMs);
+    connect(waiting_, &QTimer::timeout, this, [this] {
+        if (!writeWaiting())
+            waiting_->stop();
+    });
 }
 
 Session::~Session() = default;
@@ -285,7 +299,21 @@ QString Session::saveFinishedGrade(const quiz::Finished &finished, const AskRetr
     const QString warning = store_->saveAgain(saved, user_, index > 0 ? grades_[size_t(index)] : 0, ask);
     if (index > 0 && !finished.record.gradeProblem.isEmpty() && saved.record.gradeProblem.isEmpty())
         grades_[size_t(index)] = static_cast<std::uint8_t>(saved.storedGrade);
+    // A grade kept here while another program holds the file open is written
+    // in the background once it lets go, whoever is signed in by then.
+    if (finished.record.gradeHeldOpen && !waiting_->isActive() && writeWaiting())
+        waiting_->start();
     return warning;
+}
+
+bool Session::writeWaiting()
+{
+    try {
+        return store_->writeWaitingRecords();
+    } catch (const platform::PlatformError &e) { // the next start writes them then
+        std::fprintf(stderr, "larendo: %s\n", qPrintable(e.message()));
+        return false;
+    }
 }
 
 void Session::saveOnLeaving(const AskRetry &ask)

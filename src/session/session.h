@@ -121,6 +121,9 @@ public:
     // first (a failure asks to retry or to leave, and a retry writes every
     // part), and what stays refused is kept on this computer for the next
     // start. Gives the warning to show, naming the files; empty when all was written.
+    // A grade the course refused only because another program holds its file
+    // open is kept on this computer at once, without a question, and written
+    // in the background as soon as the file is free.
     QString saveFinishedGrade(const quiz::Finished &finished, const AskRetry &ask);
 
     // On leaving (sign-out or closing), after leaveRun: the grades of this
@@ -145,6 +148,8 @@ Q_SIGNALS:
 private:
     void tick();
     quiz::TimeLimit *limit() const;
+    // Store::writeWaitingRecords: true while some still waits.
+    bool writeWaiting();
 
     platform::Course course_;
     std::unique_ptr<Store> store_;
@@ -156,6 +161,7 @@ private:
     std::unique_ptr<StoreRun> run_;
     QString signInNote_;
     QTimer *clock_ = nullptr;
+    QTimer *waiting_ = nullptr; // tries again what waits for a file another program holds open
 };
 
 } // namespace larendo::session

@@ -153,6 +153,10 @@ public:
     // At start: what this computer kept of earlier runs that the store could
     // not take, written now; the note for the student, empty when none.
     virtual QString writeKeptRecords() { return {}; }
+    // What this computer keeps only because another program held the store's
+    // file open (saveAgain kept it at once), written now if the file is free,
+    // without waiting for it; true while some of it still waits.
+    virtual bool writeWaitingRecords() { return false; }
     // Who took testName, where the stored grade cannot tell it (see grades);
     // none when nobody can tell.
     virtual std::optional<quiz::TestTakers> testTakers(const QByteArray &logPath, const QByteArray &testName)

@@ -26,6 +26,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <QDir>
+
+#include <windows.h>
+#endif
 
 using namespace larendo::platform;
 
@@ -359,23 +364,33 @@ TEST_F(Replacing, AFileChangedUnderTheChangeIsReadAgain)
 
 // A reader that does not share the removal (an older version of the
 // program, an antivirus) blocks a rename over the file on Windows while it
-// reads: the save waits for it under the lock, and one held past the retry
-// time is reported as such, with nothing written. Elsewhere nothing blocks.
-TEST_F(Replacing, AnUnsharedReaderDelaysASaveAndIsNamedWhenItLasts)
+// reads. A save without a lock (replaceFile) waits for it, and one held past
+// the retry time is reported as such, with nothing written; a change under
+// the lock writes the file through its own handle instead, since the reader
+// shares writing. Elsewhere nothing blocks.
+TEST_F(Replacing, AnUnsharedReaderDelaysASaveWithoutALockAndIsNamedWhenItLasts)
 {
     const QString file = path(QStringLiteral("users.ini"));
     writeIniValue(file, "s", "k", "0");
+    const auto withoutLock = [&](const QByteArray &value) {
+        QByteArray content = readIniContent(file);
+        iniSetValue(content, "s", "k", value);
+        replaceFile(file, content);
+    };
     struct Case {
         const char *name;
+        std::function<void(const QByteArray &value)> save;
         std::chrono::milliseconds held; // how long the reader keeps the file open
         bool saved;
     } cases[] = {
-        {"lets-go", std::chrono::milliseconds(200), true},
+        {"lets-go", withoutLock, std::chrono::milliseconds(200), true},
 #ifdef Q_OS_WIN
-        {"holds-on", std::chrono::milliseconds(3000), false},
+        {"holds-on", withoutLock, std::chrono::milliseconds(3000), false},
 #else
-        {"holds-on", std::chrono::milliseconds(3000), true},
+        {"holds-on", withoutLock, std::chrono::milliseconds(3000), true},
 #endif
+        {"holds-on-under-lock", [&](const QByteArray &value) { saveUnderLock(file, value); },
+         std::chrono::milliseconds(3000), true},
     };
     retryFor(std::chrono::milliseconds(1000));
     for (const Case &c : cases) {
@@ -391,7 +406,7 @@ TEST_F(Replacing, AnUnsharedReaderDelaysASaveAndIsNamedWhenItLasts)
             saveOver.wait_for(lock, c.held, [&] { return over; });
             reader.close();
         });
-        const QString message = messageOf([&] { saveUnderLock(file, c.name); });
+        const QString message = messageOf([&] { c.save(c.name); });
         {
             const std::lock_guard lock(m);
             over = true;
@@ -408,6 +423,234 @@ TEST_F(Replacing, AnUnsharedReaderDelaysASaveAndIsNamedWhenItLasts)
         }
     }
 }
+
+namespace {
+
+// Another program around the changes of users.ini, as a test plays it.
+class BesideAnotherProgram : public Replacing {
+protected:
+    void SetUp() override
+    {
+        Replacing::SetUp();
+        file_ = path(QStringLiteral("users.ini"));
+    }
+    void TearDown() override
+    {
+        setWritePlay({});
+        Replacing::TearDown();
+    }
+    // The other program holds users.ini open as played, and no other file.
+    void play(std::function<PlayedWrite()> played)
+    {
+        setWritePlay([this, played = std::move(played)](const QString &fullPath) {
+            return QFileInfo(fullPath) == QFileInfo(file_) ? played() : PlayedWrite::AsItIs;
+        });
+    }
+    void replaceUnderLock(const QByteArray &content)
+    {
+        withLockOf(file_, [&](FileChange &change) {
+            readIniFile(change, file_);
+            replaceIniFile(change, file_, content);
+        });
+    }
+    // Files beside users.ini that a change made: its journal, copies.
+    QStringList leftBeside() const { return QDir(dir()).entryList({QStringLiteral("users.ini.*")}, QDir::Files); }
+
+    QString file_;
+};
+
+const QByteArray kFiller(500, 'f');
+
+// Changes of users.ini that a rename would write, and a grade written in place.
+struct Change {
+    const char *name;
+    QByteArray before, after;
+} const kChanges[] = {
+    {"a grade", "[s]\r\ntest1=;\r\ntest2=;\r\n", "[s]\r\ntest1=>\r\ntest2=:\r\n"},
+    {"a section added across two blocks", "[s]\r\na=" + kFiller + "\r\n", "[s]\r\na=" + kFiller + "\r\n[t]\r\nb=2\r\n"},
+    {"a count grown by a digit", "[s]\r\nruns=9\r\n" + kFiller + "\r\n", "[s]\r\nruns=10\r\n" + kFiller + "\r\n"},
+    {"a section removed", "[s]\r\na=1\r\n[t]\r\nb=" + kFiller + "\r\n", "[t]\r\nb=" + kFiller + "\r\n"},
+};
+
+} // namespace
+
+// A program that holds users.ini open sharing writing (C's fopen does) makes a
+// rename over it fail: the change is written over the file's own bytes then,
+// the file stays the same file, and nothing is left beside it.
+TEST_F(BesideAnotherProgram, AReaderSharingWritesGetsEveryChangeInPlace)
+{
+    play([] { return PlayedWrite::HeldSharingWrites; });
+    for (const Change &c : kChanges) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("users.ini"), c.before);
+        const FileStamp was = freshStamp(file_);
+        EXPECT_EQ(messageOf([&] { replaceUnderLock(c.after); }), QString());
+        EXPECT_EQ(readFile(QStringLiteral("users.ini")), c.after);
+        if (was.inode != 0) {
+            EXPECT_EQ(freshStamp(file_).inode, was.inode);
+        }
+        EXPECT_EQ(leftBeside(), QStringList());
+    }
+}
+
+// A program that holds users.ini open denying writing (a spreadsheet program)
+// keeps every change from it. The change lets the lock go while it waits, so
+// that the others' changes go on meanwhile, and is written once the program
+// lets go; one held past the wait is refused naming that cause, the file as
+// it was.
+TEST_F(BesideAnotherProgram, AReaderDenyingWritesIsWaitedForWithTheLockLetGo)
+{
+    for (const Change &c : kChanges) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("users.ini"), c.before);
+        QFile::remove(path(QStringLiteral("users")));
+        LockTimings t = lockTimings();
+        t.heldOpenFor = std::chrono::seconds(10); // the other change ends the wait, not the clock
+        t.heldOpenPause = std::chrono::milliseconds(5);
+        setLockTimings(t);
+        std::atomic<bool> othersDone{false};
+        play([&] { return othersDone ? PlayedWrite::AsItIs : PlayedWrite::HeldDenyingWrites; });
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // while the first change waits
+            const QString list = path(QStringLiteral("users"));
+            withLockOf(file_, [&](FileChange &change) { appendLine(change, list, "student"); });
+            othersDone = true;
+        });
+        EXPECT_EQ(messageOf([&] { replaceUnderLock(c.after); }), QString());
+        other.join();
+        EXPECT_EQ(readFile(QStringLiteral("users.ini")), c.after);
+        EXPECT_EQ(readFile(QStringLiteral("users")), "student\r\n");
+
+        writeFile(QStringLiteral("users.ini"), c.before);
+        t.heldOpenFor = std::chrono::milliseconds(300);
+        setLockTimings(t);
+        play([] { return PlayedWrite::HeldDenyingWrites; });
+        PlatformError refused{QString()};
+        try {
+            replaceUnderLock(c.after);
+        } catch (const PlatformError &e) {
+            refused = e;
+        }
+        EXPECT_EQ(refused.kind(), ErrorKind::HeldOpen);
+        EXPECT_TRUE(refused.message().contains(QStringLiteral("другая программа держит его открытым")))
+            << refused.message().toStdString();
+        EXPECT_EQ(readFile(QStringLiteral("users.ini")), c.before);
+        EXPECT_EQ(leftBeside(), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(file_ + QStringLiteral(".lock")));
+    }
+}
+
+// A program that ends in the middle of writing a change over the file's own
+// bytes leaves the file torn and the change's journal beside it. The next
+// change of the file under its lock finishes the torn write first (also when
+// a power cut kept some of its blocks from the disk), then makes its own. A
+// journal cut short (its write never began) and one whose file another
+// program has changed since (one that knows no journal) are dropped, the
+// file left as they found it.
+TEST_F(BesideAnotherProgram, AWriteEndedInTheMiddleIsFinishedByTheNextChange)
+{
+    const Change &shift = kChanges[2], &added = kChanges[1];
+    struct Case {
+        const char *name;
+        const Change &change;
+        std::function<void()> after; // what happens between the two programs
+        QByteArray expected;         // users.ini before the next change's own
+    } cases[] = {
+        {"a count grown", shift, [] {}, shift.after},
+        {"a section added", added, [] {}, added.after},
+        {"blocks lost to a power cut", shift,
+         [this] {
+             QByteArray torn = readFile(QStringLiteral("users.ini"));
+             torn.replace(torn.size() - 100, 100, QByteArray(100, '\0'));
+             writeFile(QStringLiteral("users.ini"), torn);
+         },
+         shift.after},
+        {"journal cut short", shift,
+         [this] {
+             writeFile(QStringLiteral("users.ini"), shift.before); // the file's bytes were never touched
+             QByteArray journal = readFile(QStringLiteral("users.ini.journal"));
+             writeFile(QStringLiteral("users.ini.journal"), journal.first(journal.size() - 30));
+         },
+         shift.before},
+        {"changed since", shift, [this] { writeFile(QStringLiteral("users.ini"), "[o]\r\nk=1\r\n"); },
+         "[o]\r\nk=1\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("users.ini"), c.change.before);
+        play([] { return PlayedWrite::CutShort; });
+        bool crashed = false;
+        try {
+            replaceUnderLock(c.change.after);
+        } catch (const PlayedCrash &) {
+            crashed = true;
+        }
+        ASSERT_TRUE(crashed);
+        ASSERT_NE(readFile(QStringLiteral("users.ini")), c.change.before);
+        ASSERT_NE(readFile(QStringLiteral("users.ini")), c.change.after);
+        ASSERT_TRUE(QFileInfo::exists(file_ + QStringLiteral(".journal")));
+        c.after();
+        setWritePlay({});
+        withLockOf(file_, [&](FileChange &change) {
+            QByteArray content = readIniFile(change, file_);
+            EXPECT_EQ(content, c.expected);
+            iniSetValue(content, "next", "k", "1");
+            replaceIniFile(change, file_, content);
+        });
+        EXPECT_EQ(readFile(QStringLiteral("users.ini")), c.expected + "[next]\r\nk=1\r\n");
+        EXPECT_EQ(leftBeside(), QStringList());
+    }
+}
+
+#ifdef Q_OS_WIN
+// Another Windows program holding users.ini open through a handle of its own,
+// shared as it chooses: one that shares writing (C's fopen does) has every
+// change in the file at once, and reads it through its handle; one that
+// denies writing (a spreadsheet program) keeps every change out, and the
+// change says so once its wait is over.
+TEST_F(BesideAnotherProgram, AWindowsProgramsHandleIsSharedAsItChooses)
+{
+    struct Holder {
+        const char *name;
+        DWORD share;
+        bool saved;
+    } const holders[] = {
+        {"read and write", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {"read, write and delete", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+        {"read only", FILE_SHARE_READ, false},
+    };
+    LockTimings t = lockTimings();
+    t.heldOpenFor = std::chrono::milliseconds(300);
+    setLockTimings(t);
+    for (const Holder &h : holders) {
+        for (const Change &c : kChanges) {
+            SCOPED_TRACE(std::string(h.name) + ", " + c.name);
+            writeFile(QStringLiteral("users.ini"), c.before);
+            const HANDLE held = ::CreateFileW(QDir::toNativeSeparators(file_).toStdWString().c_str(), GENERIC_READ,
+                                              h.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+            const QString message = messageOf([&] { replaceUnderLock(c.after); });
+            QByteArray seen(4096, '\0');
+            DWORD n = 0;
+            ::ReadFile(held, seen.data(), static_cast<DWORD>(seen.size()), &n, nullptr);
+            ::CloseHandle(held);
+            seen.truncate(n);
+            if (h.saved) {
+                EXPECT_EQ(message, QString());
+                EXPECT_EQ(readFile(QStringLiteral("users.ini")), c.after);
+                if (!(h.share & FILE_SHARE_DELETE)) { // no rename can replace it: its handle reads the change
+                    EXPECT_EQ(seen, c.after);
+                }
+            } else {
+                EXPECT_TRUE(message.contains(QStringLiteral("другая программа держит его открытым")))
+                    << message.toStdString();
+                EXPECT_EQ(readFile(QStringLiteral("users.ini")), c.before);
+            }
+            EXPECT_EQ(leftBeside(), QStringList());
+        }
+    }
+}
+#endif
 
 TEST(Decoder, LargeTextsDecodeWhole)
 {

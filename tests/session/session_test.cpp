@@ -14,11 +14,15 @@
 #include "quiz/testfile.h"
 #include "quiz/testtakers.h"
 #include "support/tempdir.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
+
+#include <atomic>
 
 using namespace larendo;
 using namespace larendo::quiz;
@@ -536,6 +540,56 @@ TEST_F(Session, AFinishedRunIsKeptWhole)
     EXPECT_TRUE(readKeptLines(keptLinesFile()).isEmpty());
     EXPECT_EQ(signedIn()->signInNote(), QString()) << "its end was written too: no sign-in finishes it again";
     QStandardPaths::setTestModeEnabled(false);
+}
+
+// A program that holds users.ini open and lets nobody write it (a
+// spreadsheet program) keeps a finished run's grade out once it has been
+// waited for: the grade is kept on this computer at once, without a question,
+// the student goes on, and the program writes it in the background as soon
+// as the file is free, whoever is signed in by then.
+TEST_F(Session, AGradeKeptOutByAnotherProgramWaitsHereAndIsWrittenOnceItLetsGo)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    // Kept files of its own: the other tests of kept files run beside it, as programs of their own.
+    const QString application = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(application + QStringLiteral("-held-open"));
+    QFile::remove(pendingGradesFile());
+    QFile::remove(keptLinesFile());
+    writeCourse();
+    const platform::LockTimings timings = platform::lockTimings();
+    platform::LockTimings shortWait = timings;
+    shortWait.heldOpenFor = std::chrono::milliseconds(200);
+    shortWait.heldOpenPause = std::chrono::milliseconds(5);
+    platform::setLockTimings(shortWait);
+    const auto restore = qScopeGuard([&] {
+        platform::setWritePlay({});
+        platform::setLockTimings(timings);
+        QCoreApplication::setApplicationName(application);
+        QStandardPaths::setTestModeEnabled(false);
+    });
+    const auto s = signedIn();
+    ASSERT_EQ(s->beginRun("test1"), QString());
+    std::atomic<bool> held{true};
+    const QFileInfo users(path(QStringLiteral("users.ini")));
+    platform::setWritePlay([&](const QString &file) {
+        return held && QFileInfo(file) == users ? platform::PlayedWrite::HeldDenyingWrites
+                                                : platform::PlayedWrite::AsItIs;
+    });
+    const Finished f = take(*s, kAllRight);
+    EXPECT_TRUE(f.record.gradeHeldOpen);
+    const QString warning = s->saveFinishedGrade(f, [](const QString &question) {
+        ADD_FAILURE() << "asked: " << question.toStdString();
+        return SaveChoice::LeaveUnsaved;
+    });
+    EXPECT_TRUE(warning.contains(QStringLiteral("как только он освободится"))) << warning.toStdString();
+    EXPECT_EQ(s->grades()[1], 5);
+    EXPECT_EQ(storedGrade(kUser, 1), 1) << "registration's";
+    EXPECT_EQ(readPendingGrades(pendingGradesFile()).size(), 1);
+    EXPECT_EQ(readFile(QStringLiteral("otchet.txt")), testLogLine(kUser, kFinishedAt, "test1", 5) + "\r\n");
+    s->signOut();
+    held = false;
+    EXPECT_TRUE(waitUntil([&] { return storedGrade(kUser, 1) == 5; }, 20000));
+    EXPECT_TRUE(readPendingGrades(pendingGradesFile()).isEmpty());
 }
 
 // Leaving writes only what this session holds unwritten, decided against the
