@@ -19,4 +19,7 @@ export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-ctest --test-dir "$ROOT/build-asan" --output-on-failure -j"$JOBS"
+# The screen reader's own session checks what Orca says, over a timed test
+# that must run out: the bus check and the windows' tests cover the same code
+# here, and a program slowed by the sanitizers would only stretch its waits.
+ctest --test-dir "$ROOT/build-asan" --output-on-failure -j"$JOBS" -LE screen_reader

@@ -1,5 +1,6 @@
 #include "textview.h"
 
+#include "desktop/readonlytextaccessible.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
 
@@ -23,25 +24,9 @@ namespace {
 // text box is presented as a label, which screen readers neither read by
 // lines nor from the caret), its caret and selection the view's own, its
 // lines those on the screen.
-class TextViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class TextViewAccessible : public desktop::ReadOnlyTextAccessible {
 public:
-    explicit TextViewAccessible(TextView *view) : QAccessibleWidget(view, QAccessible::EditableText) {}
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = true;
-        s.multiLine = true;
-        s.selectableText = true;
-        return s;
-    }
+    explicit TextViewAccessible(TextView *view) : ReadOnlyTextAccessible(view) {}
 
     void selection(int index, int *start, int *end) const override
     {

@@ -1,5 +1,7 @@
 #include "logview.h"
 
+#include "readonlytextaccessible.h"
+
 #include "look.h"
 
 #include <QAccessible>
@@ -24,25 +26,9 @@ constexpr int kTextMargin = 4;
 // The view as assistive technology sees it: a read-only text of many lines
 // with its caret and selection, read a line or a range at a time, so that a
 // long log is never copied whole unless asked for.
-class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class LogViewAccessible : public ReadOnlyTextAccessible {
 public:
-    explicit LogViewAccessible(LogView *view) : QAccessibleWidget(view, QAccessible::EditableText) {}
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = true;
-        s.multiLine = true;
-        s.selectableText = true;
-        return s;
-    }
+    explicit LogViewAccessible(LogView *view) : ReadOnlyTextAccessible(view) {}
 
     void selection(int index, int *start, int *end) const override
     {
