@@ -8,6 +8,7 @@
 # (xdotool), as a keyboard's would; steps that are not under test (a menu
 # item) are taken over the accessibility bus. Every wait is for a condition.
 # Arguments: the course folder, Orca's debug log.
+import html
 import re
 import subprocess
 import sys
@@ -186,7 +187,28 @@ orca.hear("Ivanov")
 orca.wait(lambda: grade in [u.rstrip(".") for u in orca.said()],
           "moving up reads the row with the grade under the cursor (%r)" % grade, 20)
 
-# A lecture read whole by Orca (say-all, Tab to its links) is the document
-# viewer's to add here once it shows lectures as text.
-print("skipped: lecture_read_by_orca (the document viewer's part)", flush=True)
+# A lecture from the menu: Orca follows the focus into its text, named by its
+# title, and reads on from there into its first paragraph.
+with open(COURSE + "/data/info/lig-1.html", encoding="cp1251") as f:
+    page = f.read()
+def words(markup):
+    return " ".join(html.unescape(re.sub(r"<[^>]+>", "", markup)).split())
+
+
+title = words(re.search(r"<title>(.*?)</title>", page, re.S).group(1))
+paragraphs = [words(p) for p in re.findall(r"<p[^>]*>(.*?)</p>", page, re.S)]
+opening = next(p for p in paragraphs if len(p) > 200)
+keys("Escape")
+orca.set_mark()
+press(until(lambda: first(main, lambda a: a.getRole() == pyatspi.ROLE_MENU_ITEM and a.name.startswith("1. Научно"),
+                          in_sight=False), "the menu item of the first lecture"))
+orca.hear(title)
+# Line by line down the text, as a reader goes: the first paragraph is heard.
+start = " ".join(opening.split()[:4])
+orca.set_mark()
+for _ in range(40):
+    keys("Down")
+    if any(start in u for u in orca.said()):
+        break
+orca.hear(start, timeout=10)
 done()
