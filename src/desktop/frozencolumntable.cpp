@@ -103,6 +103,16 @@ FrozenColumnTable::FrozenColumnTable(QWidget *parent) : QTableView(parent)
             [this] { frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value()); });
 }
 
+// The frozen view is a child, deleted after this part of the table is gone:
+// nothing it signals while it goes may reach here.
+FrozenColumnTable::~FrozenColumnTable()
+{
+    frozen_->verticalScrollBar()->disconnect(this);
+    frozen_->horizontalHeader()->disconnect(this);
+    frozen_->horizontalHeader()->disconnect(horizontalHeader());
+    frozen_->disconnect(this);
+}
+
 void FrozenColumnTable::setModel(QAbstractItemModel *model)
 {
     frozen_->setModel(model); // first: the table's own then hands its selection model over

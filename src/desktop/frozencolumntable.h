@@ -14,6 +14,7 @@ class FrozenColumnTable : public QTableView {
     Q_OBJECT
 public:
     explicit FrozenColumnTable(QWidget *parent = nullptr);
+    ~FrozenColumnTable() override;
 
     void setModel(QAbstractItemModel *model) override;
     void setSelectionModel(QItemSelectionModel *selectionModel) override;
