@@ -1,5 +1,7 @@
 #include "pdfview.h"
 
+#include "desktop/readonlytextaccessible.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFileInfo>
@@ -16,22 +18,14 @@ namespace {
 
 // The book as assistive technology sees it: its pages' text, read-only, with
 // a caret of its own; moving the caret brings its page into sight.
-class PdfViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class PdfViewAccessible : public desktop::ReadOnlyTextAccessible {
 public:
-    explicit PdfViewAccessible(PdfView *view) : QAccessibleWidget(view, QAccessible::EditableText) {}
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
+    explicit PdfViewAccessible(PdfView *view) : ReadOnlyTextAccessible(view) {}
 
     QAccessible::State state() const override
     {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = true;
-        s.multiLine = true;
+        QAccessible::State s = ReadOnlyTextAccessible::state();
+        s.selectableText = false; // a book's text is read, not selected
         return s;
     }
 

@@ -10,73 +10,10 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import Atspi, GLib
+from a11ybus import application, check, failures, first, main_window, named, text_of, turn_events, until
+from gi.repository import Atspi
 
 COURSE, ADMIN, PASSWORD = sys.argv[1], sys.argv[2], sys.argv[3]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
-
-
-def showing(acc):
-    try:
-        return acc.getState().contains(pyatspi.STATE_SHOWING)
-    except Exception:
-        return False
-
-
-def walk(acc, depth=0):
-    if acc is None or depth > 60 or not showing(acc):
-        return
-    yield acc
-    try:
-        children = list(acc)
-    except Exception:
-        return
-    for child in children:
-        yield from walk(child, depth + 1)
-
-
-def first(root, predicate, in_sight=True):
-    for acc in (walk(root) if in_sight else everything(root)):
-        try:
-            if predicate(acc):
-                return acc
-        except Exception:
-            pass
-    return None
-
-
-# A menu's items are there while the menu is closed, out of sight.
-def everything(acc, depth=0):
-    if acc is None or depth > 60:
-        return
-    yield acc
-    try:
-        children = list(acc)
-    except Exception:
-        return
-    for child in children:
-        yield from everything(child, depth + 1)
-
-
-def until(find, what, timeout=40.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        found = find()
-        if found is not None:
-            return found
-        time.sleep(0.05)
-    print("FAIL: not found:", what, flush=True)
-    sys.exit(1)
-
-
-def named(role, name):
-    return lambda acc: acc.getRole() == role and acc.name == name
 
 
 # The object a screen reader is on: the last to be told as taking the focus, as
@@ -91,14 +28,8 @@ def on_focus(event):
 
 
 def focus_holder():
-    while GLib.MainContext.default().iteration(False):
-        pass
+    turn_events()
     return focus[-1] if focus else None
-
-
-def text_of(acc):
-    t = acc.queryText()
-    return t.getText(0, t.characterCount)
 
 
 def words(text):
@@ -113,11 +44,10 @@ paragraphs = [words(p) for p in re.findall(r"<p[^>]*>(.*?)</p>", page, re.S)]
 opening = next(p for p in paragraphs if len(p) > 200)
 
 Atspi.set_timeout(3000, 15000)
-app = until(lambda: next((a for a in pyatspi.Registry.getDesktop(0)
-                          if a is not None and a.name.lower().startswith("larendo")), None), "the program on the bus")
+app = until(application, "the program on the bus")
 until(lambda: first(app, lambda a: a.getRole() == pyatspi.ROLE_DIALOG), "the title screen")
 Atspi.generate_keyboard_event(0xFF1B, None, Atspi.KeySynthType.SYM)  # Escape
-main = until(lambda: first(app, lambda a: a.getRole() == pyatspi.ROLE_FRAME and "Ларендо" in a.name), "the main window")
+main = until(lambda: main_window(app), "the main window")
 
 user = until(lambda: first(main, named(pyatspi.ROLE_TEXT, "Пользователь:")), "the user name field")
 # Under a bare X server nothing makes the window active, as a desktop would:
